@@ -1,0 +1,32 @@
+// The polled-input service as the simulation and the frame loop see it.
+// The window layer and the headless runner each implement it.
+#pragma once
+
+namespace fluid::platform {
+
+// Keys are named by their Windows virtual-key codes; the controls are
+// documented in those terms, and both input layers translate to them.
+constexpr int key_escape = 27;
+constexpr int key_space = 32;
+constexpr int key_a = 65;
+
+constexpr int button_left = 1;
+constexpr int button_right = 2;
+constexpr int button_middle = 3;
+
+class input {
+public:
+    virtual ~input() = default;
+    // Presses of `key` since the previous keyhit(key); clears the count.
+    // Auto-repeat never counts.
+    virtual int keyhit(int key) = 0;
+    // 1 while `key` is held, else 0.
+    virtual int keydown(int key) = 0;
+    // 1 while mouse button `button` (1 left, 2 right, 3 middle) is held.
+    virtual int buttondown(int button) = 0;
+    // Pointer position in whole client pixels from the top-left corner.
+    virtual int pointerx() = 0;
+    virtual int pointery() = 0;
+};
+
+}  // namespace fluid::platform

@@ -1,0 +1,64 @@
+#include "sim/records.h"
+
+namespace fluid {
+
+pointarray allpoints;
+std::int32_t lastpoint = -1;
+std::int32_t nextid = 0;
+std::vector<grid> cells;
+std::vector<neighbor> neighbors;
+std::uint32_t pairtests = 0;
+std::uint32_t pairhits = 0;
+
+point point::Create(float x, float y) {
+    point p;
+    p.ID = nextid;
+    p.x = x;
+    p.y = y;
+    p.ox = x;
+    p.oy = y;
+    p.sigma = 4.0f;
+    p.beta = 3.0f;
+    ++nextid;
+    return p;
+}
+
+grid grid::Create(std::int32_t x, std::int32_t y) {
+    grid g;
+    g.x = x;
+    g.y = y;
+    return g;
+}
+
+void pointarray::append(const point& p) {
+    if ((size_ & (blocksize - 1)) == 0 && static_cast<std::size_t>(size_ >> blockbits) == blocks_.size())
+        blocks_.push_back(std::make_unique<point[]>(blocksize));
+    (*this)[size_] = p;
+    ++size_;
+}
+
+void pointarray::clear() {
+    blocks_.clear();
+    size_ = 0;
+}
+
+void resetworld() {
+    allpoints.clear();
+    lastpoint = -1;
+    nextid = 0;
+    cells.assign(static_cast<std::size_t>(cellcount), grid{});
+    for (std::int32_t col = 0; col <= gridw; ++col)
+        for (std::int32_t row = 0; row <= gridh; ++row)
+            cells[static_cast<std::size_t>(cellindex(col, row))] = grid::Create(col, row);
+    neighbors.clear();
+    pairtests = 0;
+    pairhits = 0;
+}
+
+point& addparticle(float x, float y) {
+    allpoints.append(point::Create(x, y));
+    ++lastpoint;
+    return allpoints[lastpoint];
+}
+
+}  // namespace fluid
