@@ -164,7 +164,10 @@ void pairtest(point& a, point& b) {
     const float dy = static_cast<float>(static_cast<real>(a.y) - b.y);
     if (std::fabs(static_cast<double>(dy)) > h) return;
     const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
-    if (dd >= h2) return;
+    // Written as "not closer" rather than "at least h2 apart" so that a pair
+    // whose distance is not a number (a particle flung to infinity) is
+    // dropped; every finite distance is decided the same either way.
+    if (!(dd < h2)) return;
     ++pairhits;
 
     const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
