@@ -107,6 +107,12 @@ extern std::vector<neighbor> neighbors;  // this step's records, all particles
 extern std::uint32_t pairtests;
 extern std::uint32_t pairhits;
 
+// Record `slot` (0 .. neighborcnt - 1) of particle p in this step.
+inline neighbor& recordof(const point& p, std::int32_t slot) {
+    const std::int32_t at = slot < p.nbrsplit ? p.nbrfirst + slot : p.nbrsecond + (slot - p.nbrsplit);
+    return neighbors[static_cast<std::size_t>(at)];
+}
+
 // The state before start-up: no particles, every cell built and empty.
 void resetworld();
 
