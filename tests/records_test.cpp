@@ -1,1 +1,105 @@
-#include <gtest/gtest.h>
+// Parameters, records, the grid and its helpers.
+#include <cstring>
+
+#include "support.h"
+
+namespace fluid::testing {
+namespace {
+
+TEST(params, stored_single_precision_values) {
+    EXPECT_EQ(static_cast<double>(gravity), 0.03500000014901161);
+    EXPECT_EQ(static_cast<double>(k), 0.019999999552965164);
+    // 10 k is a tie between two floats; the even one is one ulp below the
+    // float nearest 0.2.
+    EXPECT_EQ(static_cast<double>(k_near), 0.19999998807907104);
+    EXPECT_NE(k_near, 0.2f);
+    EXPECT_EQ(h, 25.0f);
+    EXPECT_EQ(h2, 625.0f);
+    EXPECT_EQ(cellcount, 4617);
+    EXPECT_EQ(cellindex(gridw, gridh), 4616);
+}
+
+TEST(params, long_double_is_x87_extended) {
+    // 1 + 2^-63 is representable only with a 64-bit significand.
+    volatile long double one = 1.0L;
+    EXPECT_NE(one + 0x1p-63L, one);
+}
+
+TEST(helpers, cellindex_and_clampint) {
+    EXPECT_EQ(cellindex(0, 0), 0);
+    EXPECT_EQ(cellindex(80, 0), 80);
+    EXPECT_EQ(cellindex(0, 1), 81);
+    struct {
+        int v, want;
+    } cases[] = {{-3, 0}, {0, 0}, {80, 80}, {95, 80}, {40, 40}, {INT32_MIN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(clampint(c.v, 0, 80), c.want) << c.v;
+    // The lower bound is tested first.
+    EXPECT_EQ(clampint(5, 10, 0), 10);
+}
+
+TEST_F(world, create_hands_out_ids_and_starts_at_rest) {
+    const point a = point::Create(12.5f, -3.0f);
+    const point b = point::Create(1, 2);
+    EXPECT_EQ(a.ID, 0);
+    EXPECT_EQ(b.ID, 1);
+    EXPECT_EQ(nextid, 2);
+    EXPECT_EQ(a.x, 12.5f);
+    EXPECT_EQ(a.y, -3.0f);
+    EXPECT_EQ(a.ox, a.x);
+    EXPECT_EQ(a.oy, a.y);
+    EXPECT_EQ(a.sigma, 4.0f);
+    EXPECT_EQ(a.beta, 3.0f);
+    for (float f : {a.fx, a.fy, a.vx, a.vy, a.mass, a.rho, a.rho_near, a.press, a.press_near}) EXPECT_EQ(f, 0.0f);
+    EXPECT_EQ(a.neighborcnt, 0);
+}
+
+TEST_F(world, particles_keep_id_equal_to_index_across_blocks) {
+    const std::int32_t n = pointarray::blocksize * 2 + 7;
+    point* first = &add(1, 1);
+    for (std::int32_t i = 1; i < n; ++i) add(static_cast<float>(i), 0);
+    EXPECT_EQ(lastpoint, n - 1);
+    EXPECT_EQ(first, &allpoints[0]) << "appending must not move particles";
+    for (std::int32_t i = 0; i < n; ++i) ASSERT_EQ(allpoints[i].ID, i);
+    EXPECT_EQ(allpoints[n - 1].x, static_cast<float>(n - 1));
+}
+
+TEST_F(world, cells_know_their_column_and_row) {
+    ASSERT_EQ(cells.size(), 4617u);
+    for (std::int32_t i = 0; i < cellcount; ++i) {
+        ASSERT_EQ(cells[static_cast<std::size_t>(i)].x, i % 81);
+        ASSERT_EQ(cells[static_cast<std::size_t>(i)].y, i / 81);
+        ASSERT_EQ(cells[static_cast<std::size_t>(i)].numpoints, 0);
+    }
+}
+
+TEST(grid, addpoint_grows_by_ten_when_three_slots_are_left) {
+    grid g = grid::Create(3, 4);
+    EXPECT_EQ(g.x, 3);
+    EXPECT_EQ(g.y, 4);
+    EXPECT_EQ(g.points.size(), 50u);
+    point p;
+    struct {
+        int calls;
+        std::size_t capacity;
+    } steps[] = {{47, 50}, {48, 60}, {57, 60}, {58, 70}};
+    int done = 0;
+    for (const auto& s : steps) {
+        for (; done < s.calls; ++done) {
+            p.ID = done;
+            g.addpoint(p);
+        }
+        EXPECT_EQ(g.points.size(), s.capacity) << "after " << s.calls << " calls";
+    }
+    for (int i = 0; i < 58; ++i) ASSERT_EQ(g.points[static_cast<std::size_t>(i)], i);
+
+    // Emptying keeps the capacity; the next step writes slot 0 again.
+    g.numpoints = 0;
+    p.ID = 99;
+    g.addpoint(p);
+    EXPECT_EQ(g.points.size(), 70u);
+    EXPECT_EQ(g.points[0], 99);
+    EXPECT_EQ(g.numpoints, 1);
+}
+
+}  // namespace
+}  // namespace fluid::testing
