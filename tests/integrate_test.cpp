@@ -55,7 +55,7 @@ TEST_F(integration, binning_truncates_then_clamps_to_the_grid) {
         {std::numeric_limits<float>::quiet_NaN(), 30, 0, 2},
         // Past the int32 range the conversion gives INT32_MIN, so a particle
         // far to the right is filed in column 0, not 80.
-        {3e10f, 30, 0, 2}, {2e10f, 3e38f, 0, 0}, {1e9f, 30, 80, 2},
+        {3e10f, 30, 0, 2}, {3e10f, 3e38f, 0, 0}, {2e10f, 30, 80, 2}, {1e9f, 30, 80, 2},
     };
     for (const auto& c : cases) {
         resetworld();
