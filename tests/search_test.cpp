@@ -1,1 +1,239 @@
-#include <gtest/gtest.h>
+// Neighbour search: which pairs the grid offers, in what order, and what an
+// accepted pair leaves behind.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "sim/invariants.h"
+#include "support.h"
+
+namespace fluid::testing {
+namespace {
+
+using search = world;
+
+std::vector<std::int32_t> recordids(const point& p) {
+    std::vector<std::int32_t> ids;
+    for (std::int32_t s = 0; s < p.neighborcnt; ++s) ids.push_back(recordof(p, s).j);
+    return ids;
+}
+
+TEST_F(search, single_particle_offers_nothing) {
+    point& p = add(100, 100);
+    bintosearch();
+    EXPECT_EQ(pairtests, 0u);
+    EXPECT_EQ(pairhits, 0u);
+    EXPECT_EQ(p.rho, 0.0f);
+    EXPECT_EQ(p.neighborcnt, 0);
+}
+
+TEST_F(search, two_particles_ten_apart_in_one_cell) {
+    point& a = add(1, 1);
+    point& b = add(11, 1);
+    bintosearch();
+    EXPECT_EQ(pairtests, 1u);
+    EXPECT_EQ(pairhits, 1u);
+    for (const point* p : {&a, &b}) {
+        EXPECT_NEAR(p->rho, 0.36, 1e-6);
+        EXPECT_NEAR(p->rho_near, 0.216, 1e-6);
+    }
+    ASSERT_EQ(a.neighborcnt, 1);
+    EXPECT_EQ(b.neighborcnt, 0);
+    const neighbor& n = recordof(a, 0);
+    EXPECT_EQ(n.j, 1);
+    EXPECT_NEAR(n.q, 0.6, 1e-6);
+    EXPECT_NEAR(n.q2, 0.36, 1e-6);
+    EXPECT_EQ(n.lng, 10.0f);
+    EXPECT_EQ(n.dx, -10.0f);
+    EXPECT_EQ(n.dy, 0.0f);
+}
+
+TEST_F(search, pair_test_boundaries) {
+    struct {
+        const char* name;
+        float ax, ay, bx, by;
+        unsigned tests, hits;
+    } cases[] = {
+        {"exactly h apart, diagonal cells", 1, 1, 16, 21, 1, 0},
+        {"just inside h", 1, 1, 16, 20.99f, 1, 1},
+        {"same spot", 5, 5, 5, 5, 1, 1},
+        {"columns 0 and 2 are never paired", 12.4f, 5, 25.1f, 5, 0, 0},
+        {"clamped into column 0, dropped on |dx|", -40, 5, 5, 5, 1, 0},
+        {"|dx| exactly h passes the first test, then fails the distance", -20, 1, 5, 2, 1, 0},
+        {"|dx| exactly h on one line: distance exactly h", -20, 1, 5, 1, 1, 0},
+        {"|dx| just under h on one line", -19.99f, 1, 5, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        resetworld();
+        add(c.ax, c.ay);
+        add(c.bx, c.by);
+        bintosearch();
+        EXPECT_EQ(pairtests, c.tests) << c.name;
+        EXPECT_EQ(pairhits, c.hits) << c.name;
+    }
+}
+
+TEST_F(search, coincident_pair_has_zero_length) {
+    point& a = add(5, 5);
+    point& b = add(5, 5);
+    bintosearch();
+    EXPECT_EQ(a.rho, 1.0f);
+    EXPECT_EQ(a.rho_near, 1.0f);
+    EXPECT_EQ(b.rho, 1.0f);
+    EXPECT_EQ(b.rho_near, 1.0f);
+    ASSERT_EQ(a.neighborcnt, 1);
+    const neighbor& n = recordof(a, 0);
+    EXPECT_EQ(n.q, 1.0f);
+    EXPECT_EQ(n.q2, 1.0f);
+    EXPECT_EQ(n.lng, 0.0f);
+    EXPECT_EQ(n.dx, 0.0f);
+    EXPECT_EQ(n.dy, 0.0f);
+}
+
+TEST_F(search, anti_diagonal_pair_needs_the_upper_left_cell) {
+    // (13.5, 11.5) is in cell (1, 0), (11.5, 13.5) in cell (0, 1).
+    add(13.5f, 11.5f);
+    add(11.5f, 13.5f);
+    bintosearch();
+    EXPECT_EQ(pairtests, 0u) << "cell (0, 0) is empty, so nothing anchors the pair";
+
+    resetworld();
+    point& upper = add(13.5f, 11.5f);
+    point& lower = add(11.5f, 13.5f);
+    add(0.5f, 0.5f);  // anchor in cell (0, 0)
+    bintosearch();
+    EXPECT_EQ(pairtests, 3u);
+    EXPECT_EQ(upper.neighborcnt, 0);
+    EXPECT_EQ(recordids(lower), (std::vector<std::int32_t>{0})) << "the lower-left particle holds the record";
+}
+
+TEST_F(search, diagonal_pair_is_held_by_the_upper_left) {
+    point& ul = add(11.5f, 11.5f);
+    point& lr = add(13.5f, 13.5f);
+    bintosearch();
+    EXPECT_EQ(pairtests, 1u);
+    EXPECT_EQ(recordids(ul), (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(lr.neighborcnt, 0);
+}
+
+TEST_F(search, records_come_in_search_order) {
+    // L and L2 in cell (0, 1) first take their anti-diagonal pairs with R
+    // while (0, 0) is the anchor, then their own pairs when (0, 1) is.
+    add(5, 5);                // 0: U, cell (0, 0)
+    add(15, 5);               // 1: R, cell (1, 0)
+    point& l = add(5, 15);    // 2: L, cell (0, 1)
+    point& l2 = add(6, 16);   // 3: L2, cell (0, 1)
+    add(15, 15);              // 4: cell (1, 1)
+    add(5, 26);               // 5: cell (0, 2)
+    bintosearch();
+    EXPECT_EQ(recordids(l), (std::vector<std::int32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(recordids(l2), (std::vector<std::int32_t>{1, 4, 5}));
+    EXPECT_EQ(recordids(allpoints[0]), (std::vector<std::int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(search, records_stay_in_call_order_whatever_the_interleaving) {
+    for (int i = 0; i < 7; ++i) add(static_cast<float>(i), 0);
+    point& a = allpoints[0];
+    point& c = allpoints[1];
+    const int order[][2] = {{0, 2}, {1, 3}, {0, 4}, {1, 5}, {0, 6}, {1, 2}, {0, 3}};
+    for (const auto& o : order) pairtest(allpoints[o[0]], allpoints[o[1]]);
+    EXPECT_EQ(recordids(a), (std::vector<std::int32_t>{2, 4, 6, 3}));
+    EXPECT_EQ(recordids(c), (std::vector<std::int32_t>{3, 5, 2}));
+}
+
+TEST_F(search, more_than_200_records_are_all_kept) {
+    // 250 particles on one spot: the first holds a record of each other one.
+    const int n = 250;
+    for (int i = 0; i < n; ++i) add(300, 300);
+    bintosearch();
+    EXPECT_EQ(allpoints[0].neighborcnt, n - 1);
+    EXPECT_EQ(allpoints[n - 1].neighborcnt, 0);
+    EXPECT_EQ(pairhits, static_cast<unsigned>(n * (n - 1) / 2));
+    for (std::int32_t s = 0; s < allpoints[0].neighborcnt; ++s) ASSERT_EQ(recordof(allpoints[0], s).j, s + 1);
+    EXPECT_EQ(allpoints[7].rho, static_cast<float>(n - 1));
+    relax();
+    EXPECT_EQ(checkstepped(), "");
+}
+
+// Brute force over all pairs: which pairs the grid must offer and which
+// particle must hold the record of an accepted pair.
+struct expectation {
+    unsigned tests = 0, hits = 0;
+    std::vector<std::vector<std::int32_t>> holds;  // sorted ids per holder
+};
+
+expectation bruteforce() {
+    auto cellof = [](const point& p) {
+        return std::pair<int, int>{clampint(static_cast<int>(std::floor(p.x / 12.5f)), 0, gridw),
+                                   clampint(static_cast<int>(std::floor(p.y / 12.5f)), 0, gridh)};
+    };
+    auto occupied = [&](int col, int row) {
+        for (std::int32_t i = 0; i <= lastpoint; ++i)
+            if (cellof(allpoints[i]) == std::pair<int, int>{col, row}) return true;
+        return false;
+    };
+    expectation e;
+    e.holds.resize(static_cast<std::size_t>(lastpoint + 1));
+    for (std::int32_t a = 0; a <= lastpoint; ++a) {
+        for (std::int32_t b = a + 1; b <= lastpoint; ++b) {
+            auto [ca, ra] = cellof(allpoints[a]);
+            auto [cb, rb] = cellof(allpoints[b]);
+            if (std::abs(ca - cb) > 1 || std::abs(ra - rb) > 1) continue;
+            std::int32_t holder = a, other = b;
+            if (ca == cb && ra == rb) {
+            } else if (ra == rb) {
+                if (cb < ca) std::swap(holder, other);
+            } else if (ca == cb) {
+                if (rb < ra) std::swap(holder, other);
+            } else if ((ca < cb) == (ra < rb)) {
+                if (cb < ca) std::swap(holder, other);  // upper-left holds
+            } else {
+                // Upper-right with lower-left: only when the block's
+                // upper-left cell is occupied, and the lower-left holds.
+                if (!occupied(std::min(ca, cb), std::min(ra, rb))) continue;
+                if (ra < rb) std::swap(holder, other);
+            }
+            ++e.tests;
+            const float dx = allpoints[a].x - allpoints[b].x, dy = allpoints[a].y - allpoints[b].y;
+            if (std::fabs(dx) > h || std::fabs(dy) > h || static_cast<double>(dx) * dx + static_cast<double>(dy) * dy >= h2) continue;
+            ++e.hits;
+            e.holds[static_cast<std::size_t>(holder)].push_back(other);
+        }
+    }
+    return e;
+}
+
+TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
+    struct {
+        const char* name;
+        float x0, y0, w, hgt;
+        int count;
+    } scenes[] = {
+        {"top-left corner", -10, -10, 80, 80, 220},
+        {"bottom-right corner, beyond the grid", 960, 660, 70, 70, 220},
+        {"sparse, many empty anchors", 200, 200, 150, 150, 120},
+    };
+    std::mt19937 gen(7);
+    for (const auto& s : scenes) {
+        resetworld();
+        std::uniform_real_distribution<float> ux(s.x0, s.x0 + s.w), uy(s.y0, s.y0 + s.hgt);
+        for (int i = 0; i < s.count; ++i) add(ux(gen), uy(gen));
+        integrate(in);
+        ASSERT_EQ(checkbinned(), "") << s.name;
+        const expectation e = bruteforce();
+        searchneighbors();
+        EXPECT_EQ(pairtests, e.tests) << s.name;
+        EXPECT_EQ(pairhits, e.hits) << s.name;
+        for (std::int32_t i = 0; i <= lastpoint; ++i) {
+            std::vector<std::int32_t> got = recordids(allpoints[i]);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, e.holds[static_cast<std::size_t>(i)]) << s.name << ", holder " << i;
+        }
+        relax();
+        EXPECT_EQ(checkstepped(), "") << s.name;
+    }
+}
+
+}  // namespace
+}  // namespace fluid::testing
