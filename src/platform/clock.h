@@ -1,0 +1,31 @@
+// The millisecond clock and sleep that pace the frames.
+#pragma once
+
+#include <cstdint>
+
+namespace fluid::platform {
+
+// A 32-bit millisecond count that wraps. Callers compare readings only by
+// their difference in 32-bit two's complement, so the wrap does no harm.
+class clock {
+public:
+    virtual ~clock() = default;
+    virtual std::uint32_t now() = 0;
+    virtual void sleep(std::uint32_t ms) = 0;
+};
+
+// Signed distance from `from` to `to`, correct across the wrap as long as the
+// two readings are less than 2^31 ms apart.
+inline std::int32_t msbetween(std::uint32_t from, std::uint32_t to) {
+    return static_cast<std::int32_t>(to - from);  // modular on every compiler we build with
+}
+
+// The system's monotonic clock. Linux timers already resolve well below a
+// millisecond, so there is no timer resolution to raise or restore.
+class systemclock final : public clock {
+public:
+    std::uint32_t now() override;
+    void sleep(std::uint32_t ms) override;
+};
+
+}  // namespace fluid::platform

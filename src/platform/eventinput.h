@@ -1,0 +1,59 @@
+// The polled-input service of the window: tables of keys, buttons and the
+// pointer, filled from window events and read by the queries.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+
+namespace fluid::platform {
+
+class eventinput final : public input {
+public:
+    // `pump` delivers the window's pending events, which come back through
+    // the event methods below.
+    using pumpfn = void (*)(void* context);
+
+    eventinput(clock& c, pumpfn pump, void* context);
+
+    int keyhit(int key) override;
+    int keydown(int key) override;
+    int buttondown(int button) override;
+    int pointerx() override;
+    int pointery() override;
+
+    // Events, by virtual-key code and button number. Codes out of range are
+    // ignored. A press of a key that is already down is a repeat.
+    void keypressed(int key);
+    void keyreleased(int key);
+    void buttonpressed(int button);
+    void buttonreleased(int button);
+    void pointermoved(double x, double y);
+    // Losing or regaining the focus: every key and button is forgotten.
+    void focuschanged();
+
+    static constexpr int keycount = 256;
+    static constexpr int buttoncount = 8;
+
+private:
+    // Takes in pending events, at most once per millisecond of the clock.
+    // The step asks for the pointer once per particle while a button is held;
+    // polling the window system on every one of those queries would take the
+    // whole frame, and nothing a person does changes faster than that.
+    void takeevents();
+
+    clock& clock_;
+    pumpfn pump_;
+    void* context_;
+    bool pumped_ = false;
+    std::uint32_t lastpump_ = 0;
+
+    std::array<std::uint8_t, keycount> down_{};
+    std::array<int, keycount> hits_{};
+    std::array<std::uint8_t, buttoncount> buttons_{};
+    int px_ = 0, py_ = 0;
+};
+
+}  // namespace fluid::platform

@@ -1,0 +1,163 @@
+#include "platform/window.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/keymap.h"
+
+namespace fluid::platform {
+
+namespace {
+
+std::string lasterror;
+
+void noteerror(int, const char* description) { lasterror = description != nullptr ? description : "unknown error"; }
+
+eventinput& tables(GLFWwindow* w) { return *static_cast<eventinput*>(glfwGetWindowUserPointer(w)); }
+
+void onkey(GLFWwindow* w, int key, int, int action, int) {
+    const int vk = virtualkey(key);
+    if (vk == 0) return;
+    if (action == GLFW_PRESS)
+        tables(w).keypressed(vk);
+    else if (action == GLFW_RELEASE)
+        tables(w).keyreleased(vk);
+    // GLFW_REPEAT is the keyboard's auto-repeat: not a new press.
+}
+
+void onbutton(GLFWwindow* w, int button, int action, int) {
+    const int b = buttonnumber(button);
+    if (b == 0) return;
+    if (action == GLFW_PRESS)
+        tables(w).buttonpressed(b);
+    else
+        tables(w).buttonreleased(b);
+}
+
+// X grabs the pointer for the window while a button is held, so positions
+// outside the client area arrive here too, negative or past the far edges.
+void oncursor(GLFWwindow* w, double x, double y) { tables(w).pointermoved(x, y); }
+
+// GLFW releases held keys itself when the focus goes, but not everything, not
+// on regaining it, and sometimes a second time later: clear both ways.
+void onfocus(GLFWwindow* w, int) { tables(w).focuschanged(); }
+
+// The close button does not end the program; only Escape does.
+void onclose(GLFWwindow* w) { glfwSetWindowShouldClose(w, GLFW_FALSE); }
+
+bool hassprites() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version == nullptr) return false;
+    int major = 0;
+    if (std::sscanf(version, "%d", &major) == 1 && major >= 2) return true;
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return ext != nullptr && (std::strstr(ext, "GL_ARB_point_sprite") != nullptr || std::strstr(ext, "GL_NV_point_sprite") != nullptr);
+}
+
+// The drawing state, set once: nothing changes it afterwards.
+void setupdrawing() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, window::width, window::height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glViewport(0, 0, window::width, window::height);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, 0.5f);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 0, 1);
+}
+
+}  // namespace
+
+window::window() : input_(clock_, &window::pump, this) {}
+
+void window::pump(void*) { glfwPollEvents(); }
+
+std::unique_ptr<window> window::open(const std::string& title, std::string& why) {
+    glfwSetErrorCallback(noteerror);
+    if (glfwInit() != GLFW_TRUE) {
+        why = "cannot reach the display: " + lasterror;
+        return nullptr;
+    }
+
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_MAXIMIZED, GLFW_FALSE);
+    // GLFW 3.3 cannot place a window before showing it: open hidden, centre, show.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+    glfwWindowHint(GLFW_RED_BITS, 8);
+    glfwWindowHint(GLFW_GREEN_BITS, 8);
+    glfwWindowHint(GLFW_BLUE_BITS, 8);
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+
+    std::unique_ptr<window> self(new window());
+    self->win_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+    if (self->win_ == nullptr) {
+        why = "cannot open a window with an OpenGL context: " + lasterror;
+        return nullptr;
+    }
+    glfwMakeContextCurrent(self->win_);
+    if (!hassprites()) {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        why = std::string("OpenGL ") + (version != nullptr ? version : "(unknown version)") +
+              " has no point sprites; OpenGL 2.0 or GL_ARB_point_sprite is needed";
+        return nullptr;
+    }
+
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitor)) {
+            int mx = 0, my = 0;
+            glfwGetMonitorPos(monitor, &mx, &my);
+            glfwSetWindowPos(self->win_, mx + mode->width / 2 - width / 2, my + mode->height / 2 - height / 2);
+        }
+    }
+
+    glfwSetWindowUserPointer(self->win_, &self->input_);
+    glfwSetKeyCallback(self->win_, onkey);
+    glfwSetMouseButtonCallback(self->win_, onbutton);
+    glfwSetCursorPosCallback(self->win_, oncursor);
+    glfwSetWindowFocusCallback(self->win_, onfocus);
+    glfwSetWindowCloseCallback(self->win_, onclose);
+
+    setupdrawing();
+    glfwShowWindow(self->win_);
+    for (int n = 0; n < 2; ++n) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        self->swap();
+    }
+    self->pacer_.emplace(self->clock_, rate);
+    return self;
+}
+
+window::~window() {
+    if (win_ != nullptr) glfwDestroyWindow(win_);
+    glfwTerminate();
+}
+
+void window::swap() {
+    if (glfwGetCurrentContext() != win_ || win_ == nullptr) return;
+    if (!intervalset_) {
+        // The pacer keeps the rate; waiting for the retrace as well would
+        // halve it whenever a frame just misses one.
+        glfwSwapInterval(0);
+        intervalset_ = true;
+    }
+    glfwSwapBuffers(win_);
+}
+
+void window::present() {
+    pacer_->wait();
+    swap();
+}
+
+}  // namespace fluid::platform

@@ -1,0 +1,50 @@
+// The program's one window: a 1024 x 768 client area centred on the desktop
+// with a double-buffered RGBA OpenGL context in pixel coordinates, the
+// polled input of its events, and the paced presentation of its frames.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/eventinput.h"
+#include "platform/pacer.h"
+
+struct GLFWwindow;
+
+namespace fluid::platform {
+
+class window {
+public:
+    static constexpr int width = 1024;
+    static constexpr int height = 768;
+    static constexpr int rate = 60;
+
+    // Opens the window and shows it with two black frames. Returns null and
+    // says why in `why` when there is no display or no usable OpenGL.
+    static std::unique_ptr<window> open(const std::string& title, std::string& why);
+
+    ~window();
+    window(const window&) = delete;
+    window& operator=(const window&) = delete;
+
+    input& events() { return input_; }
+
+    // Shows the back buffer at the end of the frame's slot.
+    void present();
+
+private:
+    window();
+    void swap();
+
+    static void pump(void* self);
+
+    GLFWwindow* win_ = nullptr;
+    systemclock clock_;
+    eventinput input_;
+    std::optional<pacer> pacer_;
+    bool intervalset_ = false;
+};
+
+}  // namespace fluid::platform

@@ -1,0 +1,25 @@
+// A particle's colour: red from its density, green from its vertical speed,
+// blue from its horizontal speed.
+#pragma once
+
+#include <cmath>
+
+#include "sim/records.h"
+
+namespace fluid {
+
+struct colour {
+    float red, green, blue;
+};
+
+// Single-precision throughout: each product is rounded before the base is
+// added. Nothing is clamped here; OpenGL clamps each component to [0, 1], so
+// red saturates near rho = 7, green near |vy| = 0.035, blue near |vx| = 0.05.
+inline colour pointcolour(const point& p) {
+    const float rhoterm = 0.1f * p.rho;
+    const float vyterm = 20.0f * std::fabs(p.vy);
+    const float vxterm = 20.0f * std::fabs(p.vx);
+    return colour{0.3f + rhoterm, 0.3f + vyterm, vxterm};
+}
+
+}  // namespace fluid
