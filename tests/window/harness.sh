@@ -1,0 +1,95 @@
+# Shared by the end-to-end tests and the screenshot script: a private X
+# server, the program in it, and ways to read what it prints and shows.
+# Source it; set FLUID and XPROBE first.
+
+harness_tmp=$(mktemp -d "${TMPDIR:-/tmp}/fluid-e2e.XXXXXX")
+xvfb_pid=""
+fluid_pid=""
+decoy_pid=""
+
+harness_cleanup() {
+    for p in $decoy_pid $fluid_pid $xvfb_pid; do
+        kill "$p" 2>/dev/null || true
+    done
+    for p in $decoy_pid $fluid_pid $xvfb_pid; do
+        wait "$p" 2>/dev/null || true
+    done
+    rm -rf "$harness_tmp"
+}
+trap harness_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "$harness_tmp/err" ]; then
+        echo "--- program stderr:" >&2
+        cat "$harness_tmp/err" >&2
+    fi
+    exit 1
+}
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup.sh installs it)"
+    done
+}
+
+# Starts Xvfb on the first free display; the server picks it and tells us, so
+# tests running side by side never collide. Key auto-repeat is pushed out of
+# reach so that a held key is one press.
+start_xvfb() {
+    need Xvfb xdotool
+    local fdfile="$harness_tmp/display"
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -ardelay 1000000 -arinterval 1000000 -nolisten tcp \
+        3>"$fdfile" >"$harness_tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local n=0
+    until [ -s "$fdfile" ] && grep -q '^[0-9]' "$fdfile"; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "Xvfb did not start: $(cat "$harness_tmp/xvfb.log")"
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb exited: $(cat "$harness_tmp/xvfb.log")"
+        sleep 0.05
+    done
+    export DISPLAY=":$(head -n1 "$fdfile" | tr -dc 0-9)"
+    unset XAUTHORITY
+}
+
+# Starts the program and waits for its window; sets fluid_pid and win.
+start_fluid() {
+    "$FLUID" >"$harness_tmp/out" 2>"$harness_tmp/err" </dev/null &
+    fluid_pid=$!
+    win=""
+    local n=0
+    while [ -z "$win" ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "no window appeared"
+        kill -0 "$fluid_pid" 2>/dev/null || fail "the program exited at start-up"
+        win=$(xdotool search --onlyvisible --pid "$fluid_pid" 2>/dev/null | head -n1 || true)
+        [ -n "$win" ] || sleep 0.05
+    done
+    xdotool windowfocus --sync "$win"
+}
+
+reports() { grep -c '^||||' "$harness_tmp/out" || true; }
+
+# Presses the space bar and waits for the report it prints; echoes the
+# particle count that report gives.
+report_count() {
+    local before n=0
+    before=$(reports)
+    xdotool key space
+    while [ "$(reports)" -le "$before" ] || [ "$(grep -c $'\r$' "$harness_tmp/out")" -lt $(((before + 1) * 6)) ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "no report after the space bar"
+        sleep 0.02
+    done
+    grep -a ' particles = ' "$harness_tmp/out" | tail -n1 | sed -E 's/^-?[0-9]+ misses for ([0-9]+) particles.*/\1/'
+}
+
+# key=value summary of the window's pixels; $1 $2 $3: a point and a radius.
+pixels() { "$XPROBE" stats "$win" "${1:-0}" "${2:-0}" "${3:-0}"; }
+
+# One field of a pixels summary: field lit "$summary".
+field() { echo "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+
+now() { date +%s.%N; }

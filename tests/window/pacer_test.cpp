@@ -1,0 +1,116 @@
+#include "platform/pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using fluid::platform::msbetween;
+using fluid::platform::pacer;
+
+// Time moves only when the frame works or the pacer sleeps.
+class fakeclock final : public fluid::platform::clock {
+public:
+    explicit fakeclock(std::uint32_t start) : now_(start) {}
+    std::uint32_t now() override { return now_; }
+    void sleep(std::uint32_t ms) override {
+        sleeps.push_back(ms);
+        now_ += ms;
+    }
+    void work(std::uint32_t ms) { now_ += ms; }
+
+    std::uint32_t now_;
+    std::vector<std::uint32_t> sleeps;
+};
+
+// Runs frames that each take `work[i]` ms and returns the gaps between the
+// moments they were shown.
+std::vector<std::int32_t> gaps(fakeclock& c, pacer& p, const std::vector<std::uint32_t>& work) {
+    std::vector<std::int32_t> out;
+    std::uint32_t shown = c.now();
+    for (std::uint32_t w : work) {
+        c.work(w);
+        p.wait();
+        out.push_back(msbetween(shown, c.now()));
+        shown = c.now();
+    }
+    return out;
+}
+
+TEST(Pacer, SixtyQuickFramesTakeExactlyOneSecondIn16And17msSlots) {
+    for (std::uint32_t work : {0u, 5u, 15u}) {
+        fakeclock c(1000);
+        pacer p(c, 60);
+        const auto g = gaps(c, p, std::vector<std::uint32_t>(120, work));
+        for (std::size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g[i], i % 3 == 0 ? 16 : 17) << "frame " << i << " work " << work;
+        EXPECT_EQ(std::accumulate(g.begin(), g.begin() + 60, 0), 1000);
+        EXPECT_EQ(c.now(), 3000u);
+    }
+}
+
+TEST(Pacer, LateFrameIsShownAtOnceAndTheScheduleRestartsFromIt) {
+    fakeclock c(0);
+    pacer p(c, 60);
+    // Frames 0-2 on time, frame 3 takes 30 ms, then quick frames again.
+    const auto g = gaps(c, p, {1, 1, 1, 30, 1, 1, 1, 1});
+    EXPECT_EQ(g[3], 30);  // no sleep on top of the overrun
+    EXPECT_EQ(c.sleeps.size(), 7u);
+    // No catch-up burst: every later frame gets a full slot after the late one.
+    for (std::size_t i = 4; i < g.size(); ++i) {
+        EXPECT_GE(g[i], 16) << i;
+        EXPECT_LE(g[i], 17) << i;
+    }
+    EXPECT_EQ(p.deadline(), c.now());
+}
+
+TEST(Pacer, FrameExactlyOnTimeDoesNotSleepOrShiftTheSchedule) {
+    fakeclock c(0);
+    pacer p(c, 60);
+    const auto g = gaps(c, p, {16, 17, 17, 16});
+    EXPECT_EQ(g, (std::vector<std::int32_t>{16, 17, 17, 16}));
+    EXPECT_TRUE(c.sleeps.empty());
+}
+
+TEST(Pacer, StallOfSecondsIsFollowedByOrdinaryPacing) {
+    fakeclock c(500);
+    pacer p(c, 60);
+    const auto g = gaps(c, p, {2, 7000, 0, 0, 0});
+    EXPECT_EQ(g[1], 7000);
+    for (std::size_t i = 2; i < g.size(); ++i) {
+        EXPECT_GE(g[i], 16);
+        EXPECT_LE(g[i], 17);
+    }
+}
+
+TEST(Pacer, ClockWrapPast2To32ChangesNothing) {
+    // Starting 40 ms before the wrap: the deadlines cross it within 3 frames.
+    fakeclock c(0xFFFFFFFFu - 40u);
+    pacer p(c, 60);
+    const auto g = gaps(c, p, std::vector<std::uint32_t>(60, 3));
+    for (std::size_t i = 0; i < g.size(); ++i) EXPECT_EQ(g[i], i % 3 == 0 ? 16 : 17) << i;
+    for (std::uint32_t s : c.sleeps) EXPECT_LE(s, 17u);
+    EXPECT_EQ(c.now(), 0xFFFFFFFFu - 40u + 1000u);  // wrapped round to 959
+
+    // A late frame across the wrap is late, not four billion ms early.
+    fakeclock d(0xFFFFFFF0u);
+    pacer q(d, 60);
+    d.work(50);
+    q.wait();
+    EXPECT_TRUE(d.sleeps.empty());
+    EXPECT_EQ(q.deadline(), 0xFFFFFFF0u + 50u);
+}
+
+TEST(Pacer, ClockDifferencesAreTwosComplement) {
+    struct row {
+        std::uint32_t from, to;
+        std::int32_t diff;
+    };
+    for (const row& r : {row{0, 16, 16}, row{16, 0, -16}, row{0xFFFFFFF0u, 0x10u, 32}, row{0x10u, 0xFFFFFFF0u, -32},
+                         row{0, 0x7FFFFFFFu, 0x7FFFFFFF}})
+        EXPECT_EQ(msbetween(r.from, r.to), r.diff) << r.from << " -> " << r.to;
+}
+
+}  // namespace

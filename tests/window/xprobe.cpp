@@ -1,0 +1,106 @@
+// Test helper speaking to the X server directly, for what xdotool cannot do.
+//   xprobe close WINDOW           ask the window to close, as a window manager would
+//   xprobe hints WINDOW           print its min and max size hints
+//   xprobe stats WINDOW PX PY R   summarise the window's pixels (see below)
+//   xprobe decoy                  map a window of our own, print its id, wait
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: xprobe close|hints|stats|decoy ...\n");
+    return 2;
+}
+
+Window windowarg(const char* s) { return static_cast<Window>(std::strtoul(s, nullptr, 0)); }
+
+int sendclose(Display* d, Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    if (XSendEvent(d, w, False, NoEventMask, &ev) == 0) return 1;
+    XSync(d, False);
+    return 0;
+}
+
+int hints(Display* d, Window w) {
+    XSizeHints* h = XAllocSizeHints();
+    long supplied = 0;
+    if (XGetWMNormalHints(d, w, h, &supplied) == 0) return 1;
+    std::printf("min=%dx%d max=%dx%d\n", (h->flags & PMinSize) ? h->min_width : -1, (h->flags & PMinSize) ? h->min_height : -1,
+                (h->flags & PMaxSize) ? h->max_width : -1, (h->flags & PMaxSize) ? h->max_height : -1);
+    XFree(h);
+    return 0;
+}
+
+// lit: pixels that are not black; bbox of the lit pixels; the smallest and
+// largest of each channel over them; near: lit pixels within R of (PX, PY).
+int stats(Display* d, Window w, int px, int py, int r) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, w, &a) == 0) return 1;
+    XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (img == nullptr) return 1;
+    long lit = 0, nearcount = 0;
+    int minc[3] = {256, 256, 256}, maxc[3] = {-1, -1, -1};
+    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            const int c[3] = {static_cast<int>((p & img->red_mask) >> 16), static_cast<int>((p & img->green_mask) >> 8),
+                              static_cast<int>(p & img->blue_mask)};
+            if (c[0] == 0 && c[1] == 0 && c[2] == 0) continue;
+            ++lit;
+            for (int k = 0; k < 3; ++k) {
+                if (c[k] < minc[k]) minc[k] = c[k];
+                if (c[k] > maxc[k]) maxc[k] = c[k];
+            }
+            if (x < x0) x0 = x;
+            if (y < y0) y0 = y;
+            if (x > x1) x1 = x;
+            if (y > y1) y1 = y;
+            const long dx = x - px, dy = y - py;
+            if (dx * dx + dy * dy <= static_cast<long>(r) * r) ++nearcount;
+        }
+    }
+    std::printf("lit=%ld near=%ld x0=%d y0=%d x1=%d y1=%d minr=%d ming=%d minb=%d maxr=%d maxg=%d maxb=%d\n", lit, nearcount, x0, y0,
+                x1, y1, minc[0], minc[1], minc[2], maxc[0], maxc[1], maxc[2]);
+    XDestroyImage(img);
+    return 0;
+}
+
+int decoy(Display* d) {
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(d, w);
+    XSync(d, False);
+    std::printf("%lu\n", static_cast<unsigned long>(w));
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "xprobe: cannot open display\n");
+        return 1;
+    }
+    const char* cmd = argv[1];
+    if (std::strcmp(cmd, "close") == 0 && argc == 3) return sendclose(d, windowarg(argv[2]));
+    if (std::strcmp(cmd, "hints") == 0 && argc == 3) return hints(d, windowarg(argv[2]));
+    if (std::strcmp(cmd, "stats") == 0 && argc == 6)
+        return stats(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
+    return usage();
+}
