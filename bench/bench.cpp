@@ -1,0 +1,172 @@
+// fluid-bench: the step and its phases on settled pools of 1,000 to 50,000
+// particles. Run through scripts/bench.sh, which asks for repetitions and
+// medians; the machine is shared, so single runs are noisy.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "sim/records.h"
+#include "sim/step.h"
+#include "tools/replay/replay.h"
+#include "tools/replay/script.h"
+
+namespace {
+
+using namespace fluid;
+
+class nullconsole final : public platform::console {
+public:
+    void printline(const std::string&) override {}
+};
+
+// The pools: a block dropped onto the floor of the box. 20,000 particles
+// fill the box at rest density; 50,000 stand compressed.
+struct pooldef {
+    int count;
+    const char* script;
+};
+const pooldef pools[] = {
+    {1000, "block 350 560 50 20 5\n"},
+    {5000, "block 250 450 100 50 5\n"},
+    {20000, "block 2 200 200 100 5\n"},
+    {50000, "block 2 2 250 200 3.5\n"},
+};
+
+// Steps before the pool counts as settled: the drop and the sloshing after
+// it take a few hundred; then the mean speed is checked every step. A few
+// splashed particles keep flying fast, so the median speed decides; the cap
+// keeps a pool that never quite calms measurable.
+constexpr int settlemin = 400;
+constexpr int settlemax = 600;
+constexpr double calmspeed = 0.1;  // pixels per step, median over the pool
+
+double medianspeed() {
+    std::vector<double> v;
+    for (std::int32_t i = 0; i <= lastpoint; ++i) {
+        const point& p = allpoints[i];
+        v.push_back(std::hypot(static_cast<double>(p.vx), static_cast<double>(p.vy)));
+    }
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Settled states, made once per process and restored for each benchmark.
+std::map<int, std::vector<point>> settled;
+
+void loadpool(int count) {
+    auto found = settled.find(count);
+    if (found == settled.end()) {
+        const pooldef* def = nullptr;
+        for (const pooldef& d : pools)
+            if (d.count == count) def = &d;
+        std::vector<replay::command> script;
+        replay::scripterror err;
+        if (!def || !replay::readscript(def->script, script, err)) std::abort();
+        nullconsole out;
+        replay::run(script, stdout, out);  // the script only makes the block
+        platform::scriptedinput in;
+        int steps = 0;
+        while (steps < settlemax && (steps < settlemin || medianspeed() > calmspeed)) {
+            step(in, out);
+            ++steps;
+        }
+        std::fprintf(stderr, "pool of %d settled after %d steps (median speed %.4f px/step)\n", count, steps,
+                     medianspeed());
+        std::vector<point> copy;
+        copy.reserve(static_cast<std::size_t>(lastpoint + 1));
+        for (std::int32_t i = 0; i <= lastpoint; ++i) copy.push_back(allpoints[i]);
+        found = settled.emplace(count, std::move(copy)).first;
+    }
+    resetworld();
+    for (const point& p : found->second) addparticle(p.x, p.y) = p;
+}
+
+// Per-particle figures: ns per particle-step, and the pairs the grid offered
+// and accepted per particle and step.
+void setcounters(benchmark::State& state, int count, double tests, double hits, double steps) {
+    state.counters["ns_per_particle"] =
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (steps > 0) {
+        state.counters["candidates"] = tests / steps / count;
+        state.counters["accepted"] = hits / steps / count;
+    }
+}
+
+void BM_step(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    loadpool(count);
+    platform::scriptedinput in;
+    nullconsole out;
+    for (auto _ : state) step(in, out);
+    setcounters(state, count, 0, 0, 0);
+}
+
+void BM_search(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    loadpool(count);
+    platform::scriptedinput in;
+    double tests = 0, hits = 0, steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        integrate(in);
+        state.ResumeTiming();
+        searchneighbors();
+        state.PauseTiming();
+        tests += pairtests;
+        hits += pairhits;
+        steps += 1;
+        relax();
+        state.ResumeTiming();
+    }
+    setcounters(state, count, tests, hits, steps);
+}
+
+void BM_relax(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    loadpool(count);
+    platform::scriptedinput in;
+    for (auto _ : state) {
+        state.PauseTiming();
+        integrate(in);
+        searchneighbors();
+        state.ResumeTiming();
+        relax();
+    }
+    setcounters(state, count, 0, 0, 0);
+}
+
+void BM_integrate(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    loadpool(count);
+    platform::scriptedinput in;
+    for (auto _ : state) {
+        integrate(in);
+        state.PauseTiming();
+        searchneighbors();
+        relax();
+        state.ResumeTiming();
+    }
+    setcounters(state, count, 0, 0, 0);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (const pooldef& d : pools) b->Arg(d.count);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_step)->Apply(sizes);
+BENCHMARK(BM_integrate)->Apply(sizes);
+BENCHMARK(BM_search)->Apply(sizes);
+BENCHMARK(BM_relax)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
