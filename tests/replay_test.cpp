@@ -1,1 +1,228 @@
-#include <gtest/gtest.h>
+// The headless runner as users call it: exact output, script errors,
+// determinism. Runs the real fluid-replay binary.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/random.h"
+#include "sim/frame.h"
+#include "support.h"
+
+namespace fluid::testing {
+namespace {
+
+struct result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class replay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/fluid-replay-test-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // Runs fluid-replay with `args` (already quoted) and stdin from `input`.
+    result run(const std::string& args, const std::string& input = "") {
+        const std::string in = write("stdin", input);
+        const std::string cmd = std::string(FLUID_REPLAY_BIN) + " " + args + " < '" + in + "' > '" + dir +
+                                "/out' 2> '" + dir + "/err'";
+        result r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = slurp(dir + "/out");
+        r.err = slurp(dir + "/err");
+        return r;
+    }
+    result script(const std::string& text) { return run("'" + write("script.rp", text) + "'"); }
+
+    std::string dir;
+};
+
+std::string samenan(std::string s) {
+    for (std::size_t at = 0; (at = s.find("-nan", at)) != std::string::npos;) s.erase(at, 1);
+    return s;
+}
+
+TEST_F(replay, golden_scripts_reproduce_exactly) {
+    for (const char* name : {"drop", "mouse", "walls", "reports", "coincident"}) {
+        const std::string base = std::string(FLUID_GOLDEN_DIR) + "/" + name;
+        const result r = run("'" + base + ".rp'");
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        // Only the sign of a NaN may differ between implementations.
+        EXPECT_TRUE(samenan(r.out) == samenan(slurp(base + ".out"))) << name << " differs";
+    }
+}
+
+TEST_F(replay, same_script_same_output_from_file_or_stdin) {
+    const std::string text =
+        "block 300 600 20 5 6\nframes 30\npointer 400 560\nhold a\nhold left\nframes 20\nrelease left\n"
+        "hold right\nhit space\nframes 20\nrelease a\ndump\n";
+    const result first = script(text);
+    const result second = script(text);
+    const result piped = run("", text);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_GT(first.out.size(), 1000u);
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_EQ(first.out, piped.out);
+}
+
+TEST_F(replay, comments_blanks_tabs_and_crlf) {
+    const result r = script("# a scene\r\n\r\n  point\t0x1.8p+3   -2.5 # twelve\r\npoint 1e-3 4 0.5\r\ndump");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "0 0x1.8p+3 -0x1.4p+1 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0x1.8p+3 -0x1.4p+1 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0\n"
+              "1 0x1.0624dep-10 0x1p+2 0x0p+0 0x1p-1 0x0p+0 0x0p+0 0x1.0624dep-10 0x1p+2 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0\n");
+}
+
+TEST_F(replay, escape_ends_the_run_before_the_frame) {
+    const result r = script("point 1 1\nhit escape\nframes 0\ndump\nframes 3\ndump\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "0 0x1p+0 0x1p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0x1p+0 0x1p+0 0x0p+0 0x0p+0 0x0p+0 0x0p+0 0\n")
+        << "frames 0 does not see the hit; the next frame ends the run";
+}
+
+TEST_F(replay, bad_lines_are_named_and_nothing_runs) {
+    struct {
+        const char* text;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"point 1 1\ndump\nexplode\n", 3, "unknown command"},
+        {"point 1\n", 1, "missing"},
+        {"point 1 2 3 4\n", 1, "extra"},
+        {"dump now\n", 1, "extra"},
+        {"\n\npoint 1x 2\n", 3, "X"},
+        {"point nan 2\n", 1, "finite"},
+        {"point 1 inf\n", 1, "finite"},
+        {"point 1e39 2\n", 1, "finite"},
+        {"point 1 2 1e999\n", 1, "FY"},
+        {"block 0 0 2 2 1e39\n", 1, "GAP"},
+        {"block 3e38 0 3 1 1e38\n", 1, "single precision"},
+        {"block 0 0 -1 2 1\n", 1, "COLS"},
+        {"block 0 0 2 2.5 1\n", 1, "ROWS"},
+        {"frames -1\n", 1, "N"},
+        {"frames 2147483648\n", 1, "N"},
+        {"frames 0x10\n", 1, "N"},
+        {"pointer 2147483648 0\n", 1, "X"},
+        {"pointer 0 -2147483649\n", 1, "Y"},
+        {"hold space\n", 1, "unknown key"},
+        {"release middle\n", 1, "unknown key"},
+        {"hit a\n", 1, "unknown key"},
+        {"block 0 0 65536 32768 1\n", 1, "2147483647"},
+        {"block 0 0 46341 46340 1\npoint 1 1\nblock 0 0 46341 1 1\n", 3, "2147483647"},
+        {"hold a\nframes 100\nframes 400000000\n", 3, "2147483647"},
+        {"point 1 1\r\n#\r\nPOINT 1 1\r\n", 3, "unknown command"},
+    };
+    for (const auto& c : cases) {
+        const result r = script(c.text);
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << " -> " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.text << " -> " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+TEST_F(replay, particles_after_escape_do_not_count_towards_the_limit) {
+    const result r = script("hit escape\nframes 1\nblock 0 0 65536 32768 1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(replay, running_out_of_memory_is_reported_not_a_crash) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#endif
+#endif
+    const std::string path = write("big.rp", "point 1 1\ndump\nblock 0 0 4000 4000 0.01\nframes 1\n");
+    const std::string cmd = "sh -c 'ulimit -v 300000; exec " + std::string(FLUID_REPLAY_BIN) + " " + path + "' > '" +
+                            dir + "/out' 2> '" + dir + "/err'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal";
+    EXPECT_EQ(WEXITSTATUS(raw), 3);
+    EXPECT_NE(slurp(dir + "/err").find("out of memory"), std::string::npos);
+}
+
+TEST_F(replay, command_line_errors) {
+    const result two = run("a b");
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("usage"), std::string::npos);
+    const result missing = run("'" + dir + "/no-such-script.rp'");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no-such-script.rp"), std::string::npos);
+    EXPECT_EQ(missing.out, "");
+}
+
+TEST(pour, six_particles_around_the_pointer_with_a_kick) {
+    resetworld();
+    platform::scriptedinput in;
+    platform::random rng;
+    in.px = -20;
+    in.py = 700;
+    pour(in, rng);
+    ASSERT_EQ(lastpoint, 5);
+    for (std::int32_t i = 0; i <= lastpoint; ++i) {
+        const point& p = allpoints[i];
+        EXPECT_EQ(p.ID, i);
+        EXPECT_GE(p.x, -70.0f);
+        EXPECT_LT(p.x, 30.0f);
+        EXPECT_GE(p.y, 650.0f);
+        EXPECT_LT(p.y, 750.0f);
+        EXPECT_EQ(p.fy, 1.0f);
+        EXPECT_EQ(p.ox, p.x);
+    }
+    resetworld();
+}
+
+TEST(pour, start_scene_is_the_same_every_run) {
+    platform::random first, second;
+    startscene(first);
+    const point a = allpoints[0];
+    startscene(second);
+    const point b = allpoints[0];
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(lastpoint, 0);
+    EXPECT_EQ(b.ID, 0);
+    EXPECT_EQ(b.fy, 0.0f);
+    EXPECT_GE(b.x, 0.0f);
+    EXPECT_LT(b.x, 400.0f);
+    EXPECT_GE(b.y, 0.0f);
+    EXPECT_LT(b.y, 700.0f);
+    resetworld();
+}
+
+TEST(random, range_lies_between_its_bounds_in_either_order) {
+    platform::random rng;
+    for (int i = 0; i < 10000; ++i) {
+        const double a = rng.range(-50, 50), b = rng.range(700, 0);
+        ASSERT_GE(a, -50.0);
+        ASSERT_LT(a, 50.0);
+        ASSERT_GE(b, 0.0);
+        ASSERT_LT(b, 700.0);
+    }
+}
+
+}  // namespace
+}  // namespace fluid::testing

@@ -30,19 +30,30 @@ constexpr int exitoutofmemory = 3;
 #endif
 
 // Linux lets a process allocate far beyond its memory and kills it later.
-// Capping the address space at the machine's memory turns a runaway script
-// into an allocation failure, which the runner reports, instead of a kill.
-// Sanitizer runtimes reserve huge address ranges, so they go without.
-void capmemory() {
-#ifndef FLUID_SANITIZED
+// Capping the address space at the memory available when the run starts
+// turns a runaway script into an allocation failure, which the runner
+// reports, instead of a kill. Sanitizer runtimes reserve huge address
+// ranges, so they go without.
+rlim_t availablememory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit)
+        if (key == "MemAvailable:") return static_cast<rlim_t>(kib) * 1024;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pagesize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pagesize <= 0) return;
-    const rlim_t physical = static_cast<rlim_t>(pages) * static_cast<rlim_t>(pagesize);
+    if (pages <= 0 || pagesize <= 0) return RLIM_INFINITY;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(pagesize);
+}
+
+void capmemory() {
+#ifndef FLUID_SANITIZED
+    const rlim_t cap = availablememory();
     rlimit lim{};
-    if (getrlimit(RLIMIT_AS, &lim) != 0) return;
-    if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > physical) {
-        lim.rlim_cur = physical;
+    if (cap == RLIM_INFINITY || getrlimit(RLIMIT_AS, &lim) != 0) return;
+    if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > cap) {
+        lim.rlim_cur = cap;
         setrlimit(RLIMIT_AS, &lim);
     }
 #endif
