@@ -1,0 +1,127 @@
+// libFuzzer target for the replay script reader.
+//
+// Every input must be read without a crash, a hang or a sanitizer report.
+// A rejected script must name a line that exists, and every line before it
+// must be a valid script on its own (the reader stops at the first bad line).
+// An accepted script must list its commands in line order; when it is small
+// it is also run for its few frames, twice, with identical output.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "sim/frame.h"
+#include "tools/replay/replay.h"
+#include "tools/replay/script.h"
+
+namespace {
+
+using namespace fluid;
+
+// Bounds on what an accepted script may ask before it is run, so that one
+// input costs milliseconds: a stack of 256 particles is 32,640 pairs a frame.
+constexpr std::int64_t runparticles = 256;
+constexpr std::int64_t runframes = 48;
+constexpr std::int64_t rundumps = 8;
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "script_fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+// Lines as the reader counts them: a final line without a line feed counts.
+std::int64_t linecount(std::string_view text) {
+    std::int64_t n = 0;
+    for (char c : text) n += c == '\n';
+    if (!text.empty() && text.back() != '\n') ++n;
+    return n;
+}
+
+// The text of lines 1 .. n - 1, each with its line feed.
+std::string_view before(std::string_view text, int n) {
+    std::size_t pos = 0;
+    for (int line = 1; line < n; ++line) {
+        const std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) return text;
+        pos = end + 1;
+    }
+    return text.substr(0, pos);
+}
+
+bool small(const std::vector<replay::command>& script) {
+    std::int64_t particles = 0, frames = 0, dumps = 0;
+    bool adown = false;
+    for (const replay::command& c : script) {
+        switch (c.what) {
+            case replay::op::point: ++particles; break;
+            case replay::op::block: particles += static_cast<std::int64_t>(c.cols) * c.rows; break;
+            case replay::op::hold:
+            case replay::op::release:
+                if (c.which == replay::key::a) adown = c.what == replay::op::hold;
+                break;
+            case replay::op::frames:
+                frames += c.n;
+                if (adown) particles += static_cast<std::int64_t>(c.n) * pourcount;
+                break;
+            case replay::op::dump: ++dumps; break;
+            default: break;
+        }
+        if (particles > runparticles || frames > runframes || dumps > rundumps) return false;
+    }
+    return true;
+}
+
+class captureconsole final : public platform::console {
+public:
+    explicit captureconsole(std::FILE* to) : to_(to) {}
+    void printline(const std::string& text) override {
+        std::fwrite(text.data(), 1, text.size(), to_);
+        std::fputs("\r\n", to_);
+    }
+
+private:
+    std::FILE* to_;
+};
+
+std::string runonce(const std::vector<replay::command>& script) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    check(f != nullptr, "open_memstream failed");
+    captureconsole out(f);
+    replay::run(script, f, out);
+    std::fclose(f);
+    std::string text(buf, len);
+    std::free(buf);
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<replay::command> script;
+    replay::scripterror err;
+    if (!replay::readscript(text, script, err)) {
+        check(err.line >= 1 && err.line <= linecount(text), "a rejection names a line outside the script");
+        check(!err.message.empty(), "a rejection without a message");
+        check(script.empty(), "a rejected script left commands behind");
+        std::vector<replay::command> prefix;
+        replay::scripterror perr;
+        check(replay::readscript(before(text, err.line), prefix, perr), "a line before the bad one is bad too");
+        return 0;
+    }
+    int last = 0;
+    for (const replay::command& c : script) {
+        check(c.line > last && c.line <= linecount(text), "a command's line number is out of order");
+        last = c.line;
+    }
+    if (small(script)) check(runonce(script) == runonce(script), "two runs of the same script differ");
+    return 0;
+}

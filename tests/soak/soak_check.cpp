@@ -1,0 +1,287 @@
+// fluid_soak SCRIPT...: runs replay scripts with the state checked after every
+// frame, for hostile input (far-away, huge, tiny and stacked particles, the
+// pointer at the ends of the int32 range, reports on tiny scenes).
+//
+// Each frame is run phase by phase so that the binning can be checked between
+// integrate and searchneighbors, and the whole step after relax. Per frame:
+//   - checkbinned() and checkstepped() hold;
+//   - the search accepted exactly the records it holds, and the shared record
+//     store holds no more than twice that (no storage growing at a constant
+//     particle count);
+//   - no cell keeps more slots than its fullest moment needs;
+//   - a particle that went into the step with moderate, finite numbers comes
+//     out finite: a particle flung to infinity may turn into a NaN itself,
+//     but it must never poison the particles around it.
+// At the end the script is run once more by the replay runner itself and its
+// output must match the checked run byte for byte, so that the phases called
+// here are the very step the program runs.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/random.h"
+#include "sim/frame.h"
+#include "sim/invariants.h"
+#include "sim/records.h"
+#include "sim/step.h"
+#include "tools/replay/replay.h"
+#include "tools/replay/script.h"
+
+namespace {
+
+using namespace fluid;
+
+// Magnitude below which a particle counts as moderate: any step of the model
+// from such a state, with any neighbours, stays far inside float range.
+constexpr float moderate = 1.0e6f;
+
+// A slot count a cell may keep beyond its fullest moment: addpoint grows by
+// 10 once fewer than three slots are left, so 12 past the peak at most.
+constexpr std::size_t cellslack = 12;
+constexpr std::size_t cellinitial = 50;
+
+class captureconsole final : public platform::console {
+public:
+    void printline(const std::string& text) override {
+        text_ += text;
+        text_ += "\r\n";
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+// Appends a dump, as the runner writes it, to `to`.
+void dumpinto(std::string& to) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    if (!f) std::abort();
+    replay::dump(f);
+    std::fclose(f);
+    to.append(buf, len);
+    std::free(buf);
+}
+
+bool finite(const point& p) {
+    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
+    for (float f : v)
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
+bool ismoderate(const point& p) {
+    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy};
+    for (float f : v)
+        if (!(std::fabs(f) < moderate)) return false;
+    return true;
+}
+
+class soak {
+public:
+    explicit soak(std::string name) : name_(std::move(name)) {}
+
+    // Runs `script` with every check; returns false at the first failure.
+    bool run(const std::vector<replay::command>& script);
+    std::string output() { return dumps_; }
+    const std::string& failure() const { return failure_; }
+    long long frames() const { return frame_; }
+    std::int32_t peakparticles() const { return peakparticles_; }
+    std::size_t peakrecords() const { return peakrecords_; }
+
+private:
+    bool frame(platform::scriptedinput& in, platform::random& rng, bool& ended);
+    bool fail(const std::string& what) {
+        failure_ = name_ + ": frame " + std::to_string(frame_) + ": " + what;
+        return false;
+    }
+
+    std::string name_;
+    std::string failure_;
+    std::string dumps_;
+    captureconsole console_;
+    long long frame_ = 0;
+    std::vector<std::int32_t> cellpeak_;
+    std::vector<unsigned char> wasmoderate_;
+    std::int32_t peakparticles_ = 0;
+    std::size_t peakrecords_ = 0;
+};
+
+bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended) {
+    ++frame_;
+    if (in.keyhit(platform::key_escape) != 0) {
+        ended = true;
+        return true;
+    }
+    if (in.keydown(platform::key_a) != 0) pour(in, rng);
+    if (lastpoint + 1 > peakparticles_) peakparticles_ = lastpoint + 1;
+
+    wasmoderate_.assign(static_cast<std::size_t>(lastpoint + 1), 0);
+    for (std::int32_t i = 0; i <= lastpoint; ++i) wasmoderate_[static_cast<std::size_t>(i)] = ismoderate(allpoints[i]);
+
+    integrate(in);
+    if (std::string e = checkbinned(); !e.empty()) return fail("after integrate: " + e);
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        if (cells[c].numpoints > cellpeak_[c]) cellpeak_[c] = cells[c].numpoints;
+
+    searchneighbors();
+    std::uint64_t held = 0;
+    for (std::int32_t i = 0; i <= lastpoint; ++i) held += static_cast<std::uint64_t>(allpoints[i].neighborcnt);
+    if (static_cast<std::uint32_t>(held) != pairhits)
+        return fail("the search accepted " + std::to_string(pairhits) + " pairs but the particles hold " +
+                    std::to_string(held) + " records");
+    if (held > peakrecords_) peakrecords_ = held;
+    if (neighbors.size() > 2 * held + 1024)
+        return fail("the record store holds " + std::to_string(neighbors.size()) + " records for " +
+                    std::to_string(held) + " pairs");
+
+    report(in, console_);
+    relax();
+    dumps_ += console_.take();
+    if (std::string e = checkstepped(); !e.empty()) return fail("after the step: " + e);
+
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::size_t need = std::max(cellinitial, static_cast<std::size_t>(cellpeak_[c]) + cellslack);
+        if (cells[c].points.size() > need)
+            return fail("cell " + std::to_string(c) + " keeps " + std::to_string(cells[c].points.size()) +
+                        " slots; it never held more than " + std::to_string(cellpeak_[c]));
+    }
+    if (neighbors.capacity() > 2 * peakrecords_ + 1024)
+        return fail("the record store keeps room for " + std::to_string(neighbors.capacity()) +
+                    " records; no step needed more than " + std::to_string(peakrecords_));
+
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(wasmoderate_.size()); ++i) {
+        const point& p = allpoints[i];
+        if (wasmoderate_[static_cast<std::size_t>(i)] && !finite(p)) {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "particle %d went into the step finite and came out with x %a y %a fx %a fy %a rho %a",
+                          i, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.fx),
+                          static_cast<double>(p.fy), static_cast<double>(p.rho));
+            return fail(buf);
+        }
+    }
+    return true;
+}
+
+// Mirrors replay::run command by command, with frame() in place of runframe.
+bool soak::run(const std::vector<replay::command>& script) {
+    resetworld();
+    cellpeak_.assign(cells.size(), 0);
+    platform::scriptedinput in;
+    platform::random rng;
+    for (const replay::command& c : script) {
+        switch (c.what) {
+            case replay::op::point: {
+                point& p = addparticle(c.x, c.y);
+                if (c.hasfy) p.fy = c.fy;
+                break;
+            }
+            case replay::op::block:
+                for (std::int32_t r = 0; r < c.rows; ++r)
+                    for (std::int32_t col = 0; col < c.cols; ++col)
+                        addparticle(static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
+                                    static_cast<float>(c.by + static_cast<double>(r) * c.gap));
+                break;
+            case replay::op::pointer:
+                in.px = c.px;
+                in.py = c.py;
+                break;
+            case replay::op::hold:
+            case replay::op::release: {
+                const int v = c.what == replay::op::hold ? 1 : 0;
+                if (c.which == replay::key::left)
+                    in.leftdown = v;
+                else if (c.which == replay::key::right)
+                    in.rightdown = v;
+                else
+                    in.adown = v;
+                break;
+            }
+            case replay::op::hit:
+                in.hit(c.which == replay::key::space ? platform::key_space : platform::key_escape);
+                break;
+            case replay::op::frames:
+                for (std::int32_t f = 0; f < c.n; ++f) {
+                    bool ended = false;
+                    if (!frame(in, rng, ended)) return false;
+                    if (ended) return true;
+                }
+                break;
+            case replay::op::dump:
+                dumpinto(dumps_);
+                break;
+        }
+    }
+    return true;
+}
+
+std::string runnerfor(const std::vector<replay::command>& script) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    if (!f) std::abort();
+    // The runner's report goes to the same stream as its dumps, in order.
+    struct fileconsole final : platform::console {
+        std::FILE* to;
+        explicit fileconsole(std::FILE* t) : to(t) {}
+        void printline(const std::string& text) override {
+            std::fwrite(text.data(), 1, text.size(), to);
+            std::fputs("\r\n", to);
+        }
+    } out(f);
+    replay::run(script, f, out);
+    std::fclose(f);
+    std::string text(buf, len);
+    std::free(buf);
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fluid_soak SCRIPT...\n");
+        return 2;
+    }
+    int failures = 0;
+    for (int a = 1; a < argc; ++a) {
+        const std::string name = argv[a];
+        std::ifstream file(name, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!file) {
+            std::fprintf(stderr, "fluid_soak: cannot read %s\n", name.c_str());
+            return 2;
+        }
+        std::vector<replay::command> script;
+        replay::scripterror err;
+        if (!replay::readscript(text.str(), script, err)) {
+            std::fprintf(stderr, "fluid_soak: %s: line %d: %s\n", name.c_str(), err.line, err.message.c_str());
+            return 2;
+        }
+
+        soak s(name);
+        if (!s.run(script)) {
+            std::fprintf(stderr, "fluid_soak: %s\n", s.failure().c_str());
+            ++failures;
+            continue;
+        }
+        if (s.output() != runnerfor(script)) {
+            std::fprintf(stderr, "fluid_soak: %s: the checked run and the runner's own run differ\n", name.c_str());
+            ++failures;
+            continue;
+        }
+        std::printf("%s: %lld frames, up to %d particles and %zu records, every check held\n", name.c_str(),
+                    s.frames(), s.peakparticles(), s.peakrecords());
+    }
+    return failures == 0 ? 0 : 1;
+}
