@@ -28,4 +28,14 @@ public:
     void sleep(std::uint32_t ms) override;
 };
 
+// The kernel's tick count in milliseconds: it moves only once every few
+// milliseconds (every 4 at 250 Hz), but reading it costs a few nanoseconds against
+// about 30 for the precise clock. It gates work that may be done at most
+// once per millisecond and is asked about tens of thousands of times a frame.
+class tickclock final : public clock {
+public:
+    std::uint32_t now() override;
+    void sleep(std::uint32_t ms) override;
+};
+
 }  // namespace fluid::platform

@@ -38,10 +38,11 @@ public:
     static constexpr int buttoncount = 8;
 
 private:
-    // Takes in pending events, at most once per millisecond of the clock.
-    // The step asks for the pointer once per particle while a button is held;
-    // polling the window system on every one of those queries would take the
-    // whole frame, and nothing a person does changes faster than that.
+    // Takes in pending events when the clock has moved since the last time,
+    // so at most once per millisecond. The step asks for the pointer once per
+    // particle while a button is held; polling the window system on every one
+    // of those queries would take the whole frame, and nothing a person does
+    // changes that fast.
     void takeevents();
 
     clock& clock_;

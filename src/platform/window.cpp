@@ -75,7 +75,7 @@ void setupdrawing() {
 
 }  // namespace
 
-window::window() : input_(clock_, &window::pump, this) {}
+window::window() : input_(inputclock_, &window::pump, this) {}
 
 void window::pump(void*) { glfwPollEvents(); }
 

@@ -41,7 +41,8 @@ private:
     static void pump(void* self);
 
     GLFWwindow* win_ = nullptr;
-    systemclock clock_;
+    systemclock clock_;     // paces the frames
+    tickclock inputclock_;  // gates the taking in of events
     eventinput input_;
     std::optional<pacer> pacer_;
     bool intervalset_ = false;
