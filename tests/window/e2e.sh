@@ -80,6 +80,11 @@ session)
     check "red is the base 0.3 of a lone particle" [ "$(field minr "$p")" -ge 76 -a "$(field maxr "$p")" -le 77 ]
     check "no blue while it falls straight" [ "$(field maxb "$p")" -eq 0 ]
 
+    # Paced to 60 frames a second, not to the display (Xvfb has no retrace).
+    fps=$("$XPROBE" frames "$win" 2)
+    echo "with one particle: $fps"
+    check "at most 60 frames a second" awk -v f="$(field fps "$fps")" 'BEGIN { exit !(f >= 20 && f <= 61) }'
+
     n0=$(report_count)
     check "the first report counts one particle" [ "$n0" -eq 1 ]
     check "a lone particle has no misses" grep -qa $'^0 misses for 1 particles = 0.00000000 misses per particle!\r$' "$harness_tmp/out"

@@ -3,9 +3,14 @@
 //   xprobe hints WINDOW           print its min and max size hints
 //   xprobe stats WINDOW PX PY R   summarise the window's pixels (see below)
 //   xprobe decoy                  map a window of our own, print its id, wait
+//   xprobe frames WINDOW SECONDS  count the frames shown in the window
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <sys/select.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +92,42 @@ int decoy(Display* d) {
     for (;;) pause();
 }
 
+double seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Every presented frame puts the whole client area to the window, which the
+// server reports as one damaged rectangle from the top-left corner. Prints
+// the frames and their rate over the time given.
+int frames(Display* d, Window w, double duration) {
+    int eventbase = 0, errorbase = 0;
+    if (XDamageQueryExtension(d, &eventbase, &errorbase) == 0) return 1;
+    XDamageCreate(d, w, XDamageReportRawRectangles);
+    XSync(d, False);
+    long count = 0;
+    const double start = seconds();
+    double t = start;
+    while (t - start < duration) {
+        while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type != eventbase + XDamageNotify) continue;
+            const auto* de = reinterpret_cast<const XDamageNotifyEvent*>(&e);
+            if (de->area.x == 0 && de->area.y == 0) ++count;
+        }
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(d), &fds);
+        timeval tv{0, 2000};
+        select(ConnectionNumber(d) + 1, &fds, nullptr, nullptr, &tv);
+        t = seconds();
+    }
+    std::printf("frames=%ld fps=%.2f\n", count, static_cast<double>(count) / (t - start));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,5 +143,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(cmd, "stats") == 0 && argc == 6)
         return stats(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
+    if (std::strcmp(cmd, "frames") == 0 && argc == 4) return frames(d, windowarg(argv[2]), std::atof(argv[3]));
     return usage();
 }
