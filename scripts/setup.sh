@@ -12,7 +12,7 @@ packages=(
   build-essential cmake
   libgtest-dev libbenchmark-dev
   libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libx11-dev
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps imagemagick libxdamage-dev
   clang libclang-rt-14-dev
 )
 
