@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,10 +60,42 @@ double medianspeed() {
 }
 
 // Settled states, made once per process and restored for each benchmark.
+// With FLUID_BENCH_POOLS naming a directory, they are also kept there between
+// runs (settling 50,000 particles takes a while); delete the files to
+// remake them.
 std::map<int, std::vector<point>> settled;
+
+std::string poolfile(int count) {
+    const char* dir = std::getenv("FLUID_BENCH_POOLS");
+    return dir && *dir ? std::string(dir) + "/pool" + std::to_string(count) + ".bin" : std::string();
+}
+
+bool readpool(int count, std::vector<point>& out) {
+    const std::string name = poolfile(count);
+    if (name.empty()) return false;
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    out.resize(static_cast<std::size_t>(count));
+    const bool ok = std::fread(out.data(), sizeof(point), out.size(), f) == out.size();
+    std::fclose(f);
+    return ok;
+}
+
+void writepool(const std::vector<point>& pool) {
+    const std::string name = poolfile(static_cast<int>(pool.size()));
+    if (name.empty()) return;
+    if (std::FILE* f = std::fopen(name.c_str(), "wb")) {
+        std::fwrite(pool.data(), sizeof(point), pool.size(), f);
+        std::fclose(f);
+    }
+}
 
 void loadpool(int count) {
     auto found = settled.find(count);
+    if (found == settled.end()) {
+        std::vector<point> cached;
+        if (readpool(count, cached)) found = settled.emplace(count, std::move(cached)).first;
+    }
     if (found == settled.end()) {
         const pooldef* def = nullptr;
         for (const pooldef& d : pools)
@@ -83,6 +116,7 @@ void loadpool(int count) {
         std::vector<point> copy;
         copy.reserve(static_cast<std::size_t>(lastpoint + 1));
         for (std::int32_t i = 0; i <= lastpoint; ++i) copy.push_back(allpoints[i]);
+        writepool(copy);
         found = settled.emplace(count, std::move(copy)).first;
     }
     resetworld();

@@ -11,5 +11,6 @@ if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then build=$1; shift; fi
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLUID_WINDOW=OFF -DFLUID_TESTS=OFF -DFLUID_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fluid-bench fluid-replay >/dev/null
-"$build/bench/fluid-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+# The settled pools are kept in the build directory between runs.
+FLUID_BENCH_POOLS=$build "$build/bench/fluid-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.3 "$@"

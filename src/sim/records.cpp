@@ -6,7 +6,7 @@ pointarray allpoints;
 std::int32_t lastpoint = -1;
 std::int32_t nextid = 0;
 std::vector<grid> cells;
-std::vector<neighbor> neighbors;
+recordstore neighbors;
 std::uint32_t pairtests = 0;
 std::uint32_t pairhits = 0;
 
@@ -42,6 +42,13 @@ void pointarray::clear() {
     size_ = 0;
 }
 
+void recordstore::grow() { chunks_.push_back(std::unique_ptr<neighbor[]>(new neighbor[chunksize])); }
+
+void recordstore::release() {
+    chunks_.clear();
+    size_ = 0;
+}
+
 void resetworld() {
     allpoints.clear();
     lastpoint = -1;
@@ -50,7 +57,7 @@ void resetworld() {
     for (std::int32_t col = 0; col <= gridw; ++col)
         for (std::int32_t row = 0; row <= gridh; ++row)
             cells[static_cast<std::size_t>(cellindex(col, row))] = grid::Create(col, row);
-    neighbors.clear();
+    neighbors.release();
     pairtests = 0;
     pairhits = 0;
 }

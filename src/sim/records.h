@@ -88,6 +88,37 @@ private:
     std::int32_t size_ = 0;
 };
 
+// This step's neighbour records of all particles, in the order they were made.
+// The records live in fixed chunks that are never moved or freed: growing the
+// store copies nothing, and the memory held is that of the busiest step so
+// far (24 bytes a record; a compressed box of 50,000 particles makes about
+// 1.4 million a step).
+class recordstore {
+public:
+    static constexpr int chunkbits = 16;  // 65,536 records, 1.5 MiB a chunk
+    static constexpr std::size_t chunksize = std::size_t{1} << chunkbits;
+
+    neighbor& operator[](std::size_t i) { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
+    const neighbor& operator[](std::size_t i) const { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return chunks_.size() * chunksize; }
+
+    void push_back(const neighbor& n) {
+        if (size_ == capacity()) grow();
+        (*this)[size_] = n;
+        ++size_;
+    }
+    // Forgets the records and keeps the chunks for the next step.
+    void clear() { size_ = 0; }
+    // Forgets the records and frees the chunks.
+    void release();
+
+private:
+    void grow();
+    std::vector<std::unique_ptr<neighbor[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
 inline std::int32_t cellindex(std::int32_t col, std::int32_t row) { return col + row * (gridw + 1); }
 
 inline std::int32_t clampint(std::int32_t v, std::int32_t lo, std::int32_t hi) {
@@ -101,7 +132,7 @@ extern pointarray allpoints;         // particle ID n at index n
 extern std::int32_t lastpoint;       // index of the last live particle
 extern std::int32_t nextid;          // ID of the next particle created
 extern std::vector<grid> cells;      // cellcount cells, cellindex order
-extern std::vector<neighbor> neighbors;  // this step's records, all particles
+extern recordstore neighbors;        // this step's records, all particles
 // Pair counters of this step's search. They count modulo 2^32 so that a
 // scene with billions of candidates wraps instead of overflowing.
 extern std::uint32_t pairtests;

@@ -121,11 +121,6 @@ void appendrecord(point& a, const neighbor& n) {
     ++a.neighborcnt;
 }
 
-// Offers every particle of `cell` to P, in list order.
-void pairwithcell(point& P, const grid& cell) {
-    for (std::int32_t m = 0; m < cell.numpoints; ++m) pairtest(P, allpoints[cell.points[static_cast<std::size_t>(m)]]);
-}
-
 std::string floattext(float v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%#.9g", static_cast<double>(v));
@@ -189,34 +184,200 @@ void pairtest(point& a, point& b) {
     appendrecord(a, n);
 }
 
+namespace {
+
+// The search works on a copy of the binned particles' positions and density
+// sums laid out cell by cell in the order it visits the cells (column by
+// column, top to bottom), so that every cell's particles, and a cell and the
+// one below it, sit next to each other in memory. The particles themselves
+// are read and written only in index order, in one pass before the search
+// and one after: the slot arrays are small enough to stay in cache, the
+// particles are not.
+struct searchslots {
+    std::vector<std::int32_t> first;  // by cellindex: the cell's first slot
+    std::vector<std::int32_t> id;     // by slot: the particle's index
+    std::vector<std::int32_t> slotof; // by index: the particle's slot
+    std::vector<float> x, y, rho, rho_near;
+    // By slot: the particle's records, in at most two runs (see closeturn).
+    std::vector<std::int32_t> count, first1, len1, first2;
+
+    void load() {
+        first.resize(static_cast<std::size_t>(cellcount));
+        std::size_t total = 0;
+        for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
+        for (auto* v : {&id, &count, &first1, &len1, &first2}) v->resize(total);
+        for (auto* v : {&x, &y, &rho, &rho_near}) v->resize(total);
+        slotof.assign(static_cast<std::size_t>(lastpoint + 1), -1);
+        std::int32_t s = 0;
+        for (std::int32_t col = 0; col <= gridw; ++col) {
+            for (std::int32_t row = 0; row <= gridh; ++row) {
+                const std::int32_t c = cellindex(col, row);
+                const grid& g = cells[static_cast<std::size_t>(c)];
+                first[static_cast<std::size_t>(c)] = s;
+                for (std::int32_t m = 0; m < g.numpoints; ++m, ++s) {
+                    const std::int32_t i = g.points[static_cast<std::size_t>(m)];
+                    id[static_cast<std::size_t>(s)] = i;
+                    slotof[static_cast<std::size_t>(i)] = s;
+                }
+            }
+        }
+        for (std::int32_t i = 0; i <= lastpoint; ++i) {
+            const std::int32_t at = slotof[static_cast<std::size_t>(i)];
+            if (at < 0) continue;  // not binned: takes no part in the search
+            const point& p = allpoints[i];
+            const auto u = static_cast<std::size_t>(at);
+            x[u] = p.x;
+            y[u] = p.y;
+            rho[u] = p.rho;
+            rho_near[u] = p.rho_near;
+            count[u] = p.neighborcnt;
+            first1[u] = p.nbrfirst;
+            len1[u] = p.nbrsplit;
+            first2[u] = p.nbrsecond;
+        }
+    }
+
+    void store() const {
+        for (std::int32_t i = 0; i <= lastpoint; ++i) {
+            const std::int32_t at = slotof[static_cast<std::size_t>(i)];
+            if (at < 0) continue;
+            point& p = allpoints[i];
+            const auto u = static_cast<std::size_t>(at);
+            p.rho = rho[u];
+            p.rho_near = rho_near[u];
+            p.neighborcnt = count[u];
+            p.nbrfirst = first1[u];
+            p.nbrsplit = len1[u];
+            p.nbrsecond = first2[u];
+        }
+    }
+};
+
+searchslots slots;
+
+// pairtest on slots a and b, with a's density sums held by the caller. The
+// arithmetic is pairtest's, to the bit; three of its single-precision steps
+// run as one SSE instruction each, which rounds the same (see below).
+inline void offer(std::size_t a, std::size_t b, float& arho, float& arho_near) {
+    // One operation on two floats, rounded once to float: the same as forming
+    // it at extended precision and rounding that to float, because a 64-bit
+    // significand holds more than 2 * 24 + 2 bits, which makes the double
+    // rounding innocuous (tests/fastarith_test.cpp checks it).
+    const float dx = slots.x[a] - slots.x[b];
+    if (std::fabs(dx) > h) return;
+    const float dy = slots.y[a] - slots.y[b];
+    if (std::fabs(dy) > h) return;
+    const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
+    if (!(dd < h2)) return;
+    ++pairhits;
+
+    const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
+    const float q = static_cast<float>(1 - static_cast<real>(r) / h);
+    const float q2 = q * q;  // exact product rounded once, as above
+    const real q3 = static_cast<real>(q2) * q;
+    slots.rho[b] = slots.rho[b] + q2;  // as above
+    slots.rho_near[b] = static_cast<float>(slots.rho_near[b] + q3);
+    arho = arho + q2;
+    arho_near = static_cast<float>(arho_near + q3);
+
+    neighbor n;
+    n.j = slots.id[b];
+    n.q = q;
+    n.q2 = q2;
+    n.lng = r;
+    n.dx = dx;
+    n.dy = dy;
+    neighbors.push_back(n);
+}
+
+// Ends slot s's turn as first particle: its density sums go back to the slot
+// and the records made since `from` become one run of its list. A particle's
+// records come in at most two runs: as the lower particle of the anchor
+// above's anti-diagonal pairs, then in its own cell's turn.
+inline void closeturn(std::size_t s, float srho, float srho_near, std::size_t from) {
+    slots.rho[s] = srho;
+    slots.rho_near[s] = srho_near;
+    const auto cnt = static_cast<std::int32_t>(neighbors.size() - from);
+    if (cnt == 0) return;
+    const auto start = static_cast<std::int32_t>(from);
+    std::int32_t& count = slots.count[s];
+    if (count == 0) {
+        slots.first1[s] = start;
+        slots.len1[s] = cnt;
+    } else if (slots.first1[s] + slots.len1[s] == start) {
+        slots.len1[s] += cnt;
+    } else {
+        slots.first2[s] = start;
+    }
+    count += cnt;
+}
+
+}  // namespace
+
 // Each pair of touching cells is served from one anchor: the anchor pairs its
 // particles with its own later particles and with its right, lower and
 // lower-right cells; the anti-diagonal pair (lower with right) comes after.
 // Columns are the outer loop, so successive anchors are vertical neighbours.
 void searchneighbors() {
     neighbors.clear();
+    slots.load();
+    std::uint64_t tests = 0;
     for (std::int32_t col = 0; col <= gridw; ++col) {
         for (std::int32_t row = 0; row <= gridh; ++row) {
-            const grid& anchor = cells[static_cast<std::size_t>(cellindex(col, row))];
-            const std::int32_t n = anchor.numpoints;
+            const std::int32_t c = cellindex(col, row);
+            const std::int32_t n = cells[static_cast<std::size_t>(c)].numpoints;
             if (n == 0) continue;
-            const grid* right = col < gridw ? &cells[static_cast<std::size_t>(cellindex(col + 1, row))] : nullptr;
-            const grid* lower = row < gridh ? &cells[static_cast<std::size_t>(cellindex(col, row + 1))] : nullptr;
-            const grid* lowerright = right && lower ? &cells[static_cast<std::size_t>(cellindex(col + 1, row + 1))] : nullptr;
+            const auto range = [](std::int32_t cell, std::size_t& b, std::size_t& e) {
+                b = static_cast<std::size_t>(slots.first[static_cast<std::size_t>(cell)]);
+                e = b + static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].numpoints);
+            };
+            std::size_t a0, a1, r0 = 0, r1 = 0, l0 = 0, l1 = 0, d0 = 0, d1 = 0;
+            range(c, a0, a1);
+            const bool hasright = col < gridw;
+            const bool haslower = row < gridh;
+            if (hasright) range(cellindex(col + 1, row), r0, r1);
+            if (haslower) range(cellindex(col, row + 1), l0, l1);
+            if (hasright && haslower) range(cellindex(col + 1, row + 1), d0, d1);
 
-            for (std::int32_t s = 0; s < n; ++s) {
-                point& P = allpoints[anchor.points[static_cast<std::size_t>(s)]];
-                for (std::int32_t m = s + 1; m < n; ++m) pairtest(P, allpoints[anchor.points[static_cast<std::size_t>(m)]]);
-                if (right && right->numpoints > 0) pairwithcell(P, *right);
-                if (lower && lower->numpoints > 0) pairwithcell(P, *lower);
-                if (lowerright && lowerright->numpoints > 0) pairwithcell(P, *lowerright);
+            for (std::size_t s = a0; s < a1; ++s) {
+                float arho = slots.rho[s], arho_near = slots.rho_near[s];
+                const std::size_t from = neighbors.size();
+                for (std::size_t t = s + 1; t < a1; ++t) offer(s, t, arho, arho_near);
+                for (std::size_t t = r0; t < r1; ++t) offer(s, t, arho, arho_near);
+                for (std::size_t t = l0; t < l1; ++t) offer(s, t, arho, arho_near);
+                for (std::size_t t = d0; t < d1; ++t) offer(s, t, arho, arho_near);
+                closeturn(s, arho, arho_near, from);
             }
-            if (right && lower && right->numpoints > 0 && lower->numpoints > 0)
-                for (std::int32_t m = 0; m < lower->numpoints; ++m)
-                    pairwithcell(allpoints[lower->points[static_cast<std::size_t>(m)]], *right);
+            const std::uint64_t own = a1 - a0;
+            tests += own * (own - 1) / 2 + own * ((r1 - r0) + (l1 - l0) + (d1 - d0));
+
+            if (r1 > r0 && l1 > l0) {
+                for (std::size_t s = l0; s < l1; ++s) {
+                    // The lower particle's sums as they stand; its own turn
+                    // as anchor comes next and takes them from the slots.
+                    float arho = slots.rho[s], arho_near = slots.rho_near[s];
+                    const std::size_t from = neighbors.size();
+                    for (std::size_t t = r0; t < r1; ++t) offer(s, t, arho, arho_near);
+                    closeturn(s, arho, arho_near, from);
+                }
+                tests += (l1 - l0) * (r1 - r0);
+            }
         }
     }
+    slots.store();
+    pairtests += static_cast<std::uint32_t>(tests);
 }
+
+namespace {
+
+// What the relaxation reads and writes of every particle, by index, packed
+// so that the other particle of a record costs one cache line at most.
+struct relaxstate {
+    float press, press_near, fx, fy;
+};
+std::vector<relaxstate> relaxed;
+
+}  // namespace
 
 void report(platform::input& in, platform::console& out) {
     if (in.keyhit(platform::key_space) == 0) return;
@@ -249,20 +410,24 @@ void relax() {
     pairtests = 0;
     pairhits = 0;
 
+    relaxed.resize(static_cast<std::size_t>(lastpoint + 1));
     for (std::int32_t i = 0; i <= lastpoint; ++i) {
         point& p = allpoints[i];
         p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
         p.press_near = static_cast<float>(static_cast<real>(k_near) * p.rho_near);
+        relaxed[static_cast<std::size_t>(i)] = relaxstate{p.press, p.press_near, p.fx, p.fy};
     }
 
     for (std::int32_t i = 0; i <= lastpoint; ++i) {
         point& a = allpoints[i];
+        relaxstate& ra = relaxed[static_cast<std::size_t>(i)];
+        const real pa = ra.press, pna = ra.press_near;
         real sx = 0, sy = 0;
         for (std::int32_t slot = 0; slot < a.neighborcnt; ++slot) {
             const std::int32_t at = slot < a.nbrsplit ? a.nbrfirst + slot : a.nbrsecond + (slot - a.nbrsplit);
             neighbor& n = neighbors[static_cast<std::size_t>(at)];
-            point& b = allpoints[n.j];
-            real D = n.q * (static_cast<real>(a.press) + b.press) + n.q2 * (static_cast<real>(a.press_near) + b.press_near);
+            relaxstate& b = relaxed[static_cast<std::size_t>(n.j)];
+            real D = n.q * (pa + b.press) + n.q2 * (pna + b.press_near);
             // Coincident particles have no direction between them: the pair
             // gets length 1 (its dx, dy are 0, so it moves nothing) and the
             // holder steps one pixel right, which separates the two.
@@ -278,8 +443,15 @@ void relax() {
             sx += ux;
             sy += uy;
         }
-        a.fx = static_cast<float>(a.fx - sx);
-        a.fy = static_cast<float>(a.fy - sy);
+        ra.fx = static_cast<float>(ra.fx - sx);
+        ra.fy = static_cast<float>(ra.fy - sy);
+    }
+
+    for (std::int32_t i = 0; i <= lastpoint; ++i) {
+        point& p = allpoints[i];
+        const relaxstate& r = relaxed[static_cast<std::size_t>(i)];
+        p.fx = r.fx;
+        p.fy = r.fy;
     }
 
     for (grid& c : cells) c.numpoints = 0;
