@@ -47,6 +47,9 @@ constexpr float moderate = 1.0e6f;
 // 10 once fewer than three slots are left, so 12 past the peak at most.
 constexpr std::size_t cellslack = 12;
 constexpr std::size_t cellinitial = 50;
+// Records the store may keep beyond twice the most a step needed: it grows
+// in chunks of up to this many.
+constexpr std::size_t recordslack = std::size_t{1} << 16;
 
 class captureconsole final : public platform::console {
 public:
@@ -140,7 +143,7 @@ bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended
         return fail("the search accepted " + std::to_string(pairhits) + " pairs but the particles hold " +
                     std::to_string(held) + " records");
     if (held > peakrecords_) peakrecords_ = held;
-    if (neighbors.size() > 2 * held + 1024)
+    if (neighbors.size() > 2 * held + recordslack)
         return fail("the record store holds " + std::to_string(neighbors.size()) + " records for " +
                     std::to_string(held) + " pairs");
 
@@ -155,7 +158,7 @@ bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended
             return fail("cell " + std::to_string(c) + " keeps " + std::to_string(cells[c].points.size()) +
                         " slots; it never held more than " + std::to_string(cellpeak_[c]));
     }
-    if (neighbors.capacity() > 2 * peakrecords_ + 1024)
+    if (neighbors.capacity() > 2 * peakrecords_ + recordslack)
         return fail("the record store keeps room for " + std::to_string(neighbors.capacity()) +
                     " records; no step needed more than " + std::to_string(peakrecords_));
 
