@@ -42,7 +42,7 @@ void pointarray::clear() {
     size_ = 0;
 }
 
-void recordstore::grow() { chunks_.push_back(std::unique_ptr<neighbor[]>(new neighbor[chunksize])); }
+void recordstore::grow() { chunks_.push_back(std::unique_ptr<storedrecord[]>(new storedrecord[chunksize])); }
 
 void recordstore::release() {
     chunks_.clear();

@@ -11,9 +11,9 @@
 namespace fluid {
 
 // One neighbour pair found in the current step, held by the pair's first
-// particle. The holder's ID is implied by where the record sits, so it is not
-// stored: that saves 4 of 28 bytes on the largest array of the step.
+// particle (stored more compactly, see storedrecord).
 struct neighbor {
+    std::int32_t i = 0;  // ID of the holder
     std::int32_t j = 0;  // ID (= index) of the other particle
     float q = 0;         // 1 - r / h
     float q2 = 0;        // q * q
@@ -88,22 +88,37 @@ private:
     std::int32_t size_ = 0;
 };
 
+// A neighbour record as the store holds it: q2 is left out, since q * q
+// rounded to float gives it again to the bit (a product of two floats is
+// exact at extended precision, so rounding it once to float is all the
+// model's arithmetic does; tests/fastarith_test.cpp checks single-precision
+// products). 20 bytes instead of 24, on the largest array of the step.
+struct storedrecord {
+    std::int32_t j;
+    float q;
+    float lng;
+    float dx;
+    float dy;
+
+    float q2() const { return q * q; }
+};
+
 // This step's neighbour records of all particles, in the order they were made.
 // The records live in fixed chunks that are never moved or freed: growing the
 // store copies nothing, and the memory held is that of the busiest step so
-// far (24 bytes a record; a compressed box of 50,000 particles makes about
+// far (20 bytes a record; a compressed box of 50,000 particles makes about
 // 1.4 million a step).
 class recordstore {
 public:
     static constexpr int chunkbits = 16;  // 65,536 records, 1.5 MiB a chunk
     static constexpr std::size_t chunksize = std::size_t{1} << chunkbits;
 
-    neighbor& operator[](std::size_t i) { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
-    const neighbor& operator[](std::size_t i) const { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
+    storedrecord& operator[](std::size_t i) { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
+    const storedrecord& operator[](std::size_t i) const { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return chunks_.size() * chunksize; }
 
-    void push_back(const neighbor& n) {
+    void push_back(const storedrecord& n) {
         if (size_ == capacity()) grow();
         (*this)[size_] = n;
         ++size_;
@@ -115,7 +130,7 @@ public:
 
 private:
     void grow();
-    std::vector<std::unique_ptr<neighbor[]>> chunks_;
+    std::vector<std::unique_ptr<storedrecord[]>> chunks_;
     std::size_t size_ = 0;
 };
 
@@ -138,10 +153,24 @@ extern recordstore neighbors;        // this step's records, all particles
 extern std::uint32_t pairtests;
 extern std::uint32_t pairhits;
 
-// Record `slot` (0 .. neighborcnt - 1) of particle p in this step.
-inline neighbor& recordof(const point& p, std::int32_t slot) {
-    const std::int32_t at = slot < p.nbrsplit ? p.nbrfirst + slot : p.nbrsecond + (slot - p.nbrsplit);
-    return neighbors[static_cast<std::size_t>(at)];
+// Where record `slot` (0 .. neighborcnt - 1) of particle p sits in the store.
+inline std::size_t recordat(const point& p, std::int32_t slot) {
+    return static_cast<std::size_t>(slot < p.nbrsplit ? p.nbrfirst + slot : p.nbrsecond + (slot - p.nbrsplit));
+}
+
+// Record `slot` (0 .. neighborcnt - 1) of particle p in this step. The holder
+// field i is filled in from p.
+inline neighbor recordof(const point& p, std::int32_t slot) {
+    const storedrecord& s = neighbors[recordat(p, slot)];
+    neighbor n;
+    n.i = p.ID;
+    n.j = s.j;
+    n.q = s.q;
+    n.q2 = s.q2();
+    n.lng = s.lng;
+    n.dx = s.dx;
+    n.dy = s.dy;
+    return n;
 }
 
 // The state before start-up: no particles, every cell built and empty.

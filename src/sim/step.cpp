@@ -96,7 +96,7 @@ void bin(const point& p) {
 // the anchor above its cell, then the pairs of its own turn as an anchor. Any
 // other order (possible only when pairtest is called by hand) moves the
 // second run to the end of the store first, so the list stays in order.
-void appendrecord(point& a, const neighbor& n) {
+void appendrecord(point& a, const storedrecord& n) {
     const auto pos = static_cast<std::int32_t>(neighbors.size());
     if (a.neighborcnt == 0) {
         a.nbrfirst = pos;
@@ -111,7 +111,7 @@ void appendrecord(point& a, const neighbor& n) {
         if (a.nbrsecond + secondlen != pos) {
             const auto from = static_cast<std::size_t>(a.nbrsecond);
             for (std::int32_t m = 0; m < secondlen; ++m) {
-                const neighbor moved = neighbors[from + static_cast<std::size_t>(m)];
+                const storedrecord moved = neighbors[from + static_cast<std::size_t>(m)];
                 neighbors.push_back(moved);
             }
             a.nbrsecond = pos;
@@ -174,14 +174,7 @@ void pairtest(point& a, point& b) {
     a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
-    neighbor n;
-    n.j = b.ID;
-    n.q = q;
-    n.q2 = q2;
-    n.lng = r;
-    n.dx = dx;
-    n.dy = dy;
-    appendrecord(a, n);
+    appendrecord(a, storedrecord{b.ID, q, r, dx, dy});
 }
 
 namespace {
@@ -280,14 +273,7 @@ inline void offer(std::size_t a, std::size_t b, float& arho, float& arho_near) {
     arho = arho + q2;
     arho_near = static_cast<float>(arho_near + q3);
 
-    neighbor n;
-    n.j = slots.id[b];
-    n.q = q;
-    n.q2 = q2;
-    n.lng = r;
-    n.dx = dx;
-    n.dy = dy;
-    neighbors.push_back(n);
+    neighbors.push_back(storedrecord{slots.id[b], q, r, dx, dy});
 }
 
 // Ends slot s's turn as first particle: its density sums go back to the slot
@@ -425,9 +411,9 @@ void relax() {
         real sx = 0, sy = 0;
         for (std::int32_t slot = 0; slot < a.neighborcnt; ++slot) {
             const std::int32_t at = slot < a.nbrsplit ? a.nbrfirst + slot : a.nbrsecond + (slot - a.nbrsplit);
-            neighbor& n = neighbors[static_cast<std::size_t>(at)];
+            storedrecord& n = neighbors[static_cast<std::size_t>(at)];
             relaxstate& b = relaxed[static_cast<std::size_t>(n.j)];
-            real D = n.q * (pa + b.press) + n.q2 * (pna + b.press_near);
+            real D = n.q * (pa + b.press) + n.q2() * (pna + b.press_near);
             // Coincident particles have no direction between them: the pair
             // gets length 1 (its dx, dy are 0, so it moves nothing) and the
             // holder steps one pixel right, which separates the two.
