@@ -24,6 +24,13 @@ fail() {
         echo "--- program stderr:" >&2
         cat "$harness_tmp/err" >&2
     fi
+    if [ -n "$xvfb_pid" ]; then
+        kill -0 "$xvfb_pid" 2>/dev/null || echo "--- Xvfb ($xvfb_pid) is no longer running" >&2
+        if [ -s "$harness_tmp/xvfb.log" ]; then
+            echo "--- Xvfb log:" >&2
+            cat "$harness_tmp/xvfb.log" >&2
+        fi
+    fi
     exit 1
 }
 
@@ -52,6 +59,12 @@ start_xvfb() {
     done
     export DISPLAY=":$(head -n1 "$fdfile" | tr -dc 0-9)"
     unset XAUTHORITY
+    n=0
+    until xdotool getdisplaygeometry >/dev/null 2>&1; do
+        n=$((n + 1))
+        [ $n -le 100 ] || fail "Xvfb on $DISPLAY takes no connections"
+        sleep 0.05
+    done
 }
 
 # Starts the program and waits for its window; sets fluid_pid and win.
