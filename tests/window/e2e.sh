@@ -127,8 +127,14 @@ session)
     # The left button draws the fluid towards the pointer.
     near_before=$(field near "$(pixels 300 480 60)")
     xdotool mousemove --window "$win" 300 480 mousedown 1
-    sleep 1.5
-    near_during=$(field near "$(pixels 300 480 60)")
+    # The pull needs about a second and a half at full rate; allow a slow machine more.
+    n=0
+    while :; do
+        sleep 0.25
+        near_during=$(field near "$(pixels 300 480 60)")
+        n=$((n + 1))
+        [ "$near_during" -lt $((near_before * 2 + 100)) ] && [ $n -lt 24 ] || break
+    done
     xdotool mouseup 1
     echo "lit pixels within 60 of the pointer: before $near_before, holding the left button $near_during"
     check "the left button gathers the fluid at the pointer" [ "$near_during" -ge $((near_before * 2 + 100)) ]
