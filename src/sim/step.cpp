@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <emmintrin.h>
 #include <string>
 
 #include "sim/numeric.h"
@@ -199,7 +200,9 @@ struct searchslots {
         std::size_t total = 0;
         for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
         for (auto* v : {&id, &count, &first1, &len1, &first2}) v->resize(total);
-        for (auto* v : {&x, &y, &rho, &rho_near}) v->resize(total);
+        // x and y have room for the four-wide reads past the last slot.
+        for (auto* v : {&x, &y}) v->resize(total + 3);
+        for (auto* v : {&rho, &rho_near}) v->resize(total);
         slotof.assign(static_cast<std::size_t>(lastpoint + 1), -1);
         std::int32_t s = 0;
         for (std::int32_t col = 0; col <= gridw; ++col) {
@@ -248,33 +251,117 @@ struct searchslots {
 
 searchslots slots;
 
-// pairtest on slots a and b, with a's density sums held by the caller. The
-// arithmetic is pairtest's, to the bit; three of its single-precision steps
-// run as one SSE instruction each, which rounds the same (see below).
-inline void offer(std::size_t a, std::size_t b, float& arho, float& arho_near) {
-    // One operation on two floats, rounded once to float: the same as forming
-    // it at extended precision and rounding that to float, because a 64-bit
-    // significand holds more than 2 * 24 + 2 bits, which makes the double
-    // rounding innocuous (tests/fastarith_test.cpp checks it).
-    const float dx = slots.x[a] - slots.x[b];
-    if (std::fabs(dx) > h) return;
-    const float dy = slots.y[a] - slots.y[b];
-    if (std::fabs(dy) > h) return;
-    const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
-    if (!(dd < h2)) return;
-    ++pairhits;
+// The search's pair test, on slots. The arithmetic is pairtest's, to the
+// bit; only the decision which candidates to accept is reached another way.
+//
+// pairtest accepts a pair when dd = dx^2 + dy^2, formed at extended
+// precision, is below h2 = 625 (its tests of |dx| and |dy| against h only
+// reject early what this one rejects too: |dx| > 25 makes dx^2 > 625). Both
+// squares are exact in double as well (24-bit operands), so the double sum
+// is the exact sum rounded once to 53 bits, within 2^-44 of it near 625.
+// Where the double sum lies more than 2^-30 below or above 625 the exact sum,
+// and so its extended rounding, is on the same side; only sums within that
+// band (in practice never) are decided at extended precision. This lets the
+// candidates be screened four at a time without a branch per candidate.
+class pairsearch {
+public:
+    pairsearch()
+        : x_(slots.x.data()),
+          y_(slots.y.data()),
+          rho_(slots.rho.data()),
+          rho_near_(slots.rho_near.data()),
+          id_(slots.id.data()) {}
 
-    const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-    const float q = static_cast<float>(1 - static_cast<real>(r) / h);
-    const float q2 = q * q;  // exact product rounded once, as above
-    const real q3 = static_cast<real>(q2) * q;
-    slots.rho[b] = slots.rho[b] + q2;  // as above
-    slots.rho_near[b] = static_cast<float>(slots.rho_near[b] + q3);
-    arho = arho + q2;
-    arho_near = static_cast<float>(arho_near + q3);
+    std::uint32_t hits() const { return hits_; }
 
-    neighbors.push_back(storedrecord{slots.id[b], q, r, dx, dy});
-}
+    // The candidates of slots t0 .. t0 + n - 1 (n <= 64) for slot a: bit k
+    // of `sure` is set when t0 + k is surely accepted, of `unsure` when only
+    // extended precision can tell. Reads up to three slots past the end (the
+    // slot arrays have room); their bits are dropped.
+    struct screened {
+        std::uint64_t sure = 0, unsure = 0;
+    };
+    screened screen(std::size_t a, std::size_t t0, std::size_t n) const {
+        const __m128 ax = _mm_set1_ps(x_[a]), ay = _mm_set1_ps(y_[a]);
+        const __m128d low = _mm_set1_pd(accepts), high = _mm_set1_pd(rejects);
+        screened out;
+        for (std::size_t k = 0; k < n; k += 4) {
+            // Single-precision differences, rounded once as pairtest's are
+            // (see tests/fastarith_test.cpp), then squared exactly.
+            const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(x_ + t0 + k));
+            const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(y_ + t0 + k));
+            const __m128d dxl = _mm_cvtps_pd(dx), dyl = _mm_cvtps_pd(dy);
+            const __m128d dxh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx)), dyh = _mm_cvtps_pd(_mm_movehl_ps(dy, dy));
+            const __m128d ddl = _mm_add_pd(_mm_mul_pd(dxl, dxl), _mm_mul_pd(dyl, dyl));
+            const __m128d ddh = _mm_add_pd(_mm_mul_pd(dxh, dxh), _mm_mul_pd(dyh, dyh));
+            const auto in = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(ddl, low)) |
+                                                  (_mm_movemask_pd(_mm_cmplt_pd(ddh, low)) << 2));
+            // Neither surely in nor surely out (nor not a number).
+            const auto near = static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(ddl, high)) |
+                                                    (_mm_movemask_pd(_mm_cmple_pd(ddh, high)) << 2)) & ~in;
+            out.sure |= static_cast<std::uint64_t>(in) << k;
+            out.unsure |= static_cast<std::uint64_t>(near) << k;
+        }
+        const std::uint64_t keep = lowbits(n);
+        out.sure &= keep;
+        out.unsure &= keep;
+        return out;
+    }
+
+    // Accepts, in slot order, the candidates t0 + k for the bits k of `take`
+    // (those also in `unsure` after the extended-precision test).
+    void takebits(std::size_t a, std::size_t t0, std::uint64_t take, std::uint64_t unsure, float& arho,
+                  float& arho_near) {
+        for (; take != 0; take &= take - 1) {
+            const std::uint64_t bit = take & (~take + 1);
+            const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(take));
+            const float dx = x_[a] - x_[b];
+            const float dy = y_[a] - y_[b];
+            const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
+            if ((bit & unsure) != 0 && !(dd < h2)) continue;
+            accept(b, dx, dy, dd, arho, arho_near);
+        }
+    }
+
+    // Offers the particles of slots t0 .. t1 - 1, in order, to slot a, whose
+    // density sums the caller holds.
+    void offerrange(std::size_t a, std::size_t t0, std::size_t t1, float& arho, float& arho_near) {
+        while (t0 < t1) {
+            const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
+            const screened c = screen(a, t0, n);
+            takebits(a, t0, c.sure | c.unsure, c.unsure, arho, arho_near);
+            t0 += n;
+        }
+    }
+
+    // Bits 0 .. n - 1.
+    static std::uint64_t lowbits(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
+
+private:
+    static constexpr double accepts = 625.0 - 0x1p-30;  // h2 less the band
+    static constexpr double rejects = 625.0 + 0x1p-30;  // h2 plus the band
+
+    // Steps 5 to 8 of pairtest for an accepted pair (a, b).
+    void accept(std::size_t b, float dx, float dy, real dd, float& arho, float& arho_near) {
+        ++hits_;
+        const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
+        const float q = static_cast<float>(1 - static_cast<real>(r) / h);
+        const float q2 = q * q;  // exact product rounded once, as above
+        const real q3 = static_cast<real>(q2) * q;
+        rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
+        rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
+        arho = arho + q2;
+        arho_near = static_cast<float>(arho_near + q3);
+        neighbors.push_back(storedrecord{id_[b], q, r, dx, dy});
+    }
+
+    const float* x_;
+    const float* y_;
+    float* rho_;
+    float* rho_near_;
+    const std::int32_t* id_;
+    std::uint32_t hits_ = 0;
+};
 
 // Ends slot s's turn as first particle: its density sums go back to the slot
 // and the records made since `from` become one run of its list. A particle's
@@ -307,6 +394,7 @@ inline void closeturn(std::size_t s, float srho, float srho_near, std::size_t fr
 void searchneighbors() {
     neighbors.clear();
     slots.load();
+    pairsearch search;
     std::uint64_t tests = 0;
     for (std::int32_t col = 0; col <= gridw; ++col) {
         for (std::int32_t row = 0; row <= gridh; ++row) {
@@ -317,21 +405,39 @@ void searchneighbors() {
                 b = static_cast<std::size_t>(slots.first[static_cast<std::size_t>(cell)]);
                 e = b + static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].numpoints);
             };
-            std::size_t a0, a1, r0 = 0, r1 = 0, l0 = 0, l1 = 0, d0 = 0, d1 = 0;
+            std::size_t a0, a1;
             range(c, a0, a1);
             const bool hasright = col < gridw;
             const bool haslower = row < gridh;
+            // The lower cell's slots follow the anchor's, and the lower-right
+            // cell's the right one's: the candidates of a particle lie in two
+            // blocks, screened whole and then taken in the order pairtest
+            // would have them: own, right, lower, lower-right.
+            std::size_t r0 = 0, r1 = 0, l0 = a1, l1 = a1, d0 = 0, d1 = 0;
             if (hasright) range(cellindex(col + 1, row), r0, r1);
             if (haslower) range(cellindex(col, row + 1), l0, l1);
             if (hasright && haslower) range(cellindex(col + 1, row + 1), d0, d1);
+            if (!(hasright && haslower)) d0 = d1 = r1;
 
             for (std::size_t s = a0; s < a1; ++s) {
                 float arho = slots.rho[s], arho_near = slots.rho_near[s];
                 const std::size_t from = neighbors.size();
-                for (std::size_t t = s + 1; t < a1; ++t) offer(s, t, arho, arho_near);
-                for (std::size_t t = r0; t < r1; ++t) offer(s, t, arho, arho_near);
-                for (std::size_t t = l0; t < l1; ++t) offer(s, t, arho, arho_near);
-                for (std::size_t t = d0; t < d1; ++t) offer(s, t, arho, arho_near);
+                const std::size_t na = l1 - (s + 1), nb = d1 - r0;
+                if (na <= 64 && nb <= 64) {
+                    const auto A = search.screen(s, s + 1, na);
+                    const auto B = search.screen(s, r0, nb);
+                    const std::uint64_t own = pairsearch::lowbits(a1 - (s + 1));
+                    const std::uint64_t right = pairsearch::lowbits(r1 - r0);
+                    search.takebits(s, s + 1, (A.sure | A.unsure) & own, A.unsure, arho, arho_near);
+                    search.takebits(s, r0, (B.sure | B.unsure) & right, B.unsure, arho, arho_near);
+                    search.takebits(s, s + 1, (A.sure | A.unsure) & ~own, A.unsure, arho, arho_near);
+                    search.takebits(s, r0, (B.sure | B.unsure) & ~right, B.unsure, arho, arho_near);
+                } else {
+                    search.offerrange(s, s + 1, a1, arho, arho_near);
+                    search.offerrange(s, r0, r1, arho, arho_near);
+                    search.offerrange(s, l0, l1, arho, arho_near);
+                    search.offerrange(s, d0, d1, arho, arho_near);
+                }
                 closeturn(s, arho, arho_near, from);
             }
             const std::uint64_t own = a1 - a0;
@@ -343,7 +449,7 @@ void searchneighbors() {
                     // as anchor comes next and takes them from the slots.
                     float arho = slots.rho[s], arho_near = slots.rho_near[s];
                     const std::size_t from = neighbors.size();
-                    for (std::size_t t = r0; t < r1; ++t) offer(s, t, arho, arho_near);
+                    search.offerrange(s, r0, r1, arho, arho_near);
                     closeturn(s, arho, arho_near, from);
                 }
                 tests += (l1 - l0) * (r1 - r0);
@@ -352,6 +458,7 @@ void searchneighbors() {
     }
     slots.store();
     pairtests += static_cast<std::uint32_t>(tests);
+    pairhits += search.hits();
 }
 
 namespace {
