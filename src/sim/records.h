@@ -125,6 +125,11 @@ public:
     }
     // Forgets the records and keeps the chunks for the next step.
     void clear() { size_ = 0; }
+    // Makes room for records 0 .. n - 1 (to be written by index).
+    void resize(std::size_t n) {
+        while (capacity() < n) grow();
+        size_ = n;
+    }
     // Forgets the records and frees the chunks.
     void release();
 

@@ -188,18 +188,20 @@ namespace {
 // and one after: the slot arrays are small enough to stay in cache, the
 // particles are not.
 struct searchslots {
-    std::vector<std::int32_t> first;  // by cellindex: the cell's first slot
-    std::vector<std::int32_t> id;     // by slot: the particle's index
-    std::vector<std::int32_t> slotof; // by index: the particle's slot
+    std::vector<std::int32_t> first;   // by cellindex: the cell's first slot
+    std::vector<std::int32_t> id;      // by slot: the particle's index
+    std::vector<std::int32_t> slotof;  // by index: the particle's slot
     std::vector<float> x, y, rho, rho_near;
-    // By slot: the particle's records, in at most two runs (see closeturn).
-    std::vector<std::int32_t> count, first1, len1, first2;
+    // By slot: the number of records the particle holds, and where the next
+    // one goes.
+    std::vector<std::int32_t> count, next;
 
     void load() {
         first.resize(static_cast<std::size_t>(cellcount));
         std::size_t total = 0;
         for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
-        for (auto* v : {&id, &count, &first1, &len1, &first2}) v->resize(total);
+        for (auto* v : {&id, &next}) v->resize(total);
+        count.assign(total, 0);
         // x and y have room for the four-wide reads past the last slot.
         for (auto* v : {&x, &y}) v->resize(total + 3);
         for (auto* v : {&rho, &rho_near}) v->resize(total);
@@ -226,11 +228,21 @@ struct searchslots {
             y[u] = p.y;
             rho[u] = p.rho;
             rho_near[u] = p.rho_near;
-            count[u] = p.neighborcnt;
-            first1[u] = p.nbrfirst;
-            len1[u] = p.nbrsplit;
-            first2[u] = p.nbrsecond;
         }
+    }
+
+    // Places every particle's records in one run, the runs in index order,
+    // so that the relaxation reads the store from front to back. Returns the
+    // number of records.
+    std::size_t place() {
+        std::int32_t at = 0;
+        for (std::int32_t i = 0; i <= lastpoint; ++i) {
+            const std::int32_t u = slotof[static_cast<std::size_t>(i)];
+            if (u < 0) continue;
+            next[static_cast<std::size_t>(u)] = at;
+            at += count[static_cast<std::size_t>(u)];
+        }
+        return static_cast<std::size_t>(at);
     }
 
     void store() const {
@@ -242,9 +254,9 @@ struct searchslots {
             p.rho = rho[u];
             p.rho_near = rho_near[u];
             p.neighborcnt = count[u];
-            p.nbrfirst = first1[u];
-            p.nbrsplit = len1[u];
-            p.nbrsecond = first2[u];
+            p.nbrsplit = count[u];
+            p.nbrfirst = next[u] - count[u];
+            p.nbrsecond = 0;
         }
     }
 };
@@ -263,6 +275,9 @@ searchslots slots;
 // and so its extended rounding, is on the same side; only sums within that
 // band (in practice never) are decided at extended precision. This lets the
 // candidates be screened four at a time without a branch per candidate.
+//
+// The grid is walked twice: first to count each particle's accepted pairs,
+// then, with every particle's run of records placed, to make them.
 class pairsearch {
 public:
     pairsearch()
@@ -270,17 +285,96 @@ public:
           y_(slots.y.data()),
           rho_(slots.rho.data()),
           rho_near_(slots.rho_near.data()),
-          id_(slots.id.data()) {}
+          id_(slots.id.data()),
+          count_(slots.count.data()),
+          next_(slots.next.data()) {}
 
     std::uint32_t hits() const { return hits_; }
+    std::uint64_t tests() const { return tests_; }
+
+    // Counts the pairs (making = false) or makes the records (true).
+    template <bool making>
+    void walk() {
+        for (std::int32_t col = 0; col <= gridw; ++col) {
+            for (std::int32_t row = 0; row <= gridh; ++row) {
+                const std::int32_t c = cellindex(col, row);
+                if (cells[static_cast<std::size_t>(c)].numpoints == 0) continue;
+                std::size_t a0, a1;
+                range(c, a0, a1);
+                const bool hasright = col < gridw;
+                const bool haslower = row < gridh;
+                // The lower cell's slots follow the anchor's, and the
+                // lower-right cell's the right one's: a particle's candidates
+                // lie in two blocks, screened whole and then taken in the
+                // order pairtest would have them: own, right, lower,
+                // lower-right.
+                std::size_t r0 = 0, r1 = 0, l0 = a1, l1 = a1, d0 = 0, d1 = 0;
+                if (hasright) range(cellindex(col + 1, row), r0, r1);
+                if (haslower) range(cellindex(col, row + 1), l0, l1);
+                if (hasright && haslower)
+                    range(cellindex(col + 1, row + 1), d0, d1);
+                else
+                    d0 = d1 = r1;
+
+                for (std::size_t s = a0; s < a1; ++s) {
+                    float arho = rho_[s], arho_near = rho_near_[s];
+                    const std::size_t na = l1 - (s + 1), nb = d1 - r0;
+                    if (na <= 64 && nb <= 64) {
+                        const screened A = screen(s, s + 1, na);
+                        const screened B = screen(s, r0, nb);
+                        const std::uint64_t own = lowbits(a1 - (s + 1));
+                        const std::uint64_t right = lowbits(r1 - r0);
+                        take<making>(s, s + 1, A.sure & own, A.unsure & own, arho, arho_near);
+                        take<making>(s, r0, B.sure & right, B.unsure & right, arho, arho_near);
+                        take<making>(s, s + 1, A.sure & ~own, A.unsure & ~own, arho, arho_near);
+                        take<making>(s, r0, B.sure & ~right, B.unsure & ~right, arho, arho_near);
+                    } else {
+                        offerrange<making>(s, s + 1, a1, arho, arho_near);
+                        offerrange<making>(s, r0, r1, arho, arho_near);
+                        offerrange<making>(s, l0, l1, arho, arho_near);
+                        offerrange<making>(s, d0, d1, arho, arho_near);
+                    }
+                    rho_[s] = arho;
+                    rho_near_[s] = arho_near;
+                }
+                const std::uint64_t n = a1 - a0;
+                tests_ += n * (n - 1) / 2 + n * ((r1 - r0) + (l1 - l0) + (d1 - d0));
+
+                if (r1 > r0 && l1 > l0) {
+                    // Anti-diagonal pairs. The lower particle's sums as they
+                    // stand; its own turn as anchor comes next.
+                    for (std::size_t s = l0; s < l1; ++s) {
+                        float arho = rho_[s], arho_near = rho_near_[s];
+                        offerrange<making>(s, r0, r1, arho, arho_near);
+                        rho_[s] = arho;
+                        rho_near_[s] = arho_near;
+                    }
+                    tests_ += (l1 - l0) * (r1 - r0);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr double accepts = 625.0 - 0x1p-30;  // h2 less the band
+    static constexpr double rejects = 625.0 + 0x1p-30;  // h2 plus the band
+
+    struct screened {
+        std::uint64_t sure = 0, unsure = 0;
+    };
+
+    static void range(std::int32_t cell, std::size_t& b, std::size_t& e) {
+        b = static_cast<std::size_t>(slots.first[static_cast<std::size_t>(cell)]);
+        e = b + static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].numpoints);
+    }
+
+    // Bits 0 .. n - 1.
+    static std::uint64_t lowbits(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
 
     // The candidates of slots t0 .. t0 + n - 1 (n <= 64) for slot a: bit k
     // of `sure` is set when t0 + k is surely accepted, of `unsure` when only
     // extended precision can tell. Reads up to three slots past the end (the
     // slot arrays have room); their bits are dropped.
-    struct screened {
-        std::uint64_t sure = 0, unsure = 0;
-    };
     screened screen(std::size_t a, std::size_t t0, std::size_t n) const {
         const __m128 ax = _mm_set1_ps(x_[a]), ay = _mm_set1_ps(y_[a]);
         const __m128d low = _mm_set1_pd(accepts), high = _mm_set1_pd(rejects);
@@ -308,42 +402,48 @@ public:
         return out;
     }
 
-    // Accepts, in slot order, the candidates t0 + k for the bits k of `take`
-    // (those also in `unsure` after the extended-precision test).
-    void takebits(std::size_t a, std::size_t t0, std::uint64_t take, std::uint64_t unsure, float& arho,
-                  float& arho_near) {
-        for (; take != 0; take &= take - 1) {
-            const std::uint64_t bit = take & (~take + 1);
-            const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(take));
-            const float dx = x_[a] - x_[b];
-            const float dy = y_[a] - y_[b];
-            const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
-            if ((bit & unsure) != 0 && !(dd < h2)) continue;
-            accept(b, dx, dy, dd, arho, arho_near);
-        }
+    // The extended-precision decision for a candidate in the band.
+    bool closer(std::size_t a, std::size_t b) const {
+        const float dx = x_[a] - x_[b];
+        const float dy = y_[a] - y_[b];
+        return static_cast<real>(dx) * dx + static_cast<real>(dy) * dy < h2;
     }
 
-    // Offers the particles of slots t0 .. t1 - 1, in order, to slot a, whose
-    // density sums the caller holds.
+    // Takes, in slot order, the candidates t0 + k for the bits k of `sure`
+    // and those of `unsure` that the extended test accepts: counts them for
+    // slot a, or makes their records.
+    template <bool making>
+    void take(std::size_t a, std::size_t t0, std::uint64_t sure, std::uint64_t unsure, float& arho,
+              float& arho_near) {
+        for (std::uint64_t m = unsure; m != 0; m &= m - 1) {
+            const auto k = __builtin_ctzll(m);
+            if (closer(a, t0 + static_cast<std::size_t>(k))) sure |= std::uint64_t{1} << k;
+        }
+        if (!making) {
+            count_[a] += __builtin_popcountll(sure);
+            return;
+        }
+        for (; sure != 0; sure &= sure - 1) accept(a, t0 + static_cast<std::size_t>(__builtin_ctzll(sure)), arho, arho_near);
+    }
+
+    // Offers the particles of slots t0 .. t1 - 1, in order, to slot a.
+    template <bool making>
     void offerrange(std::size_t a, std::size_t t0, std::size_t t1, float& arho, float& arho_near) {
         while (t0 < t1) {
             const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
             const screened c = screen(a, t0, n);
-            takebits(a, t0, c.sure | c.unsure, c.unsure, arho, arho_near);
+            take<making>(a, t0, c.sure, c.unsure, arho, arho_near);
             t0 += n;
         }
     }
 
-    // Bits 0 .. n - 1.
-    static std::uint64_t lowbits(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
-
-private:
-    static constexpr double accepts = 625.0 - 0x1p-30;  // h2 less the band
-    static constexpr double rejects = 625.0 + 0x1p-30;  // h2 plus the band
-
-    // Steps 5 to 8 of pairtest for an accepted pair (a, b).
-    void accept(std::size_t b, float dx, float dy, real dd, float& arho, float& arho_near) {
+    // Steps 5 to 8 of pairtest for an accepted pair (a, b), whose record goes
+    // to the next place of a's run.
+    void accept(std::size_t a, std::size_t b, float& arho, float& arho_near) {
         ++hits_;
+        const float dx = x_[a] - x_[b];  // as in screen
+        const float dy = y_[a] - y_[b];
+        const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
         const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
         const float q = static_cast<float>(1 - static_cast<real>(r) / h);
         const float q2 = q * q;  // exact product rounded once, as above
@@ -352,7 +452,7 @@ private:
         rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
         arho = arho + q2;
         arho_near = static_cast<float>(arho_near + q3);
-        neighbors.push_back(storedrecord{id_[b], q, r, dx, dy});
+        neighbors[static_cast<std::size_t>(next_[a]++)] = storedrecord{id_[b], q, r, dx, dy};
     }
 
     const float* x_;
@@ -360,30 +460,11 @@ private:
     float* rho_;
     float* rho_near_;
     const std::int32_t* id_;
+    std::int32_t* count_;
+    std::int32_t* next_;
     std::uint32_t hits_ = 0;
+    std::uint64_t tests_ = 0;
 };
-
-// Ends slot s's turn as first particle: its density sums go back to the slot
-// and the records made since `from` become one run of its list. A particle's
-// records come in at most two runs: as the lower particle of the anchor
-// above's anti-diagonal pairs, then in its own cell's turn.
-inline void closeturn(std::size_t s, float srho, float srho_near, std::size_t from) {
-    slots.rho[s] = srho;
-    slots.rho_near[s] = srho_near;
-    const auto cnt = static_cast<std::int32_t>(neighbors.size() - from);
-    if (cnt == 0) return;
-    const auto start = static_cast<std::int32_t>(from);
-    std::int32_t& count = slots.count[s];
-    if (count == 0) {
-        slots.first1[s] = start;
-        slots.len1[s] = cnt;
-    } else if (slots.first1[s] + slots.len1[s] == start) {
-        slots.len1[s] += cnt;
-    } else {
-        slots.first2[s] = start;
-    }
-    count += cnt;
-}
 
 }  // namespace
 
@@ -392,73 +473,16 @@ inline void closeturn(std::size_t s, float srho, float srho_near, std::size_t fr
 // lower-right cells; the anti-diagonal pair (lower with right) comes after.
 // Columns are the outer loop, so successive anchors are vertical neighbours.
 void searchneighbors() {
-    neighbors.clear();
     slots.load();
-    pairsearch search;
-    std::uint64_t tests = 0;
-    for (std::int32_t col = 0; col <= gridw; ++col) {
-        for (std::int32_t row = 0; row <= gridh; ++row) {
-            const std::int32_t c = cellindex(col, row);
-            const std::int32_t n = cells[static_cast<std::size_t>(c)].numpoints;
-            if (n == 0) continue;
-            const auto range = [](std::int32_t cell, std::size_t& b, std::size_t& e) {
-                b = static_cast<std::size_t>(slots.first[static_cast<std::size_t>(cell)]);
-                e = b + static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].numpoints);
-            };
-            std::size_t a0, a1;
-            range(c, a0, a1);
-            const bool hasright = col < gridw;
-            const bool haslower = row < gridh;
-            // The lower cell's slots follow the anchor's, and the lower-right
-            // cell's the right one's: the candidates of a particle lie in two
-            // blocks, screened whole and then taken in the order pairtest
-            // would have them: own, right, lower, lower-right.
-            std::size_t r0 = 0, r1 = 0, l0 = a1, l1 = a1, d0 = 0, d1 = 0;
-            if (hasright) range(cellindex(col + 1, row), r0, r1);
-            if (haslower) range(cellindex(col, row + 1), l0, l1);
-            if (hasright && haslower) range(cellindex(col + 1, row + 1), d0, d1);
-            if (!(hasright && haslower)) d0 = d1 = r1;
-
-            for (std::size_t s = a0; s < a1; ++s) {
-                float arho = slots.rho[s], arho_near = slots.rho_near[s];
-                const std::size_t from = neighbors.size();
-                const std::size_t na = l1 - (s + 1), nb = d1 - r0;
-                if (na <= 64 && nb <= 64) {
-                    const auto A = search.screen(s, s + 1, na);
-                    const auto B = search.screen(s, r0, nb);
-                    const std::uint64_t own = pairsearch::lowbits(a1 - (s + 1));
-                    const std::uint64_t right = pairsearch::lowbits(r1 - r0);
-                    search.takebits(s, s + 1, (A.sure | A.unsure) & own, A.unsure, arho, arho_near);
-                    search.takebits(s, r0, (B.sure | B.unsure) & right, B.unsure, arho, arho_near);
-                    search.takebits(s, s + 1, (A.sure | A.unsure) & ~own, A.unsure, arho, arho_near);
-                    search.takebits(s, r0, (B.sure | B.unsure) & ~right, B.unsure, arho, arho_near);
-                } else {
-                    search.offerrange(s, s + 1, a1, arho, arho_near);
-                    search.offerrange(s, r0, r1, arho, arho_near);
-                    search.offerrange(s, l0, l1, arho, arho_near);
-                    search.offerrange(s, d0, d1, arho, arho_near);
-                }
-                closeturn(s, arho, arho_near, from);
-            }
-            const std::uint64_t own = a1 - a0;
-            tests += own * (own - 1) / 2 + own * ((r1 - r0) + (l1 - l0) + (d1 - d0));
-
-            if (r1 > r0 && l1 > l0) {
-                for (std::size_t s = l0; s < l1; ++s) {
-                    // The lower particle's sums as they stand; its own turn
-                    // as anchor comes next and takes them from the slots.
-                    float arho = slots.rho[s], arho_near = slots.rho_near[s];
-                    const std::size_t from = neighbors.size();
-                    search.offerrange(s, r0, r1, arho, arho_near);
-                    closeturn(s, arho, arho_near, from);
-                }
-                tests += (l1 - l0) * (r1 - r0);
-            }
-        }
-    }
+    pairsearch counting;
+    counting.walk<false>();
+    neighbors.clear();
+    neighbors.resize(slots.place());
+    pairsearch making;
+    making.walk<true>();
     slots.store();
-    pairtests += static_cast<std::uint32_t>(tests);
-    pairhits += search.hits();
+    pairtests += static_cast<std::uint32_t>(making.tests());
+    pairhits += making.hits();
 }
 
 namespace {
