@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the replay script reader's fuzz target with clang and libFuzzer in
-# build-fuzz and runs it for a bounded time, starting from fuzz/corpus.
-# Usage: scripts/fuzz.sh [SECONDS]   (default: 60)
+# Builds the fuzz targets with clang and libFuzzer (under AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz and runs each for a bounded time:
+# the replay script reader from fuzz/corpus, then the step under hostile
+# scenes. Any crash, hang, leak or sanitizer report fails.
+# Usage: scripts/fuzz.sh [SECONDS_READER [SECONDS_STEP]]   (default: 60 30)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-60}
+reader_seconds=${1:-60}
+step_seconds=${2:-30}
 build=$here/build-fuzz
 cd "$here"
 
@@ -13,24 +16,31 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow" \
   -DFLUID_FUZZ=ON -DFLUID_TESTS=OFF -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target script_fuzz
+cmake --build "$build" -j"$(nproc)" --target script_fuzz step_fuzz
 
-# New inputs go to a scratch directory; the committed corpus stays as it is.
-work=$build/corpus
-rm -rf "$work" "$build/artifacts"
-mkdir -p "$work" "$build/artifacts"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-echo "== fuzzing the script reader for ${seconds}s"
-# -timeout: an input taking over 10 s counts as a hang; -rss_limit_mb bounds
-# what one input may allocate.
-"$build/fuzz/script_fuzz" "$work" fuzz/corpus \
-  -dict=fuzz/script.dict -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=4096 -artifact_prefix="$build/artifacts/" -print_final_stats=1 2>"$build/fuzz.log" || {
-  status=$?
-  tail -n 60 "$build/fuzz.log"
-  echo "fuzz: failing input kept in $build/artifacts/"
-  exit "$status"
+
+# fuzz TARGET SECONDS MAXLEN [FLAGS...]: new inputs go to a scratch corpus, so
+# the committed one stays as it is; a failing input is kept in artifacts/.
+fuzz() {
+  local target=$1 seconds=$2 maxlen=$3
+  shift 3
+  local work=$build/corpus-$target log=$build/$target.log
+  rm -rf "$work"
+  mkdir -p "$work" "$build/artifacts"
+  echo "== fuzzing $target for ${seconds}s"
+  # -timeout: one input taking over 10 s counts as a hang; -rss_limit_mb
+  # bounds the memory an input may take.
+  if ! "$build/fuzz/$target" "$work" "$@" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="$maxlen" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 2>"$log"; then
+    tail -n 60 "$log"
+    echo "fuzz: $target failed; the input is kept in $build/artifacts/"
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" || true
 }
-grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done)' "$build/fuzz.log" || true
+
+fuzz script_fuzz "$reader_seconds" 4096 fuzz/corpus -dict=fuzz/script.dict
+fuzz step_fuzz "$step_seconds" 512 -len_control=0
 echo "== fuzz: no crash, hang or report"

@@ -1,0 +1,144 @@
+// libFuzzer target for the step under hostile scenes.
+//
+// The input chooses a few dozen particles (coordinates from the ends of the
+// float range, denormals, signed zeros, stacks on one spot, near neighbours of
+// earlier particles, ordinary places in the box) and a few frames of input
+// (the pointer anywhere in the int32 range, A and both buttons, the space
+// bar). After every frame the state checks hold, and every particle that went
+// into the step with moderate numbers comes out finite: a particle may fly
+// off to infinity on its own, but it must never poison its neighbours.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/random.h"
+#include "sim/frame.h"
+#include "sim/invariants.h"
+#include "sim/records.h"
+#include "sim/step.h"
+
+namespace {
+
+using namespace fluid;
+
+constexpr int maxstart = 48;       // particles placed before the first frame
+constexpr int maxframes = 16;
+constexpr std::int32_t maxparticles = 200;  // pouring stops here
+constexpr float moderate = 1.0e6f;
+
+class nullconsole final : public platform::console {
+public:
+    void printline(const std::string&) override {}
+};
+
+[[noreturn]] void fault(int frame, const std::string& what) {
+    std::fprintf(stderr, "step_fuzz: frame %d: %s\n", frame, what.c_str());
+    std::abort();
+}
+
+float coordinate(FuzzedDataProvider& in) {
+    static const float special[] = {
+        0.0f, -0.0f, FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX, 3e38f, -3e38f, 1e30f,
+        -1e30f, 2147483648.0f, -2147483648.0f, 16777216.0f, 1000.0f, 700.0f, 1012.5f, 712.5f, 12.5f, 25.0f,
+    };
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: return in.PickValueInArray(special);
+        case 1: return in.ConsumeFloatingPointInRange<float>(-100.0f, 1100.0f);
+        case 2: {
+            // Any finite bit pattern.
+            const std::uint32_t bits = in.ConsumeIntegral<std::uint32_t>();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return std::isfinite(f) ? f : 0.0f;
+        }
+        default: return static_cast<float>(in.ConsumeIntegralInRange<int>(-50, 1100));
+    }
+}
+
+bool finite(const point& p) {
+    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
+    for (float f : v)
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
+bool ismoderate(const point& p) {
+    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy};
+    for (float f : v)
+        if (!(std::fabs(f) < moderate)) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    resetworld();
+    platform::scriptedinput keys;
+    platform::random rng;
+    nullconsole out;
+
+    const int start = in.ConsumeIntegralInRange<int>(0, maxstart);
+    for (int n = 0; n < start; ++n) {
+        float x, y;
+        if (lastpoint >= 0 && in.ConsumeBool()) {
+            // On or beside an earlier particle: stacks and close pairs.
+            const point& near = allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, lastpoint)];
+            x = near.x + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
+            y = near.y + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
+            if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
+        } else {
+            x = coordinate(in);
+            y = coordinate(in);
+        }
+        point& p = addparticle(x, y);
+        if (in.ConsumeBool()) p.fy = coordinate(in);
+    }
+
+    const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
+    std::vector<unsigned char> wasmoderate;
+    for (int f = 1; f <= frames; ++f) {
+        switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+            case 0: keys.px = in.ConsumeIntegral<int>(); keys.py = in.ConsumeIntegral<int>(); break;
+            case 1:
+                if (lastpoint >= 0) {
+                    // Right on a particle, where the mouse terms have no direction.
+                    const point& p = allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, lastpoint)];
+                    if (std::fabs(p.x) < 2e9f && std::fabs(p.y) < 2e9f) {
+                        keys.px = static_cast<int>(p.x);
+                        keys.py = static_cast<int>(p.y);
+                    }
+                }
+                break;
+            case 2: keys.leftdown ^= 1; break;
+            case 3: keys.rightdown ^= 1; break;
+            case 4: keys.adown ^= 1; break;
+            case 5: keys.hit(platform::key_space); break;
+            default: break;
+        }
+        if (keys.adown && lastpoint + 1 + pourcount <= maxparticles) pour(keys, rng);
+
+        wasmoderate.assign(static_cast<std::size_t>(lastpoint + 1), 0);
+        for (std::int32_t i = 0; i <= lastpoint; ++i) wasmoderate[static_cast<std::size_t>(i)] = ismoderate(allpoints[i]);
+
+        integrate(keys);
+        if (std::string e = checkbinned(); !e.empty()) fault(f, "after integrate: " + e);
+        searchneighbors();
+        report(keys, out);
+        relax();
+        if (std::string e = checkstepped(); !e.empty()) fault(f, "after the step: " + e);
+        for (std::int32_t i = 0; i <= lastpoint; ++i)
+            if (wasmoderate[static_cast<std::size_t>(i)] && !finite(allpoints[i]))
+                fault(f, "particle " + std::to_string(i) + " went into the step finite and came out not");
+    }
+    return 0;
+}
