@@ -1,5 +1,7 @@
 #include "sim/records.h"
 
+#include <algorithm>
+
 namespace fluid {
 
 pointarray allpoints;
@@ -42,11 +44,29 @@ void pointarray::clear() {
     size_ = 0;
 }
 
-void recordstore::grow() { chunks_.push_back(std::unique_ptr<storedrecord[]>(new storedrecord[chunksize])); }
+void recordstore::grow() {
+    const std::size_t more = capacity_ < 1024 ? 1024 : capacity_ * 2;
+    // Left uninitialised: pages never written are never made resident.
+    std::unique_ptr<storedrecord[]> bigger(new storedrecord[more]);
+    std::copy(data_.get(), data_.get() + size_, bigger.get());
+    data_ = std::move(bigger);
+    capacity_ = more;
+}
+
+void recordstore::discardandresize(std::size_t n) {
+    if (n > capacity_) {
+        data_.reset();
+        const std::size_t room = n + n / 4;  // a quarter to spare for the next steps
+        data_.reset(new storedrecord[room]);
+        capacity_ = room;
+    }
+    size_ = n;
+}
 
 void recordstore::release() {
-    chunks_.clear();
+    data_.reset();
     size_ = 0;
+    capacity_ = 0;
 }
 
 void resetworld() {

@@ -103,40 +103,37 @@ struct storedrecord {
     float q2() const { return q * q; }
 };
 
-// This step's neighbour records of all particles, in the order they were made.
-// The records live in fixed chunks that are never moved or freed: growing the
-// store copies nothing, and the memory held is that of the busiest step so
-// far (20 bytes a record; a compressed box of 50,000 particles makes about
-// 1.4 million a step).
+// This step's neighbour records of all particles. The search sizes the store
+// for the step before it writes a record, so growing never needs to keep the
+// old records: the old block is freed before the new one is taken, and the
+// memory held is about that of the busiest step so far (20 bytes a record; a
+// compressed box of 50,000 particles makes about 1.4 million a step). Only
+// records appended one by one (pairtest called by hand) are copied on growth.
 class recordstore {
 public:
-    static constexpr int chunkbits = 16;  // 65,536 records, 1.5 MiB a chunk
-    static constexpr std::size_t chunksize = std::size_t{1} << chunkbits;
-
-    storedrecord& operator[](std::size_t i) { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
-    const storedrecord& operator[](std::size_t i) const { return chunks_[i >> chunkbits][i & (chunksize - 1)]; }
+    storedrecord& operator[](std::size_t i) { return data_[i]; }
+    const storedrecord& operator[](std::size_t i) const { return data_[i]; }
+    storedrecord* data() { return data_.get(); }
     std::size_t size() const { return size_; }
-    std::size_t capacity() const { return chunks_.size() * chunksize; }
+    std::size_t capacity() const { return capacity_; }
 
     void push_back(const storedrecord& n) {
-        if (size_ == capacity()) grow();
-        (*this)[size_] = n;
+        if (size_ == capacity_) grow();
+        data_[size_] = n;
         ++size_;
     }
-    // Forgets the records and keeps the chunks for the next step.
+    // Forgets the records and keeps the memory for the next step.
     void clear() { size_ = 0; }
-    // Makes room for records 0 .. n - 1 (to be written by index).
-    void resize(std::size_t n) {
-        while (capacity() < n) grow();
-        size_ = n;
-    }
-    // Forgets the records and frees the chunks.
+    // Forgets the records and makes room for n, to be written by index.
+    void discardandresize(std::size_t n);
+    // Forgets the records and frees the memory.
     void release();
 
 private:
     void grow();
-    std::vector<std::unique_ptr<storedrecord[]>> chunks_;
+    std::unique_ptr<storedrecord[]> data_;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 inline std::int32_t cellindex(std::int32_t col, std::int32_t row) { return col + row * (gridw + 1); }

@@ -287,7 +287,8 @@ public:
           rho_near_(slots.rho_near.data()),
           id_(slots.id.data()),
           count_(slots.count.data()),
-          next_(slots.next.data()) {}
+          next_(slots.next.data()),
+          records_(neighbors.data()) {}
 
     std::uint32_t hits() const { return hits_; }
     std::uint64_t tests() const { return tests_; }
@@ -368,6 +369,15 @@ private:
         e = b + static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].numpoints);
     }
 
+    // The number of bits set. Baseline x86-64 has no popcnt instruction and
+    // the compiler's fallback is a library call.
+    static std::int32_t popcount(std::uint64_t m) {
+        m = m - ((m >> 1) & 0x5555555555555555u);
+        m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
+        m = (m + (m >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+        return static_cast<std::int32_t>((m * 0x0101010101010101u) >> 56);
+    }
+
     // Bits 0 .. n - 1.
     static std::uint64_t lowbits(std::size_t n) { return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1; }
 
@@ -420,7 +430,7 @@ private:
             if (closer(a, t0 + static_cast<std::size_t>(k))) sure |= std::uint64_t{1} << k;
         }
         if (!making) {
-            count_[a] += __builtin_popcountll(sure);
+            count_[a] += popcount(sure);
             return;
         }
         for (; sure != 0; sure &= sure - 1) accept(a, t0 + static_cast<std::size_t>(__builtin_ctzll(sure)), arho, arho_near);
@@ -452,7 +462,7 @@ private:
         rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
         arho = arho + q2;
         arho_near = static_cast<float>(arho_near + q3);
-        neighbors[static_cast<std::size_t>(next_[a]++)] = storedrecord{id_[b], q, r, dx, dy};
+        records_[next_[a]++] = storedrecord{id_[b], q, r, dx, dy};
     }
 
     const float* x_;
@@ -462,6 +472,7 @@ private:
     const std::int32_t* id_;
     std::int32_t* count_;
     std::int32_t* next_;
+    storedrecord* records_;
     std::uint32_t hits_ = 0;
     std::uint64_t tests_ = 0;
 };
@@ -476,8 +487,7 @@ void searchneighbors() {
     slots.load();
     pairsearch counting;
     counting.walk<false>();
-    neighbors.clear();
-    neighbors.resize(slots.place());
+    neighbors.discardandresize(slots.place());
     pairsearch making;
     making.walk<true>();
     slots.store();
@@ -540,25 +550,32 @@ void relax() {
         relaxstate& ra = relaxed[static_cast<std::size_t>(i)];
         const real pa = ra.press, pna = ra.press_near;
         real sx = 0, sy = 0;
-        for (std::int32_t slot = 0; slot < a.neighborcnt; ++slot) {
-            const std::int32_t at = slot < a.nbrsplit ? a.nbrfirst + slot : a.nbrsecond + (slot - a.nbrsplit);
-            storedrecord& n = neighbors[static_cast<std::size_t>(at)];
-            relaxstate& b = relaxed[static_cast<std::size_t>(n.j)];
-            real D = n.q * (pa + b.press) + n.q2() * (pna + b.press_near);
-            // Coincident particles have no direction between them: the pair
-            // gets length 1 (its dx, dy are 0, so it moves nothing) and the
-            // holder steps one pixel right, which separates the two.
-            if (n.lng == 0) {
-                n.lng = 1;
-                a.x = static_cast<float>(static_cast<real>(a.x) + 1);
+        // The list in its (at most two) runs of the store, in slot order.
+        const std::int32_t len1 = std::min(a.nbrsplit, a.neighborcnt);
+        const std::int32_t runs[2][2] = {{a.nbrfirst, len1}, {a.nbrsecond, a.neighborcnt - len1}};
+        for (const auto& run : runs) {
+            if (run[1] <= 0) continue;
+            storedrecord* n = neighbors.data() + run[0];
+            storedrecord* const end = n + run[1];
+            for (; n != end; ++n) {
+                relaxstate& b = relaxed[static_cast<std::size_t>(n->j)];
+                real D = n->q * (pa + b.press) + n->q2() * (pna + b.press_near);
+                // Coincident particles have no direction between them: the
+                // pair gets length 1 (its dx, dy are 0, so it moves nothing)
+                // and the holder steps one pixel right, which separates the
+                // two.
+                if (n->lng == 0) {
+                    n->lng = 1;
+                    a.x = static_cast<float>(static_cast<real>(a.x) + 1);
+                }
+                D = D / n->lng;
+                const real ux = -static_cast<real>(n->dx) * D;
+                const real uy = -static_cast<real>(n->dy) * D;
+                b.fx = static_cast<float>(b.fx + ux);
+                b.fy = static_cast<float>(b.fy + uy);
+                sx += ux;
+                sy += uy;
             }
-            D = D / n.lng;
-            const real ux = -static_cast<real>(n.dx) * D;
-            const real uy = -static_cast<real>(n.dy) * D;
-            b.fx = static_cast<float>(b.fx + ux);
-            b.fy = static_cast<float>(b.fy + uy);
-            sx += ux;
-            sy += uy;
         }
         ra.fx = static_cast<float>(ra.fx - sx);
         ra.fy = static_cast<float>(ra.fy - sy);
