@@ -268,13 +268,15 @@ searchslots slots;
 //
 // pairtest accepts a pair when dd = dx^2 + dy^2, formed at extended
 // precision, is below h2 = 625 (its tests of |dx| and |dy| against h only
-// reject early what this one rejects too: |dx| > 25 makes dx^2 > 625). Both
-// squares are exact in double as well (24-bit operands), so the double sum
-// is the exact sum rounded once to 53 bits, within 2^-44 of it near 625.
-// Where the double sum lies more than 2^-30 below or above 625 the exact sum,
-// and so its extended rounding, is on the same side; only sums within that
-// band (in practice never) are decided at extended precision. This lets the
-// candidates be screened four at a time without a branch per candidate.
+// reject early what this one rejects too: |dx| > 25 makes dx^2 > 625). The
+// same sum formed in single precision, two products and a sum each rounded
+// once, is within a relative 2^-23 (plus 2^-48) of the exact sum, so within
+// 1e-4 of it anywhere near 625. Where the single-precision sum lies more
+// than 2^-10 below or above 625 the exact sum, and so its extended rounding,
+// is on the same side; not-a-number and infinite sums are rejected by both.
+// Only sums within that band (in practice never) are decided at extended
+// precision. This screens the candidates four at a time without a branch
+// for each.
 //
 // The grid is walked twice: first to count each particle's accepted pairs,
 // then, with every particle's run of records placed, to make them.
@@ -357,8 +359,8 @@ public:
     }
 
 private:
-    static constexpr double accepts = 625.0 - 0x1p-30;  // h2 less the band
-    static constexpr double rejects = 625.0 + 0x1p-30;  // h2 plus the band
+    static constexpr float accepts = 625.0f - 0x1p-10f;  // h2 less the band
+    static constexpr float rejects = 625.0f + 0x1p-10f;  // h2 plus the band
 
     struct screened {
         std::uint64_t sure = 0, unsure = 0;
@@ -387,22 +389,17 @@ private:
     // slot arrays have room); their bits are dropped.
     screened screen(std::size_t a, std::size_t t0, std::size_t n) const {
         const __m128 ax = _mm_set1_ps(x_[a]), ay = _mm_set1_ps(y_[a]);
-        const __m128d low = _mm_set1_pd(accepts), high = _mm_set1_pd(rejects);
+        const __m128 low = _mm_set1_ps(accepts), high = _mm_set1_ps(rejects);
         screened out;
         for (std::size_t k = 0; k < n; k += 4) {
-            // Single-precision differences, rounded once as pairtest's are
-            // (see tests/fastarith_test.cpp), then squared exactly.
+            // The differences are pairtest's, rounded once (see
+            // tests/fastarith_test.cpp); the sum of squares is the estimate.
             const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(x_ + t0 + k));
             const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(y_ + t0 + k));
-            const __m128d dxl = _mm_cvtps_pd(dx), dyl = _mm_cvtps_pd(dy);
-            const __m128d dxh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx)), dyh = _mm_cvtps_pd(_mm_movehl_ps(dy, dy));
-            const __m128d ddl = _mm_add_pd(_mm_mul_pd(dxl, dxl), _mm_mul_pd(dyl, dyl));
-            const __m128d ddh = _mm_add_pd(_mm_mul_pd(dxh, dxh), _mm_mul_pd(dyh, dyh));
-            const auto in = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(ddl, low)) |
-                                                  (_mm_movemask_pd(_mm_cmplt_pd(ddh, low)) << 2));
+            const __m128 dd = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+            const auto in = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(dd, low)));
             // Neither surely in nor surely out (nor not a number).
-            const auto near = static_cast<unsigned>(_mm_movemask_pd(_mm_cmple_pd(ddl, high)) |
-                                                    (_mm_movemask_pd(_mm_cmple_pd(ddh, high)) << 2)) & ~in;
+            const auto near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(dd, high))) & ~in;
             out.sure |= static_cast<std::uint64_t>(in) << k;
             out.unsure |= static_cast<std::uint64_t>(near) << k;
         }
@@ -433,7 +430,13 @@ private:
             count_[a] += popcount(sure);
             return;
         }
-        for (; sure != 0; sure &= sure - 1) accept(a, t0 + static_cast<std::size_t>(__builtin_ctzll(sure)), arho, arho_near);
+        if (sure == 0) return;
+        // The cursor is kept here: written through the record pointer it
+        // would be reloaded after every record.
+        storedrecord* out = records_ + next_[a];
+        for (; sure != 0; sure &= sure - 1)
+            *out++ = accept(a, t0 + static_cast<std::size_t>(__builtin_ctzll(sure)), arho, arho_near);
+        next_[a] = static_cast<std::int32_t>(out - records_);
     }
 
     // Offers the particles of slots t0 .. t1 - 1, in order, to slot a.
@@ -447,9 +450,9 @@ private:
         }
     }
 
-    // Steps 5 to 8 of pairtest for an accepted pair (a, b), whose record goes
-    // to the next place of a's run.
-    void accept(std::size_t a, std::size_t b, float& arho, float& arho_near) {
+    // Steps 5 to 8 of pairtest for an accepted pair (a, b); returns the
+    // record.
+    storedrecord accept(std::size_t a, std::size_t b, float& arho, float& arho_near) {
         ++hits_;
         const float dx = x_[a] - x_[b];  // as in screen
         const float dy = y_[a] - y_[b];
@@ -462,7 +465,7 @@ private:
         rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
         arho = arho + q2;
         arho_near = static_cast<float>(arho_near + q3);
-        records_[next_[a]++] = storedrecord{id_[b], q, r, dx, dy};
+        return storedrecord{id_[b], q, r, dx, dy};
     }
 
     const float* x_;
