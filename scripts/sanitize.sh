@@ -53,8 +53,10 @@ fail=0
 for script in testdata/golden/*.rp; do
   expect=${script%.rp}.out
   [ -f "$expect" ] || continue
-  if ! "$build/fluid-replay" "$script" >"$build/golden.out" 2>"$build/golden.err"; then
-    echo "FAIL $script: fluid-replay exited with $?"; cat "$build/golden.err"; fail=1; continue
+  status=0
+  "$build/fluid-replay" "$script" >"$build/golden.out" 2>"$build/golden.err" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "FAIL $script: fluid-replay exited with $status"; cat "$build/golden.err"; fail=1; continue
   fi
   if [ -s "$build/golden.err" ]; then
     echo "FAIL $script: wrote to standard error"; cat "$build/golden.err"; fail=1; continue
