@@ -195,12 +195,18 @@ struct searchslots {
     // By slot: the number of records the particle holds, and where the next
     // one goes.
     std::vector<std::int32_t> count, next;
+    // By slot: the accepted candidates, bit k for the k-th slot of the
+    // block, as the counting walk found them for the making walk: the own
+    // and lower cells, the right and lower-right cells, and the anti-diagonal
+    // right cell.
+    std::vector<std::uint64_t> acceptedA, acceptedB, acceptedD;
 
     void load() {
         first.resize(static_cast<std::size_t>(cellcount));
         std::size_t total = 0;
         for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
         for (auto* v : {&id, &next}) v->resize(total);
+        for (auto* v : {&acceptedA, &acceptedB, &acceptedD}) v->resize(total);
         count.assign(total, 0);
         // x and y have room for the four-wide reads past the last slot.
         for (auto* v : {&x, &y}) v->resize(total + 3);
@@ -290,6 +296,9 @@ public:
           id_(slots.id.data()),
           count_(slots.count.data()),
           next_(slots.next.data()),
+          acceptedA_(slots.acceptedA.data()),
+          acceptedB_(slots.acceptedB.data()),
+          acceptedD_(slots.acceptedD.data()),
           records_(neighbors.data()) {}
 
     std::uint32_t hits() const { return hits_; }
@@ -323,14 +332,25 @@ public:
                     float arho = rho_[s], arho_near = rho_near_[s];
                     const std::size_t na = l1 - (s + 1), nb = d1 - r0;
                     if (na <= 64 && nb <= 64) {
-                        const screened A = screen(s, s + 1, na);
-                        const screened B = screen(s, r0, nb);
-                        const std::uint64_t own = lowbits(a1 - (s + 1));
-                        const std::uint64_t right = lowbits(r1 - r0);
-                        take<making>(s, s + 1, A.sure & own, A.unsure & own, arho, arho_near);
-                        take<making>(s, r0, B.sure & right, B.unsure & right, arho, arho_near);
-                        take<making>(s, s + 1, A.sure & ~own, A.unsure & ~own, arho, arho_near);
-                        take<making>(s, r0, B.sure & ~right, B.unsure & ~right, arho, arho_near);
+                        // The counting walk screens and keeps the accepted
+                        // candidates' bits; the making walk takes them.
+                        std::uint64_t A, B;
+                        if (!making) {
+                            A = resolve(s, s + 1, screen(s, s + 1, na));
+                            B = resolve(s, r0, screen(s, r0, nb));
+                            acceptedA_[s] = A;
+                            acceptedB_[s] = B;
+                            count_[s] += popcount(A) + popcount(B);
+                        } else {
+                            A = acceptedA_[s];
+                            B = acceptedB_[s];
+                            const std::uint64_t own = lowbits(a1 - (s + 1));
+                            const std::uint64_t right = lowbits(r1 - r0);
+                            make(s, s + 1, A & own, arho, arho_near);
+                            make(s, r0, B & right, arho, arho_near);
+                            make(s, s + 1, A & ~own, arho, arho_near);
+                            make(s, r0, B & ~right, arho, arho_near);
+                        }
                     } else {
                         offerrange<making>(s, s + 1, a1, arho, arho_near);
                         offerrange<making>(s, r0, r1, arho, arho_near);
@@ -345,10 +365,21 @@ public:
 
                 if (r1 > r0 && l1 > l0) {
                     // Anti-diagonal pairs. The lower particle's sums as they
-                    // stand; its own turn as anchor comes next.
+                    // stand; its own turn as anchor comes next. (A particle
+                    // is the lower one of one anchor only.)
                     for (std::size_t s = l0; s < l1; ++s) {
                         float arho = rho_[s], arho_near = rho_near_[s];
-                        offerrange<making>(s, r0, r1, arho, arho_near);
+                        if (r1 - r0 <= 64) {
+                            if (!making) {
+                                const std::uint64_t D = resolve(s, r0, screen(s, r0, r1 - r0));
+                                acceptedD_[s] = D;
+                                count_[s] += popcount(D);
+                            } else {
+                                make(s, r0, acceptedD_[s], arho, arho_near);
+                            }
+                        } else {
+                            offerrange<making>(s, r0, r1, arho, arho_near);
+                        }
                         rho_[s] = arho;
                         rho_near_[s] = arho_near;
                     }
@@ -409,6 +440,16 @@ private:
         return out;
     }
 
+    // The accepted candidates among those screened for slot a: the sure ones
+    // and those of the band that the extended test accepts.
+    std::uint64_t resolve(std::size_t a, std::size_t t0, screened c) const {
+        for (std::uint64_t m = c.unsure; m != 0; m &= m - 1) {
+            const auto k = __builtin_ctzll(m);
+            if (closer(a, t0 + static_cast<std::size_t>(k))) c.sure |= std::uint64_t{1} << k;
+        }
+        return c.sure;
+    }
+
     // The extended-precision decision for a candidate in the band.
     bool closer(std::size_t a, std::size_t b) const {
         const float dx = x_[a] - x_[b];
@@ -416,26 +457,15 @@ private:
         return static_cast<real>(dx) * dx + static_cast<real>(dy) * dy < h2;
     }
 
-    // Takes, in slot order, the candidates t0 + k for the bits k of `sure`
-    // and those of `unsure` that the extended test accepts: counts them for
-    // slot a, or makes their records.
-    template <bool making>
-    void take(std::size_t a, std::size_t t0, std::uint64_t sure, std::uint64_t unsure, float& arho,
-              float& arho_near) {
-        for (std::uint64_t m = unsure; m != 0; m &= m - 1) {
-            const auto k = __builtin_ctzll(m);
-            if (closer(a, t0 + static_cast<std::size_t>(k))) sure |= std::uint64_t{1} << k;
-        }
-        if (!making) {
-            count_[a] += popcount(sure);
-            return;
-        }
-        if (sure == 0) return;
+    // Makes, in slot order, the records of the accepted candidates t0 + k
+    // for the bits k of `accepted`, into slot a's run.
+    void make(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near) {
+        if (accepted == 0) return;
         // The cursor is kept here: written through the record pointer it
         // would be reloaded after every record.
         storedrecord* out = records_ + next_[a];
-        for (; sure != 0; sure &= sure - 1)
-            *out++ = accept(a, t0 + static_cast<std::size_t>(__builtin_ctzll(sure)), arho, arho_near);
+        for (; accepted != 0; accepted &= accepted - 1)
+            *out++ = accept(a, t0 + static_cast<std::size_t>(__builtin_ctzll(accepted)), arho, arho_near);
         next_[a] = static_cast<std::int32_t>(out - records_);
     }
 
@@ -444,8 +474,11 @@ private:
     void offerrange(std::size_t a, std::size_t t0, std::size_t t1, float& arho, float& arho_near) {
         while (t0 < t1) {
             const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
-            const screened c = screen(a, t0, n);
-            take<making>(a, t0, c.sure, c.unsure, arho, arho_near);
+            const std::uint64_t accepted = resolve(a, t0, screen(a, t0, n));
+            if (making)
+                make(a, t0, accepted, arho, arho_near);
+            else
+                count_[a] += popcount(accepted);
             t0 += n;
         }
     }
@@ -475,6 +508,9 @@ private:
     const std::int32_t* id_;
     std::int32_t* count_;
     std::int32_t* next_;
+    std::uint64_t* acceptedA_;
+    std::uint64_t* acceptedB_;
+    std::uint64_t* acceptedD_;
     storedrecord* records_;
     std::uint32_t hits_ = 0;
     std::uint64_t tests_ = 0;
