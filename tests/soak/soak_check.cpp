@@ -9,6 +9,10 @@
 //     store holds no more than twice that (no storage growing at a constant
 //     particle count);
 //   - no cell keeps more slots than its fullest moment needs;
+//   - at a constant particle count the heap stops growing: once the count
+//     has held for 200 frames, the heap may not grow by more than 4 MiB
+//     while it keeps holding (a leak of a few bytes a particle a frame
+//     crosses that within a few hundred frames);
 //   - a particle that went into the step with moderate, finite numbers comes
 //     out finite: a particle flung to infinity may turn into a NaN itself,
 //     but it must never poison the particles around it.
@@ -24,6 +28,19 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FLUID_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLUID_SOAK_ASAN 1
+#endif
+#endif
+#ifdef FLUID_SOAK_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "platform/console.h"
 #include "platform/headless.h"
@@ -50,6 +67,20 @@ constexpr std::size_t cellinitial = 50;
 // Records the store may keep beyond twice the most a step needed: it grows
 // in chunks of up to this many.
 constexpr std::size_t recordslack = std::size_t{1} << 16;
+// How long a particle count must hold before the heap is measured, in
+// frames, and how much it may grow after that, in bytes.
+constexpr long long settleframes = 200;
+constexpr std::size_t heapslack = std::size_t{4} << 20;
+
+// Bytes the program holds on the heap now.
+std::size_t heapbytes() {
+#ifdef FLUID_SOAK_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
 
 class captureconsole final : public platform::console {
 public:
@@ -117,6 +148,9 @@ private:
     std::vector<unsigned char> wasmoderate_;
     std::int32_t peakparticles_ = 0;
     std::size_t peakrecords_ = 0;
+    std::int32_t steadycount_ = -1;  // particle count of the current stretch
+    long long steadyframes_ = 0;     // frames it has held
+    std::size_t steadyheap_ = 0;     // heap once it had held settleframes
 };
 
 bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended) {
@@ -161,6 +195,18 @@ bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended
     if (neighbors.capacity() > 2 * peakrecords_ + recordslack)
         return fail("the record store keeps room for " + std::to_string(neighbors.capacity()) +
                     " records; no step needed more than " + std::to_string(peakrecords_));
+
+    if (lastpoint + 1 != steadycount_) {
+        steadycount_ = lastpoint + 1;
+        steadyframes_ = 0;
+    }
+    if (++steadyframes_ == settleframes) {
+        steadyheap_ = heapbytes();
+    } else if (steadyframes_ > settleframes && heapbytes() > steadyheap_ + heapslack) {
+        return fail("the heap grew from " + std::to_string(steadyheap_) + " to " + std::to_string(heapbytes()) +
+                    " bytes over " + std::to_string(steadyframes_ - settleframes) + " frames at a constant " +
+                    std::to_string(steadycount_) + " particles");
+    }
 
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(wasmoderate_.size()); ++i) {
         const point& p = allpoints[i];
