@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "render/colour.h"
 #include "sim/records.h"
 #include "sim/step.h"
 #include "tools/replay/replay.h"
@@ -191,6 +192,21 @@ void BM_integrate(benchmark::State& state) {
     setcounters(state, count, 0, 0, 0);
 }
 
+// The drawing path's arithmetic for every particle: the colour from its
+// density and speed, as drawpoints computes it before handing the vertices
+// to OpenGL. The OpenGL side needs a window and is not measured here.
+void BM_colour(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    loadpool(count);
+    for (auto _ : state) {
+        for (std::int32_t i = 0; i <= lastpoint; ++i) {
+            colour c = pointcolour(allpoints[i]);
+            benchmark::DoNotOptimize(c);
+        }
+    }
+    setcounters(state, count, 0, 0, 0);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (const pooldef& d : pools) b->Arg(d.count);
     b->Unit(benchmark::kMillisecond);
@@ -200,6 +216,7 @@ BENCHMARK(BM_step)->Apply(sizes);
 BENCHMARK(BM_integrate)->Apply(sizes);
 BENCHMARK(BM_search)->Apply(sizes);
 BENCHMARK(BM_relax)->Apply(sizes);
+BENCHMARK(BM_colour)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
