@@ -6,8 +6,8 @@
 // integrate and searchneighbors, and the whole step after relax. Per frame:
 //   - checkbinned() and checkstepped() hold;
 //   - the search accepted exactly the records it holds, and the shared record
-//     store holds no more than twice that (no storage growing at a constant
-//     particle count);
+//     store holds no more than twice that plus one chunk of its growth (no
+//     storage growing at a constant particle count);
 //   - no cell keeps more slots than its fullest moment needs;
 //   - at a constant particle count the heap stops growing: once the count
 //     has held for 200 frames, the heap may not grow by more than 4 MiB
