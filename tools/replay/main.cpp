@@ -34,13 +34,13 @@ constexpr int exitoutofmemory = 3;
 // turns a runaway script into an allocation failure, which the runner
 // reports, instead of a kill. Sanitizer runtimes reserve huge address
 // ranges, so they go without.
+#ifndef FLUID_SANITIZED
 rlim_t availablememory() {
     std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    unsigned long long kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit)
-        if (key == "MemAvailable:") return static_cast<rlim_t>(kib) * 1024;
+    for (std::string line; std::getline(meminfo, line);) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return static_cast<rlim_t>(kib) * 1024;
+    }
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pagesize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pagesize <= 0) return RLIM_INFINITY;
@@ -48,7 +48,6 @@ rlim_t availablememory() {
 }
 
 void capmemory() {
-#ifndef FLUID_SANITIZED
     const rlim_t cap = availablememory();
     rlimit lim{};
     if (cap == RLIM_INFINITY || getrlimit(RLIMIT_AS, &lim) != 0) return;
@@ -56,8 +55,10 @@ void capmemory() {
         lim.rlim_cur = cap;
         setrlimit(RLIMIT_AS, &lim);
     }
-#endif
 }
+#else
+void capmemory() {}
+#endif
 
 bool readall(std::istream& in, std::string& text) {
     std::ostringstream buf;
