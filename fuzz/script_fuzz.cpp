@@ -17,6 +17,7 @@
 #include "sim/frame.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
+#include "tests/soak/statecheck.h"
 
 namespace {
 
@@ -77,30 +78,7 @@ bool small(const std::vector<replay::command>& script) {
     return true;
 }
 
-class captureconsole final : public platform::console {
-public:
-    explicit captureconsole(std::FILE* to) : to_(to) {}
-    void printline(const std::string& text) override {
-        std::fwrite(text.data(), 1, text.size(), to_);
-        std::fputs("\r\n", to_);
-    }
 
-private:
-    std::FILE* to_;
-};
-
-std::string runonce(const std::vector<replay::command>& script) {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* f = open_memstream(&buf, &len);
-    check(f != nullptr, "open_memstream failed");
-    captureconsole out(f);
-    replay::run(script, f, out);
-    std::fclose(f);
-    std::string text(buf, len);
-    std::free(buf);
-    return text;
-}
 
 }  // namespace
 
@@ -122,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(c.line > last && c.line <= linecount(text), "a command's line number is out of order");
         last = c.line;
     }
-    if (small(script)) check(runonce(script) == runonce(script), "two runs of the same script differ");
+    if (small(script)) check(statecheck::replayoutput(script) == statecheck::replayoutput(script), "two runs of the same script differ");
     return 0;
 }

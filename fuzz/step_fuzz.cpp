@@ -25,15 +25,17 @@
 #include "sim/invariants.h"
 #include "sim/records.h"
 #include "sim/step.h"
+#include "tests/soak/statecheck.h"
 
 namespace {
 
 using namespace fluid;
+using statecheck::finite;
+using statecheck::ismoderate;
 
 constexpr int maxstart = 48;       // particles placed before the first frame
 constexpr int maxframes = 16;
 constexpr std::int32_t maxparticles = 200;  // pouring stops here
-constexpr float moderate = 1.0e6f;
 
 class nullconsole final : public platform::console {
 public:
@@ -64,19 +66,7 @@ float coordinate(FuzzedDataProvider& in) {
     }
 }
 
-bool finite(const point& p) {
-    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
-    for (float f : v)
-        if (!std::isfinite(f)) return false;
-    return true;
-}
 
-bool ismoderate(const point& p) {
-    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy};
-    for (float f : v)
-        if (!(std::fabs(f) < moderate)) return false;
-    return true;
-}
 
 }  // namespace
 

@@ -13,14 +13,25 @@ public:
     virtual void printline(const std::string& text) = 0;
 };
 
-// The process's standard output.
-class stdout_console final : public console {
+// A console on a C stream; flushing each line keeps it in order with other
+// output to the same stream.
+class fileconsole : public console {
 public:
+    explicit fileconsole(std::FILE* to) : to_(to) {}
     void printline(const std::string& text) override {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputs("\r\n", stdout);
-        std::fflush(stdout);
+        std::fwrite(text.data(), 1, text.size(), to_);
+        std::fputs("\r\n", to_);
+        std::fflush(to_);
     }
+
+private:
+    std::FILE* to_;
+};
+
+// The process's standard output.
+class stdout_console final : public fileconsole {
+public:
+    stdout_console() : fileconsole(stdout) {}
 };
 
 }  // namespace fluid::platform

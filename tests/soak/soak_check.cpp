@@ -51,14 +51,13 @@
 #include "sim/step.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
+#include "tests/soak/statecheck.h"
 
 namespace {
 
 using namespace fluid;
-
-// Magnitude below which a particle counts as moderate: any step of the model
-// from such a state, with any neighbours, stays far inside float range.
-constexpr float moderate = 1.0e6f;
+using statecheck::finite;
+using statecheck::ismoderate;
 
 // A slot count a cell may keep beyond its fullest moment: addpoint grows by
 // 10 once fewer than three slots are left, so 12 past the peak at most.
@@ -106,19 +105,7 @@ void dumpinto(std::string& to) {
     std::free(buf);
 }
 
-bool finite(const point& p) {
-    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
-    for (float f : v)
-        if (!std::isfinite(f)) return false;
-    return true;
-}
 
-bool ismoderate(const point& p) {
-    const float v[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy};
-    for (float f : v)
-        if (!(std::fabs(f) < moderate)) return false;
-    return true;
-}
 
 class soak {
 public:
@@ -273,26 +260,6 @@ bool soak::run(const std::vector<replay::command>& script) {
     return true;
 }
 
-std::string runnerfor(const std::vector<replay::command>& script) {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* f = open_memstream(&buf, &len);
-    if (!f) std::abort();
-    // The runner's report goes to the same stream as its dumps, in order.
-    struct fileconsole final : platform::console {
-        std::FILE* to;
-        explicit fileconsole(std::FILE* t) : to(t) {}
-        void printline(const std::string& text) override {
-            std::fwrite(text.data(), 1, text.size(), to);
-            std::fputs("\r\n", to);
-        }
-    } out(f);
-    replay::run(script, f, out);
-    std::fclose(f);
-    std::string text(buf, len);
-    std::free(buf);
-    return text;
-}
 
 }  // namespace
 
@@ -324,7 +291,7 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        if (s.output() != runnerfor(script)) {
+        if (s.output() != statecheck::replayoutput(script)) {
             std::fprintf(stderr, "fluid_soak: %s: the checked run and the runner's own run differ\n", name.c_str());
             ++failures;
             continue;
