@@ -40,6 +40,16 @@ check_report_form() {
         }' "$harness_tmp/out" || fail "report form"
 }
 
+# Escape ends the program with exit status 0.
+escape_ends_it() {
+    xdotool key Escape
+    local rc=0
+    timeout 10 tail --pid="$fluid_pid" -f /dev/null || fail "Escape did not end the program"
+    wait "$fluid_pid" || rc=$?
+    fluid_pid=""
+    check "exit status 0 after Escape" [ "$rc" -eq 0 ]
+}
+
 case "$scenario" in
 nodisplay)
     # Without a display the program says why on one line and exits with 1.
@@ -149,12 +159,7 @@ session)
     check_report_form
 
     # Escape ends it with status 0.
-    xdotool key Escape
-    rc=0
-    timeout 10 tail --pid="$fluid_pid" -f /dev/null || fail "Escape did not end the program"
-    wait "$fluid_pid" || rc=$?
-    fluid_pid=""
-    check "exit status 0 after Escape" [ "$rc" -eq 0 ]
+    escape_ends_it
     check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
     ;;
 
@@ -196,12 +201,7 @@ focus)
     check "A pressed anew pours again" [ "$n4" -gt "$n3" ]
 
     check_report_form
-    xdotool key Escape
-    rc=0
-    timeout 10 tail --pid="$fluid_pid" -f /dev/null || fail "Escape did not end the program"
-    wait "$fluid_pid" || rc=$?
-    fluid_pid=""
-    check "exit status 0 after Escape" [ "$rc" -eq 0 ]
+    escape_ends_it
     ;;
 
 *)
