@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/params.h"
+#include "sim/records.h"
 
 namespace {
 
@@ -143,6 +144,37 @@ TEST(fastarith, model_ranges) {
         checkall(w, w);
         checkall(sum(gen), w * w);
     }
+}
+
+// q = 1 - r / h from a pair's distance: qofdistance takes a double-precision
+// path and falls back to the extended form near float rounding midpoints.
+// Both must give the same float for every distance the search can make
+// (0 <= r < 25, and r = 25 where the square root rounds up) and for the
+// inputs outside that range that reach the fallback.
+::testing::AssertionResult sameq(float r) {
+    const float ext = fluid::qofdistanceextended(r), fast = fluid::qofdistance(r);
+    if (std::isnan(ext) && std::isnan(fast)) return ::testing::AssertionSuccess();
+    if (bits(ext) == bits(fast)) return ::testing::AssertionSuccess();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "r = %a: extended %a, double path %a", static_cast<double>(r),
+                  static_cast<double>(ext), static_cast<double>(fast));
+    return ::testing::AssertionFailure() << buf;
+}
+
+// Every float from 0 to 25, in bit-pattern order: every distance the search
+// can make.
+TEST(fastarith, q_every_distance_from_0_to_25) {
+    for (std::uint32_t b = 0; b <= bits(25.0f); ++b) ASSERT_TRUE(sameq(frombits(b)));
+}
+
+// Random distances, the boundary values, and inputs the search never makes
+// (negative, huge, infinite, not a number), which the fallback takes.
+TEST(fastarith, q_random_and_boundary_distances) {
+    std::mt19937 gen(25);
+    std::uniform_real_distribution<float> r(0.0f, 25.0f);
+    for (int n = 0; n < 4000000; ++n) ASSERT_TRUE(sameq(r(gen)));
+    for (int n = 0; n < 1000000; ++n) ASSERT_TRUE(sameq(frombits(static_cast<std::uint32_t>(gen()))));
+    for (float v : boundaryvalues()) ASSERT_TRUE(sameq(v));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Parameters, records, the grid and its helpers.
 #include <cstring>
+#include <new>
 
 #include "support.h"
 
@@ -99,6 +100,46 @@ TEST(grid, addpoint_grows_by_ten_when_three_slots_are_left) {
     EXPECT_EQ(g.points.size(), 70u);
     EXPECT_EQ(g.points[0], 99);
     EXPECT_EQ(g.numpoints, 1);
+}
+
+TEST(recordstore, refuses_more_records_than_int32_positions_reach) {
+    struct {
+        std::size_t records;
+        bool refused;
+    } cases[] = {
+        {std::size_t{1} << 31, true},                 // INT32_MAX + 1
+        {std::size_t{1} << 40, true},
+        {~std::size_t{0}, true},
+        {0, false},
+        {1000, false},
+    };
+    for (const auto& c : cases) {
+        recordstore store;
+        if (c.refused) {
+            EXPECT_THROW(store.discardandresize(c.records), std::bad_alloc) << c.records;
+            EXPECT_EQ(store.size(), 0u) << "nothing kept of a refused size";
+        } else {
+            EXPECT_NO_THROW(store.discardandresize(c.records)) << c.records;
+            EXPECT_EQ(store.size(), c.records);
+        }
+    }
+}
+
+TEST(recordstore, keeps_the_length_and_forms_q_again) {
+    // q and q2 come back as the pair test formed them from the distance.
+    const float lengths[] = {0.0f, 1e-30f, 0.5f, 10.0f, 12.5f, 24.999998f, 0x1.8ffffep+4f};
+    for (const float r : lengths) {
+        const storedrecord s{7, r, 1.0f, -2.0f};
+        const float q = static_cast<float>(1 - static_cast<long double>(r) / h);
+        EXPECT_EQ(s.q(), q) << r;
+        EXPECT_EQ(s.q2(), static_cast<float>(static_cast<long double>(q) * q)) << r;
+        EXPECT_EQ(s.length(), r) << r;
+    }
+    // A zero length that the relaxation made 1 keeps q = 1.
+    const storedrecord relaxed{7, storedrecord::relaxedzero, 0.0f, 0.0f};
+    EXPECT_EQ(relaxed.length(), 1.0f);
+    EXPECT_EQ(relaxed.q(), 1.0f);
+    EXPECT_EQ(relaxed.q2(), 1.0f);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ TEST_F(relaxation, coincident_particles_are_nudged_right_once_per_record) {
         EXPECT_EQ(allpoints[0].x, 300 + c.first_moves) << c.stacked << " stacked";
         EXPECT_EQ(allpoints[c.stacked - 1].x, 300.0f) << "the last holds no record";
         EXPECT_EQ(recordof(allpoints[0], 0).lng, 1.0f);
+        EXPECT_EQ(recordof(allpoints[0], 0).q, 1.0f) << "q is still that of the coincident pair";
+        EXPECT_EQ(recordof(allpoints[0], 0).q2, 1.0f);
         EXPECT_EQ(allpoints[0].fx, fx0) << "a zero-length pair pushes nothing";
         EXPECT_EQ(allpoints[0].fy, gravity);
     }

@@ -1,6 +1,7 @@
 #include "sim/records.h"
 
 #include <algorithm>
+#include <new>
 
 namespace fluid {
 
@@ -45,7 +46,8 @@ void pointarray::clear() {
 }
 
 void recordstore::grow() {
-    const std::size_t more = capacity_ < 1024 ? 1024 : capacity_ * 2;
+    if (capacity_ >= maxrecords) throw std::bad_alloc();
+    const std::size_t more = capacity_ < 1024 ? 1024 : std::min(capacity_ * 2, maxrecords);
     // Left uninitialised: pages never written are never made resident.
     std::unique_ptr<storedrecord[]> bigger(new storedrecord[more]);
     std::copy(data_.get(), data_.get() + size_, bigger.get());
@@ -54,9 +56,11 @@ void recordstore::grow() {
 }
 
 void recordstore::discardandresize(std::size_t n) {
+    if (n > maxrecords) throw std::bad_alloc();
     if (n > capacity_) {
         data_.reset();
-        const std::size_t room = n + n / 4;  // a quarter to spare for the next steps
+        // A quarter to spare for the next steps.
+        const std::size_t room = std::min(n + n / 4, maxrecords);
         data_.reset(new storedrecord[room]);
         capacity_ = room;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -88,27 +89,70 @@ private:
     std::int32_t size_ = 0;
 };
 
-// A neighbour record as the store holds it: q2 is left out, since q * q
-// rounded to float gives it again to the bit (a product of two floats is
-// exact at extended precision, so rounding it once to float is all the
-// model's arithmetic does; tests/fastarith_test.cpp checks single-precision
-// products). 20 bytes instead of 24, on the largest array of the step.
+// q as the pair test forms it from the distance r: 1 - r / h at extended
+// precision, rounded to float. The store keeps r only and forms q again where
+// it is read, so this runs once per record in the search and again in the
+// relaxation; the x87 division is the slow part.
+inline float qofdistanceextended(float r) { return static_cast<float>(1 - static_cast<real>(r) / h); }
+
+// The same float by way of double precision, when that provably agrees.
+// Let v = 1 - r / 25 exactly, and c the double nearest 1/25 (within a
+// relative 2^-53). For 0 <= r <= 25 the product r * c is within 2^-52 of
+// r / 25 (two relative errors of 2^-53 on a value below 1), and u = 1 - r * c
+// within 2^-52 + 2^-54 < 2^-51 of v (the difference is exact for products
+// from 1/2 up and off by at most 2^-54 below); the extended form is within
+// 2^-64 of v. Rounding u, v and the extended value to float gives the same
+// float unless a float rounding midpoint lies between two of them or on
+// one. For 2^-10 <= u <= 1 a double ulp of u is at least 2^-62, so 2^-51 is
+// at most 2^11 of them: when the 29 bits that rounding to float drops are
+// more than 2^12 ulps from the midpoint pattern (1 and 28 zeros), no midpoint
+// is within 2^-51 of u and all three round alike. Otherwise (r above about
+// 24.97, r < 0 or not a number, or one value in 2^16 near a midpoint) the
+// extended form decides. tests/fastarith_test.cpp compares the two on every
+// float from 0 to 25.
+static_assert(h == 25.0f, "qofdistance divides by 25");
+inline float qofdistance(float r) {
+    const double u = 1.0 - static_cast<double>(r) * (1.0 / 25.0);
+    std::uint64_t b;
+    __builtin_memcpy(&b, &u, sizeof b);
+    const std::uint64_t dropped = b & ((std::uint64_t{1} << 29) - 1);
+    const std::uint64_t nearmid = (std::uint64_t{1} << 28) - (std::uint64_t{1} << 12);
+    if (u >= 0x1p-10 && u <= 1.0 && dropped - nearmid > (std::uint64_t{1} << 13)) return static_cast<float>(u);
+    return qofdistanceextended(r);
+}
+
+// A neighbour record as the store holds it, 16 bytes instead of 28: the
+// holder is known from where the record sits, q is formed again from lng
+// (qofdistance) and q2 as q * q (a product of two floats is exact at extended
+// precision, so rounding it once to float is all the model's arithmetic
+// does; tests/fastarith_test.cpp checks single-precision products).
+//
+// A zero length becomes 1 when the pair is relaxed; the store writes it as
+// -1 (a distance is never negative) so that q stays the 1 it was.
 struct storedrecord {
     std::int32_t j;
-    float q;
     float lng;
     float dx;
     float dy;
 
-    float q2() const { return q * q; }
+    static constexpr float relaxedzero = -1.0f;
+    float q() const { return lng == relaxedzero ? 1.0f : qofdistance(lng); }
+    float q2() const {
+        const float v = q();
+        return v * v;
+    }
+    float length() const { return lng == relaxedzero ? 1.0f : lng; }
 };
 
 // This step's neighbour records of all particles. The search sizes the store
 // for the step before it writes a record, so growing never needs to keep the
 // old records: the old block is freed before the new one is taken, and the
-// memory held is about that of the busiest step so far (20 bytes a record; a
+// memory held is about that of the busiest step so far (16 bytes a record; a
 // compressed box of 50,000 particles makes about 1.4 million a step). Only
 // records appended one by one (pairtest called by hand) are copied on growth.
+// Records are found by int32 positions, so the store never holds more than
+// INT32_MAX of them: asking for more throws std::bad_alloc, as running out
+// of memory does.
 class recordstore {
 public:
     storedrecord& operator[](std::size_t i) { return data_[i]; }
@@ -117,8 +161,10 @@ public:
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
 
+    static constexpr std::size_t maxrecords = INT32_MAX;
+
     void push_back(const storedrecord& n) {
-        if (size_ == capacity_) grow();
+        if (size_ == capacity_) grow();  // throws at maxrecords
         data_[size_] = n;
         ++size_;
     }
@@ -167,9 +213,9 @@ inline neighbor recordof(const point& p, std::int32_t slot) {
     neighbor n;
     n.i = p.ID;
     n.j = s.j;
-    n.q = s.q;
+    n.q = s.q();
     n.q2 = s.q2();
-    n.lng = s.lng;
+    n.lng = s.length();
     n.dx = s.dx;
     n.dy = s.dy;
     return n;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <emmintrin.h>
+#include <new>
 #include <string>
 
 #include "sim/numeric.h"
@@ -167,7 +168,7 @@ void pairtest(point& a, point& b) {
     ++pairhits;
 
     const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-    const float q = static_cast<float>(1 - static_cast<real>(r) / h);
+    const float q = qofdistance(r);
     const float q2 = static_cast<float>(static_cast<real>(q) * q);
     const real q3 = static_cast<real>(q2) * q;
     b.rho = static_cast<float>(b.rho + static_cast<real>(q2));
@@ -175,7 +176,7 @@ void pairtest(point& a, point& b) {
     a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
-    appendrecord(a, storedrecord{b.ID, q, r, dx, dy});
+    appendrecord(a, storedrecord{b.ID, r, dx, dy});
 }
 
 namespace {
@@ -240,15 +241,18 @@ struct searchslots {
     // Places every particle's records in one run, the runs in index order,
     // so that the relaxation reads the store from front to back. Returns the
     // number of records.
+    // Positions are int32: a step with more records than that is out of
+    // memory (std::bad_alloc) before a position could wrap.
     std::size_t place() {
-        std::int32_t at = 0;
+        std::size_t at = 0;
         for (std::int32_t i = 0; i <= lastpoint; ++i) {
             const std::int32_t u = slotof[static_cast<std::size_t>(i)];
             if (u < 0) continue;
-            next[static_cast<std::size_t>(u)] = at;
-            at += count[static_cast<std::size_t>(u)];
+            next[static_cast<std::size_t>(u)] = static_cast<std::int32_t>(at);
+            at += static_cast<std::size_t>(count[static_cast<std::size_t>(u)]);
+            if (at > recordstore::maxrecords) throw std::bad_alloc();
         }
-        return static_cast<std::size_t>(at);
+        return at;
     }
 
     void store() const {
@@ -491,14 +495,14 @@ private:
         const float dy = y_[a] - y_[b];
         const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
         const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-        const float q = static_cast<float>(1 - static_cast<real>(r) / h);
+        const float q = qofdistance(r);
         const float q2 = q * q;  // exact product rounded once, as above
         const real q3 = static_cast<real>(q2) * q;
         rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
         rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
         arho = arho + q2;
         arho_near = static_cast<float>(arho_near + q3);
-        return storedrecord{id_[b], q, r, dx, dy};
+        return storedrecord{id_[b], r, dx, dy};
     }
 
     const float* x_;
@@ -598,16 +602,21 @@ void relax() {
             storedrecord* const end = n + run[1];
             for (; n != end; ++n) {
                 relaxstate& b = relaxed[static_cast<std::size_t>(n->j)];
-                real D = n->q * (pa + b.press) + n->q2() * (pna + b.press_near);
+                // q formed again from the distance, as the search formed it.
+                const float q = qofdistance(n->lng);
+                const float q2 = q * q;  // exact product rounded once
+                real D = q * (pa + b.press) + q2 * (pna + b.press_near);
                 // Coincident particles have no direction between them: the
                 // pair gets length 1 (its dx, dy are 0, so it moves nothing)
                 // and the holder steps one pixel right, which separates the
-                // two.
-                if (n->lng == 0) {
-                    n->lng = 1;
+                // two. The store marks the 1 as once zero, keeping q = 1.
+                float lng = n->lng;
+                if (lng == 0) {
+                    lng = 1;
+                    n->lng = storedrecord::relaxedzero;
                     a.x = static_cast<float>(static_cast<real>(a.x) + 1);
                 }
-                D = D / n->lng;
+                D = D / lng;
                 const real ux = -static_cast<real>(n->dx) * D;
                 const real uy = -static_cast<real>(n->dy) * D;
                 b.fx = static_cast<float>(b.fx + ux);
