@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,45 @@ struct storedrecord {
     }
     float length() const { return lng == relaxedzero ? 1.0f : lng; }
 };
+
+// q and q2 of the records n[0 .. count - 1] into qs and q2s, which have room
+// for count rounded up to even: the double-precision path of qofdistance on
+// both lanes of an SSE2 register, with the same test for each lane, and the
+// extended form (storedrecord::q) for a lane that fails it. The relaxation
+// forms a run's q this way before it relaxes the run.
+inline constexpr std::int32_t qbatch = 64;
+inline void formq(const storedrecord* n, std::int32_t count, float* qs, float* q2s) {
+    const __m128d c = _mm_set1_pd(1.0 / 25.0), one = _mm_set1_pd(1.0), lowest = _mm_set1_pd(0x1p-10);
+    const __m128i dropmask = _mm_set1_epi32((1 << 29) - 1);
+    const __m128i nearmid = _mm_set1_epi32((1 << 28) - (1 << 12));
+    // Unsigned "greater than 2^13" as a signed comparison with the sign bits
+    // flipped.
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_set1_epi32(INT32_MIN + (1 << 13));
+    for (std::int32_t at = 0; at < count; at += 2) {
+        const float l0 = n[at].lng, l1 = at + 1 < count ? n[at + 1].lng : l0;
+        const __m128d r = _mm_cvtps_pd(_mm_setr_ps(l0, l1, 0.0f, 0.0f));
+        const __m128d u = _mm_sub_pd(one, _mm_mul_pd(r, c));
+        const __m128d inrange = _mm_and_pd(_mm_cmpge_pd(u, lowest), _mm_cmple_pd(u, one));
+        // The low 32 bits of each lane, where the dropped 29 bits are, in
+        // both halves of the lane.
+        const __m128i low = _mm_shuffle_epi32(_mm_castpd_si128(u), _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128i off = _mm_sub_epi32(_mm_and_si128(low, dropmask), nearmid);
+        const __m128i far = _mm_cmpgt_epi32(_mm_xor_si128(off, flip), limit);
+        const int ok = _mm_movemask_pd(_mm_and_pd(inrange, _mm_castsi128_pd(far)));
+        const __m128 q = _mm_cvtpd_ps(u);
+        _mm_storel_pi(reinterpret_cast<__m64*>(qs + at), q);
+        _mm_storel_pi(reinterpret_cast<__m64*>(q2s + at), _mm_mul_ps(q, q));
+        if (ok != 3) {
+            for (std::int32_t lane = 0; lane < 2 && at + lane < count; ++lane) {
+                if (ok & (1 << lane)) continue;
+                const float v = n[at + lane].q();
+                qs[at + lane] = v;
+                q2s[at + lane] = v * v;
+            }
+        }
+    }
+}
 
 // This step's neighbour records of all particles. The search sizes the store
 // for the step before it writes a record, so growing never needs to keep the

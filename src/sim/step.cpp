@@ -577,6 +577,9 @@ void report(platform::input& in, platform::console& out) {
 }
 
 void relax() {
+    // q and q2 of up to qbatch records at a time (two more for formq's
+    // last pair).
+    alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
     pairtests = 0;
     pairhits = 0;
 
@@ -597,32 +600,35 @@ void relax() {
         const std::int32_t len1 = std::min(a.nbrsplit, a.neighborcnt);
         const std::int32_t runs[2][2] = {{a.nbrfirst, len1}, {a.nbrsecond, a.neighborcnt - len1}};
         for (const auto& run : runs) {
-            if (run[1] <= 0) continue;
-            storedrecord* n = neighbors.data() + run[0];
-            storedrecord* const end = n + run[1];
-            for (; n != end; ++n) {
-                relaxstate& b = relaxed[static_cast<std::size_t>(n->j)];
-                // q formed again from the distance, as the search formed it.
-                const float q = qofdistance(n->lng);
-                const float q2 = q * q;  // exact product rounded once
-                real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-                // Coincident particles have no direction between them: the
-                // pair gets length 1 (its dx, dy are 0, so it moves nothing)
-                // and the holder steps one pixel right, which separates the
-                // two. The store marks the 1 as once zero, keeping q = 1.
-                float lng = n->lng;
-                if (lng == 0) {
-                    lng = 1;
-                    n->lng = storedrecord::relaxedzero;
-                    a.x = static_cast<float>(static_cast<real>(a.x) + 1);
+            for (std::int32_t done = 0; done < run[1]; done += qbatch) {
+                storedrecord* n = neighbors.data() + run[0] + done;
+                const std::int32_t count = std::min(run[1] - done, qbatch);
+                formq(n, count, qs, q2s);
+                for (std::int32_t m = 0; m < count; ++m, ++n) {
+                    relaxstate& b = relaxed[static_cast<std::size_t>(n->j)];
+                    const float q = qs[m], q2 = q2s[m];
+                    real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+                    // Coincident particles have no direction between them:
+                    // the pair gets length 1 (its dx, dy are 0, so it moves
+                    // nothing) and the holder steps one pixel right, which
+                    // separates the two. The store marks the 1 as once zero,
+                    // keeping q = 1 (and a second relaxation sees length 1).
+                    float lng = n->lng;
+                    if (lng <= 0) {
+                        if (lng == 0) {
+                            n->lng = storedrecord::relaxedzero;
+                            a.x = static_cast<float>(static_cast<real>(a.x) + 1);
+                        }
+                        lng = 1;
+                    }
+                    D = D / lng;
+                    const real ux = -static_cast<real>(n->dx) * D;
+                    const real uy = -static_cast<real>(n->dy) * D;
+                    b.fx = static_cast<float>(b.fx + ux);
+                    b.fy = static_cast<float>(b.fy + uy);
+                    sx += ux;
+                    sy += uy;
                 }
-                D = D / lng;
-                const real ux = -static_cast<real>(n->dx) * D;
-                const real uy = -static_cast<real>(n->dy) * D;
-                b.fx = static_cast<float>(b.fx + ux);
-                b.fy = static_cast<float>(b.fy + uy);
-                sx += ux;
-                sy += uy;
             }
         }
         ra.fx = static_cast<float>(ra.fx - sx);
