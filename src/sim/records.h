@@ -39,8 +39,9 @@ struct point {
     std::int32_t neighborcnt = 0;  // records this step
 
     // Where this step's records sit in the shared record store. The search
-    // writes a particle's records in at most two unbroken runs (see
-    // searchneighbors), so two starts and the length of the first suffice.
+    // writes each particle's records as one unbroken run; pairtest called by
+    // hand may leave a second, so two starts and the length of the first
+    // suffice.
     std::int32_t nbrfirst = 0;
     std::int32_t nbrsplit = 0;   // length of the first run
     std::int32_t nbrsecond = 0;

@@ -93,11 +93,10 @@ void bin(const point& p) {
     cells[static_cast<std::size_t>(cellindex(col, row))].addpoint(p);
 }
 
-// Appends a record to a's list. The search writes each particle's records in
-// at most two unbroken runs of the shared store: the anti-diagonal pairs of
-// the anchor above its cell, then the pairs of its own turn as an anchor. Any
-// other order (possible only when pairtest is called by hand) moves the
-// second run to the end of the store first, so the list stays in order.
+// Appends a record to a's list, for pairtest called on its own (the search
+// lays out every particle's records itself). A particle's records stay in at
+// most two unbroken runs: when a record cannot extend either, the second run
+// moves to the end of the store first, so the list stays in call order.
 void appendrecord(point& a, const storedrecord& n) {
     const auto pos = static_cast<std::int32_t>(neighbors.size());
     if (a.neighborcnt == 0) {
