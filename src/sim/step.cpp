@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sim/numeric.h"
+#include "sim/pairarith.h"
 
 namespace fluid {
 
@@ -200,6 +201,13 @@ struct searchslots {
     // and lower cells, the right and lower-right cells, and the anti-diagonal
     // right cell.
     std::vector<std::uint64_t> acceptedA, acceptedB, acceptedD;
+    // By slot: bit 0 (own, right, lower and lower-right partners) and bit 1
+    // (anti-diagonal partners) are set when a pair of that walk needs the
+    // extended-precision distance (squaresexact).
+    std::vector<std::uint8_t> uneven;
+    // Whether every density sum starts where the double-precision forms
+    // of the search hold (addweight): zero or in [2^-126, 2^100).
+    bool sumsinrange = true;
 
     void load() {
         first.resize(static_cast<std::size_t>(cellcount));
@@ -207,11 +215,13 @@ struct searchslots {
         for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
         for (auto* v : {&id, &next}) v->resize(total);
         for (auto* v : {&acceptedA, &acceptedB, &acceptedD}) v->resize(total);
+        uneven.assign(total, 0);
         count.assign(total, 0);
         // x and y have room for the four-wide reads past the last slot.
         for (auto* v : {&x, &y}) v->resize(total + 3);
         for (auto* v : {&rho, &rho_near}) v->resize(total);
         slotof.assign(static_cast<std::size_t>(lastpoint + 1), -1);
+        sumsinrange = true;
         std::int32_t s = 0;
         for (std::int32_t col = 0; col <= gridw; ++col) {
             for (std::int32_t row = 0; row <= gridh; ++row) {
@@ -234,6 +244,10 @@ struct searchslots {
             y[u] = p.y;
             rho[u] = p.rho;
             rho_near[u] = p.rho_near;
+            std::uint32_t b;
+            __builtin_memcpy(&b, &p.rho_near, sizeof b);
+            constexpr std::uint32_t lowest = 0x00800000, highest = 0x71800000;  // 2^-126, 2^100
+            if (b != 0 && (b < lowest || b >= highest)) sumsinrange = false;
         }
     }
 
@@ -302,6 +316,8 @@ public:
           acceptedA_(slots.acceptedA.data()),
           acceptedB_(slots.acceptedB.data()),
           acceptedD_(slots.acceptedD.data()),
+          uneven_(slots.uneven.data()),
+          sumsinrange_(slots.sumsinrange),
           records_(neighbors.data()) {}
 
     std::uint32_t hits() const { return hits_; }
@@ -339,20 +355,29 @@ public:
                         // candidates' bits; the making walk takes them.
                         std::uint64_t A, B;
                         if (!making) {
-                            A = resolve(s, s + 1, screen(s, s + 1, na));
-                            B = resolve(s, r0, screen(s, r0, nb));
+                            const screened a = screen(s, s + 1, na), b = screen(s, r0, nb);
+                            A = resolve(s, s + 1, a);
+                            B = resolve(s, r0, b);
                             acceptedA_[s] = A;
                             acceptedB_[s] = B;
+                            if (((A & a.inexact) | (B & b.inexact)) != 0) uneven_[s] |= 1;
                             count_[s] += popcount(A) + popcount(B);
                         } else {
                             A = acceptedA_[s];
                             B = acceptedB_[s];
                             const std::uint64_t own = lowbits(a1 - (s + 1));
                             const std::uint64_t right = lowbits(r1 - r0);
-                            make(s, s + 1, A & own, arho, arho_near);
-                            make(s, r0, B & right, arho, arho_near);
-                            make(s, s + 1, A & ~own, arho, arho_near);
-                            make(s, r0, B & ~right, arho, arho_near);
+                            if (fastsums(s, 1)) {
+                                make<true>(s, s + 1, A & own, arho, arho_near);
+                                make<true>(s, r0, B & right, arho, arho_near);
+                                make<true>(s, s + 1, A & ~own, arho, arho_near);
+                                make<true>(s, r0, B & ~right, arho, arho_near);
+                            } else {
+                                make<false>(s, s + 1, A & own, arho, arho_near);
+                                make<false>(s, r0, B & right, arho, arho_near);
+                                make<false>(s, s + 1, A & ~own, arho, arho_near);
+                                make<false>(s, r0, B & ~right, arho, arho_near);
+                            }
                         }
                     } else {
                         offerrange<making>(s, s + 1, a1, arho, arho_near);
@@ -374,11 +399,16 @@ public:
                         float arho = rho_[s], arho_near = rho_near_[s];
                         if (r1 - r0 <= 64) {
                             if (!making) {
-                                const std::uint64_t D = resolve(s, r0, screen(s, r0, r1 - r0));
+                                const screened d = screen(s, r0, r1 - r0);
+                                const std::uint64_t D = resolve(s, r0, d);
                                 acceptedD_[s] = D;
+                                if ((D & d.inexact) != 0) uneven_[s] |= 2;
                                 count_[s] += popcount(D);
                             } else {
-                                make(s, r0, acceptedD_[s], arho, arho_near);
+                                if (fastsums(s, 2))
+                                    make<true>(s, r0, acceptedD_[s], arho, arho_near);
+                                else
+                                    make<false>(s, r0, acceptedD_[s], arho, arho_near);
                             }
                         } else {
                             offerrange<making>(s, r0, r1, arho, arho_near);
@@ -398,6 +428,7 @@ private:
 
     struct screened {
         std::uint64_t sure = 0, unsure = 0;
+        std::uint64_t inexact = 0;  // candidates that fail squaresexact
     };
 
     static void range(std::int32_t cell, std::size_t& b, std::size_t& e) {
@@ -436,6 +467,8 @@ private:
             const auto near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(dd, high))) & ~in;
             out.sure |= static_cast<std::uint64_t>(in) << k;
             out.unsure |= static_cast<std::uint64_t>(near) << k;
+            const auto uneven = static_cast<unsigned>(_mm_movemask_ps(squaresexact(dx, dy))) ^ 15u;
+            out.inexact |= static_cast<std::uint64_t>(uneven) << k;
         }
         const std::uint64_t keep = lowbits(n);
         out.sure &= keep;
@@ -460,16 +493,43 @@ private:
         return static_cast<real>(dx) * dx + static_cast<real>(dy) * dy < h2;
     }
 
+    // Whether slot a's pairs of the given walk (bit 0: own, right, lower and
+    // lower-right; bit 1: anti-diagonal) can be made in double precision.
+    bool fastsums(std::size_t a, std::uint8_t walkbit) const { return sumsinrange_ && (uneven_[a] & walkbit) == 0; }
+
     // Makes, in slot order, the records of the accepted candidates t0 + k
-    // for the bits k of `accepted`, into slot a's run.
+    // for the bits k of `accepted`, into slot a's run: in double precision
+    // (pairarith.h) or at extended precision.
+    template <bool fast>
     void make(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near) {
         if (accepted == 0) return;
         // The cursor is kept here: written through the record pointer it
         // would be reloaded after every record.
         storedrecord* out = records_ + next_[a];
-        for (; accepted != 0; accepted &= accepted - 1)
-            *out++ = accept(a, t0 + static_cast<std::size_t>(__builtin_ctzll(accepted)), arho, arho_near);
+        for (; accepted != 0; accepted &= accepted - 1) {
+            const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
+            *out++ = fast ? acceptfast(a, b, arho, arho_near) : accept(a, b, arho, arho_near);
+        }
         next_[a] = static_cast<std::int32_t>(out - records_);
+    }
+
+    // accept in double precision, for a pair that passes squaresexact and
+    // density sums in addweight's range: the same bits, with no x87
+    // arithmetic and no trip through memory between the two kinds of
+    // register.
+    storedrecord acceptfast(std::size_t a, std::size_t b, float& arho, float& arho_near) {
+        ++hits_;
+        const float dx = x_[a] - x_[b];  // as in screen
+        const float dy = y_[a] - y_[b];
+        const float r = distanceofsquares(dx, dy);
+        const float q = qofdistance(r);
+        const float q2 = q * q;  // exact product rounded once, as above
+        const double q3 = static_cast<double>(q2) * q;  // exact
+        rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
+        rho_near_[b] = addweight(rho_near_[b], q3);
+        arho = arho + q2;
+        arho_near = addweight(arho_near, q3);
+        return storedrecord{id_[b], r, dx, dy};
     }
 
     // Offers the particles of slots t0 .. t1 - 1, in order, to slot a.
@@ -479,7 +539,7 @@ private:
             const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
             const std::uint64_t accepted = resolve(a, t0, screen(a, t0, n));
             if (making)
-                make(a, t0, accepted, arho, arho_near);
+                make<false>(a, t0, accepted, arho, arho_near);
             else
                 count_[a] += popcount(accepted);
             t0 += n;
@@ -514,6 +574,8 @@ private:
     std::uint64_t* acceptedA_;
     std::uint64_t* acceptedB_;
     std::uint64_t* acceptedD_;
+    std::uint8_t* uneven_;
+    bool sumsinrange_;
     storedrecord* records_;
     std::uint32_t hits_ = 0;
     std::uint64_t tests_ = 0;

@@ -1,0 +1,111 @@
+// The arithmetic of an accepted pair in SSE2 double precision, giving the
+// bits of the model's extended-precision arithmetic. The search uses these
+// where they apply and keeps the extended forms for the rest.
+#pragma once
+
+#include <cstdint>
+#include <emmintrin.h>
+
+#include "sim/params.h"
+
+namespace fluid {
+
+inline std::uint64_t doublebits(double v) {
+    std::uint64_t b;
+    __builtin_memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline double frombits(std::uint64_t b) {
+    double v;
+    __builtin_memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// The squared distance. The model forms dd = dx^2 + dy^2 at extended
+// precision and rounds it to double for the square root; p = dx^2 and
+// s = dy^2 are exact in double precision (at most 48 significant bits), and
+// SSE2 rounds p + s to double once. The two agree whenever the exact sum fits
+// the 64-bit extended significand. Say p >= s > 0 and s >= p / 2^14: p is a
+// multiple of 2^(e - 47), e the exponent of p, s one of 2^(e - 14 - 47), and
+// their sum lies below 2^(e + 2), so it is a multiple of 2^(e - 61) below
+// 2^(e + 2): 63 bits. A zero term leaves the other, exact.
+//
+// In terms of the offsets: s >= p / 2^14 exactly when the smaller of |dx|,
+// |dy| times 2^7 (exact) is at least the larger. Pairs nearly along an axis,
+// about one in a hundred, fail. For four pairs at once: a lane is all ones
+// when its pair passes.
+inline __m128 squaresexact(__m128 dx, __m128 dy) {
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(INT32_MAX));
+    const __m128 ax = _mm_and_ps(dx, magnitude), ay = _mm_and_ps(dy, magnitude);
+    const __m128 lo = _mm_min_ps(ax, ay), hi = _mm_max_ps(ax, ay);
+    return _mm_or_ps(_mm_cmpge_ps(_mm_mul_ps(lo, _mm_set1_ps(128.0f)), hi), _mm_cmpeq_ps(lo, _mm_setzero_ps()));
+}
+
+// The distance of a pair that passes squaresexact: sqrt(dx^2 + dy^2) in
+// double precision, rounded to float, as the model forms it.
+inline float distanceofsquares(float dx, float dy) {
+    const __m128d p = _mm_set_sd(static_cast<double>(dx) * dx), s = _mm_set_sd(static_cast<double>(dy) * dy);
+    const __m128d dd = _mm_add_sd(p, s);
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(dd, dd)));
+}
+
+// The model's density-sum step: float(v + w) with v + w formed at extended
+// precision (rounded to the 64-bit significand), then rounded to float.
+inline float addweightextended(float v, double w) { return static_cast<float>(v + static_cast<real>(w)); }
+
+// For addweight below, with S = v + w exactly and E its rounding to the
+// 64-bit significand: t = v + w in double precision lies within 2^12 double
+// ulps of m, the midpoint between two floats lo < m < up. E - m decides which
+// one the model's rounding gives, and it is found exactly:
+// - e = S - t, exactly, by Knuth's two-sum;
+// - t lies at least 2^28 - 2^12 double ulps from either end of its binade,
+//   so S and E share it: there the 64-bit significands are the multiples of
+//   u = ulp(t) / 2^11, t is one of them and its last 11 of 64 bits are zero,
+//   so E = t + k u with k = e / u rounded to the nearest integer, ties to
+//   the even one (the parity of E's last bit is that of k);
+// - (t - m) + k u: t - m is a multiple of u below 2^23 u in size, k u one
+//   below 2^10 u, so the sum is exact.
+// Above m: up; below: lo; on m: the one whose last bit is zero.
+inline float addweightnear(float v, double w, double t) {
+    const double vv = v;
+    const double bv = t - vv;
+    const double e = (vv - (t - bv)) + (w - bv);
+    const std::uint64_t b = doublebits(t);
+    const std::uint64_t top = b & ~((std::uint64_t{1} << 29) - 1);
+    const double m = frombits(top | (std::uint64_t{1} << 28));
+    // 2^(63 - exponent of t): one over u.
+    const std::uint64_t exponent = (b >> 52) & 0x7ff;
+    const double perunit = frombits((2 * 1023 + 63 - exponent) << 52);
+    // Rounds to the nearest integer, ties to even, for |x| < 2^51.
+    const double rounder = 0x1.8p52;
+    const double steps = (e * perunit + rounder) - rounder;
+    const double d = (t - m) + steps / perunit;
+    const float lo = static_cast<float>(frombits(top));
+    const float up = static_cast<float>(frombits(top + (std::uint64_t{1} << 29)));
+    if (d > 0) return up;
+    if (d < 0) return lo;
+    return (top >> 29) & 1 ? up : lo;
+}
+
+// The same for a sum that the search keeps in its range: v and t = v + w
+// zero or in [2^-126, 2^126). (The search's sums start at zero or a
+// validated value and add q^3 of accepted pairs, zero or at least 2^-72.)
+//
+// Let S = v + w exactly and t the double nearest S (SSE2). The model rounds
+// S to E, the nearest 64-bit significand, then to float. E is no further
+// from S than t is (t is a candidate for E), so S and E both lie within one
+// double ulp of t. When the 29 bits that rounding t to float drops are more
+// than 2^12 double ulps from the rounding midpoint pattern (1 and 28 zeros),
+// no float rounding boundary lies within one ulp of t, and t, S and E all
+// round to the same float. That is all but one sum in 2^16; addweightnear
+// (above) decides the rest.
+inline float addweight(float v, double w) {
+    const double t = static_cast<double>(v) + w;
+    const std::uint64_t dropped = doublebits(t) & ((std::uint64_t{1} << 29) - 1);
+    const std::uint64_t nearmid = (std::uint64_t{1} << 28) - (std::uint64_t{1} << 12);
+    if (__builtin_expect(dropped - nearmid > (std::uint64_t{1} << 13), 1)) return static_cast<float>(t);
+    return addweightnear(v, w, t);
+}
+
+}  // namespace fluid
