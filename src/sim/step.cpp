@@ -502,9 +502,10 @@ private:
     // (pairarith.h) or at extended precision.
     template <bool fast>
     void make(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near) {
-        if (accepted == 0) return;
-        // The cursor is kept here: written through the record pointer it
-        // would be reloaded after every record.
+        // No test for an empty set: whether a block has partners is as good
+        // as random, and the loop's own test does the job. The cursor is
+        // kept here: written through the record pointer it would be reloaded
+        // after every record.
         storedrecord* out = records_ + next_[a];
         for (; accepted != 0; accepted &= accepted - 1) {
             const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
