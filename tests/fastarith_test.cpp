@@ -178,7 +178,9 @@ TEST(fastarith, q_random_and_boundary_distances) {
 }
 
 // The relaxation's batched form: every float from 0 to 25 as the lengths of
-// runs of records, odd and even run lengths, and the relaxed-zero mark.
+// runs of records, odd and even run lengths, and the relaxed-zero mark. The
+// records are made as the search makes them, so those whose q needs the
+// extended form carry the mark that says so.
 TEST(fastarith, q_batches_match_the_extended_form) {
     std::vector<fluid::storedrecord> run(fluid::qbatch);
     float qs[fluid::qbatch + 2], q2s[fluid::qbatch + 2];
@@ -190,16 +192,18 @@ TEST(fastarith, q_batches_match_the_extended_form) {
         // and the odd last lane come round.
         length = length == fluid::qbatch ? 1 : length + 1;
         std::int32_t count = 0;
-        for (; count < length && b <= last; ++count, ++b) run[static_cast<std::size_t>(count)] = {0, frombits(b), 0.0f, 0.0f};
+        for (; count < length && b <= last; ++count, ++b)
+            run[static_cast<std::size_t>(count)] = fluid::storedrecord::of(0, frombits(b), 0.0f, 0.0f);
         fluid::formq(run.data(), count, qs, q2s);
         for (std::int32_t m = 0; m < count; ++m) {
-            const float r = run[static_cast<std::size_t>(m)].lng;
+            const float r = run[static_cast<std::size_t>(m)].length();
             const float q = fluid::qofdistanceextended(r);
             ASSERT_EQ(bits(qs[m]), bits(q)) << "r = " << r;
             ASSERT_EQ(bits(q2s[m]), bits(static_cast<float>(static_cast<real>(q) * q))) << "r = " << r;
         }
     }
-    const fluid::storedrecord marked[3] = {{0, 10.0f, 0, 0}, {0, fluid::storedrecord::relaxedzero, 0, 0}, {0, 0.0f, 0, 0}};
+    const fluid::storedrecord marked[3] = {fluid::storedrecord::of(0, 10.0f, 0, 0), {0, fluid::storedrecord::relaxedzero, 0, 0},
+                                           fluid::storedrecord::of(0, 0.0f, 0, 0)};
     fluid::formq(marked, 3, qs, q2s);
     EXPECT_EQ(qs[0], fluid::qofdistanceextended(10.0f));
     EXPECT_EQ(qs[1], 1.0f);

@@ -113,70 +113,82 @@ inline float qofdistanceextended(float r) { return static_cast<float>(1 - static
 // extended form decides. tests/fastarith_test.cpp compares the two on every
 // float from 0 to 25.
 static_assert(h == 25.0f, "qofdistance divides by 25");
-inline float qofdistance(float r) {
-    const double u = 1.0 - static_cast<double>(r) * (1.0 / 25.0);
+inline double qbydouble(float r) { return 1.0 - static_cast<double>(r) * (1.0 / 25.0); }
+// Whether u = qbydouble(r) rounds to q (the test above).
+inline bool qdoubleholds(double u) {
     std::uint64_t b;
     __builtin_memcpy(&b, &u, sizeof b);
     const std::uint64_t dropped = b & ((std::uint64_t{1} << 29) - 1);
     const std::uint64_t nearmid = (std::uint64_t{1} << 28) - (std::uint64_t{1} << 12);
-    if (u >= 0x1p-10 && u <= 1.0 && dropped - nearmid > (std::uint64_t{1} << 13)) return static_cast<float>(u);
+    return u >= 0x1p-10 && u <= 1.0 && dropped - nearmid > (std::uint64_t{1} << 13);
+}
+inline float qofdistance(float r) {
+    const double u = qbydouble(r);
+    if (qdoubleholds(u)) return static_cast<float>(u);
     return qofdistanceextended(r);
 }
 
 // A neighbour record as the store holds it, 16 bytes instead of 28: the
-// holder is known from where the record sits, q is formed again from lng
-// (qofdistance) and q2 as q * q (a product of two floats is exact at extended
-// precision, so rounding it once to float is all the model's arithmetic
-// does; tests/fastarith_test.cpp checks single-precision products).
+// holder is known from where the record sits, q is formed again from the
+// distance (qofdistance) and q2 as q * q (a product of two floats is exact at
+// extended precision, so rounding it once to float is all the model's
+// arithmetic does; tests/fastarith_test.cpp checks single-precision
+// products).
 //
-// A zero length becomes 1 when the pair is relaxed; the store writes it as
-// -1 (a distance is never negative) so that q stays the 1 it was.
+// A distance is never negative, so the sign of lng carries two marks: the
+// distance r is held as -r when q of it needs the extended form (r above
+// about 24.97, or near a rounding midpoint: of(r) decides), which the
+// relaxation then need not test for again; and a zero length, which becomes
+// 1 when the pair is relaxed, is written as minus infinity so that q stays
+// the 1 it was.
 struct storedrecord {
     std::int32_t j;
     float lng;
     float dx;
     float dy;
 
-    static constexpr float relaxedzero = -1.0f;
-    float q() const { return lng == relaxedzero ? 1.0f : qofdistance(lng); }
+    static constexpr float relaxedzero = -__builtin_inff();
+    // The record of a pair at distance r, for a q formed by way of double
+    // precision (qdoubleholds) or not.
+    static storedrecord of(std::int32_t j, float r, bool qbydouble, float dx, float dy) {
+        return storedrecord{j, qbydouble ? r : -r, dx, dy};
+    }
+    static storedrecord of(std::int32_t j, float r, float dx, float dy) {
+        return of(j, r, qdoubleholds(qbydouble(r)), dx, dy);
+    }
+    float length() const {
+        if (lng == relaxedzero) return 1.0f;
+        return lng < 0 ? -lng : lng;
+    }
+    float q() const {
+        if (lng == relaxedzero) return 1.0f;
+        return lng < 0 ? qofdistanceextended(-lng) : static_cast<float>(qbydouble(lng));
+    }
     float q2() const {
         const float v = q();
         return v * v;
     }
-    float length() const { return lng == relaxedzero ? 1.0f : lng; }
 };
 
 // q and q2 of the records n[0 .. count - 1] into qs and q2s, which have room
 // for count rounded up to even: the double-precision path of qofdistance on
-// both lanes of an SSE2 register, with the same test for each lane, and the
-// extended form (storedrecord::q) for a lane that fails it. The relaxation
-// forms a run's q this way before it relaxes the run.
+// both lanes of an SSE2 register for the records whose lng is not negative
+// (their q passed its test when they were made), and storedrecord::q for the
+// rest. The relaxation forms a run's q this way before it relaxes the run.
 inline constexpr std::int32_t qbatch = 64;
 inline void formq(const storedrecord* n, std::int32_t count, float* qs, float* q2s) {
-    const __m128d c = _mm_set1_pd(1.0 / 25.0), one = _mm_set1_pd(1.0), lowest = _mm_set1_pd(0x1p-10);
-    const __m128i dropmask = _mm_set1_epi32((1 << 29) - 1);
-    const __m128i nearmid = _mm_set1_epi32((1 << 28) - (1 << 12));
-    // Unsigned "greater than 2^13" as a signed comparison with the sign bits
-    // flipped.
-    const __m128i flip = _mm_set1_epi32(INT32_MIN);
-    const __m128i limit = _mm_set1_epi32(INT32_MIN + (1 << 13));
+    const __m128d c = _mm_set1_pd(1.0 / 25.0), one = _mm_set1_pd(1.0);
     for (std::int32_t at = 0; at < count; at += 2) {
         const float l0 = n[at].lng, l1 = at + 1 < count ? n[at + 1].lng : l0;
-        const __m128d r = _mm_cvtps_pd(_mm_setr_ps(l0, l1, 0.0f, 0.0f));
-        const __m128d u = _mm_sub_pd(one, _mm_mul_pd(r, c));
-        const __m128d inrange = _mm_and_pd(_mm_cmpge_pd(u, lowest), _mm_cmple_pd(u, one));
-        // The low 32 bits of each lane, where the dropped 29 bits are, in
-        // both halves of the lane.
-        const __m128i low = _mm_shuffle_epi32(_mm_castpd_si128(u), _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128i off = _mm_sub_epi32(_mm_and_si128(low, dropmask), nearmid);
-        const __m128i far = _mm_cmpgt_epi32(_mm_xor_si128(off, flip), limit);
-        const int ok = _mm_movemask_pd(_mm_and_pd(inrange, _mm_castsi128_pd(far)));
+        const __m128 lengths = _mm_setr_ps(l0, l1, 0.0f, 0.0f);
+        const __m128d u = _mm_sub_pd(one, _mm_mul_pd(_mm_cvtps_pd(lengths), c));
         const __m128 q = _mm_cvtpd_ps(u);
         _mm_storel_pi(reinterpret_cast<__m64*>(qs + at), q);
         _mm_storel_pi(reinterpret_cast<__m64*>(q2s + at), _mm_mul_ps(q, q));
-        if (ok != 3) {
+        const int marked = _mm_movemask_ps(lengths);
+        if (marked != 0) {
             for (std::int32_t lane = 0; lane < 2 && at + lane < count; ++lane) {
-                if (ok & (1 << lane)) continue;
+                if (!(marked & (1 << lane))) continue;
                 const float v = n[at + lane].q();
                 qs[at + lane] = v;
                 q2s[at + lane] = v * v;

@@ -168,7 +168,9 @@ void pairtest(point& a, point& b) {
     ++pairhits;
 
     const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-    const float q = qofdistance(r);
+    const double u = qbydouble(r);
+    const bool qbydoubleholds = qdoubleholds(u);
+    const float q = qbydoubleholds ? static_cast<float>(u) : qofdistanceextended(r);
     const float q2 = static_cast<float>(static_cast<real>(q) * q);
     const real q3 = static_cast<real>(q2) * q;
     b.rho = static_cast<float>(b.rho + static_cast<real>(q2));
@@ -176,7 +178,7 @@ void pairtest(point& a, point& b) {
     a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
-    appendrecord(a, storedrecord{b.ID, r, dx, dy});
+    appendrecord(a, storedrecord::of(b.ID, r, qbydoubleholds, dx, dy));
 }
 
 namespace {
@@ -523,14 +525,16 @@ private:
         const float dx = x_[a] - x_[b];  // as in screen
         const float dy = y_[a] - y_[b];
         const float r = distanceofsquares(dx, dy);
-        const float q = qofdistance(r);
+        const double u = qbydouble(r);
+        const bool qbydoubleholds = qdoubleholds(u);
+        const float q = qbydoubleholds ? static_cast<float>(u) : qofdistanceextended(r);
         const float q2 = q * q;  // exact product rounded once, as above
         const double q3 = static_cast<double>(q2) * q;  // exact
         rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
         rho_near_[b] = addweight(rho_near_[b], q3);
         arho = arho + q2;
         arho_near = addweight(arho_near, q3);
-        return storedrecord{id_[b], r, dx, dy};
+        return storedrecord::of(id_[b], r, qbydoubleholds, dx, dy);
     }
 
     // Offers the particles of slots t0 .. t1 - 1, in order, to slot a.
@@ -555,14 +559,16 @@ private:
         const float dy = y_[a] - y_[b];
         const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
         const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-        const float q = qofdistance(r);
+        const double u = qbydouble(r);
+        const bool qbydoubleholds = qdoubleholds(u);
+        const float q = qbydoubleholds ? static_cast<float>(u) : qofdistanceextended(r);
         const float q2 = q * q;  // exact product rounded once, as above
         const real q3 = static_cast<real>(q2) * q;
         rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
         rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
         arho = arho + q2;
         arho_near = static_cast<float>(arho_near + q3);
-        return storedrecord{id_[b], r, dx, dy};
+        return storedrecord::of(id_[b], r, qbydoubleholds, dx, dy);
     }
 
     const float* x_;
@@ -675,13 +681,15 @@ void relax() {
                     // nothing) and the holder steps one pixel right, which
                     // separates the two. The store marks the 1 as once zero,
                     // keeping q = 1 (and a second relaxation sees length 1).
+                    // A negative length is the distance of a record whose q
+                    // took the extended form.
                     float lng = n->lng;
-                    if (lng <= 0) {
+                    if (__builtin_expect(!(lng > 0), 0)) {
                         if (lng == 0) {
                             n->lng = storedrecord::relaxedzero;
                             a.x = static_cast<float>(static_cast<real>(a.x) + 1);
                         }
-                        lng = 1;
+                        lng = n->length();
                     }
                     D = D / lng;
                     const real ux = -static_cast<real>(n->dx) * D;
