@@ -2,6 +2,7 @@
 // accepted pair leaves behind.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -233,6 +234,47 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
         relax();
         EXPECT_EQ(checkstepped(), "") << s.name;
     }
+}
+
+}  // namespace
+}  // namespace fluid::testing
+
+namespace fluid::testing {
+namespace {
+
+// The search has a build for processors with AVX2 and one for any x86-64;
+// which runs depends on the machine. Both must give the same bits: a falling,
+// splashing block of 3,000 particles, with pairs along the axes (a lattice)
+// and near the edge of the reach, stepped 60 times each way.
+std::vector<point> splash(bool avx2) {
+    resetworld();
+    searchwithavx2 = avx2;
+    std::mt19937 gen(1214);
+    std::uniform_real_distribution<float> jitter(-0.01f, 0.01f);
+    for (int row = 0; row < 50; ++row)
+        for (int col = 0; col < 60; ++col) {
+            const bool lattice = (row + col) % 3 == 0;
+            addparticle(300.0f + 6.0f * static_cast<float>(col) + (lattice ? 0.0f : jitter(gen)),
+                        200.0f + 7.5f * static_cast<float>(row) + (lattice ? 0.0f : jitter(gen)));
+        }
+    platform::scriptedinput in;
+    capturedconsole out;
+    for (int n = 0; n < 60; ++n) step(in, out);
+    std::vector<point> state;
+    for (std::int32_t i = 0; i <= lastpoint; ++i) state.push_back(allpoints[i]);
+    return state;
+}
+
+TEST(searchbuilds, avx2_and_baseline_give_the_same_bits) {
+    const bool machine = searchwithavx2;
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    const std::vector<point> wide = splash(true), narrow = splash(false);
+    searchwithavx2 = machine;
+    resetworld();
+    ASSERT_EQ(wide.size(), narrow.size());
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        ASSERT_EQ(std::memcmp(&wide[i], &narrow[i], sizeof(point)), 0) << "particle " << i;
 }
 
 }  // namespace

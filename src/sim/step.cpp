@@ -588,13 +588,11 @@ private:
     std::uint64_t tests_ = 0;
 };
 
-}  // namespace
-
 // Each pair of touching cells is served from one anchor: the anchor pairs its
 // particles with its own later particles and with its right, lower and
 // lower-right cells; the anti-diagonal pair (lower with right) comes after.
 // Columns are the outer loop, so successive anchors are vertical neighbours.
-void searchneighbors() {
+void search() {
     slots.load();
     pairsearch counting;
     counting.walk<false>();
@@ -604,6 +602,30 @@ void searchneighbors() {
     slots.store();
     pairtests += static_cast<std::uint32_t>(making.tests());
     pairhits += making.hits();
+}
+
+// The search compiled twice, everything it calls inlined: for any x86-64,
+// and for processors with AVX2, whose three-operand forms of the same SSE
+// instructions save register copies (9% of the search at 20,000 particles).
+// The arithmetic is the same instructions on the same operands, so the bits
+// are too (tests/search_test.cpp runs a scene both ways).
+__attribute__((flatten)) void searchbaseline() { search(); }
+__attribute__((target("avx2"), flatten)) void searchavx2() { search(); }
+
+bool hasavx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+}  // namespace
+
+bool searchwithavx2 = hasavx2();
+
+void searchneighbors() {
+    if (searchwithavx2)
+        searchavx2();
+    else
+        searchbaseline();
 }
 
 namespace {

@@ -16,6 +16,9 @@ void integrate(platform::input& in);
 // Offers the grid's candidate pairs to pairtest, accumulating densities and
 // writing neighbour records.
 void searchneighbors();
+// Whether searchneighbors takes its AVX2 build: true where the processor has
+// AVX2. Both builds give the same bits; tests set this to compare them.
+extern bool searchwithavx2;
 // Prints the neighbour-search report when the space bar was hit.
 void report(platform::input& in, platform::console& out);
 // Resets the pair counters, forms pressures, relaxes every recorded pair and
