@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <new>
 #include <string>
 
@@ -219,8 +220,8 @@ struct searchslots {
         for (auto* v : {&acceptedA, &acceptedB, &acceptedD}) v->resize(total);
         uneven.assign(total, 0);
         count.assign(total, 0);
-        // x and y have room for the four-wide reads past the last slot.
-        for (auto* v : {&x, &y}) v->resize(total + 3);
+        // x and y have room for the eight-wide reads past the last slot.
+        for (auto* v : {&x, &y}) v->resize(total + 7);
         for (auto* v : {&rho, &rho_near}) v->resize(total);
         slotof.assign(static_cast<std::size_t>(lastpoint + 1), -1);
         sumsinrange = true;
@@ -305,6 +306,44 @@ searchslots slots;
 //
 // The grid is walked twice: first to count each particle's accepted pairs,
 // then, with every particle's run of records placed, to make them.
+// What screening found among up to 64 candidates.
+struct screened {
+    std::uint64_t sure = 0, unsure = 0;
+    std::uint64_t inexact = 0;  // candidates that fail squaresexact
+};
+
+// pairsearch::screen eight candidates at a time, for processors with AVX2:
+// the same single-precision operations, so the same verdicts.
+__attribute__((target("avx2"))) screened screeneight(const float* x, const float* y, std::size_t a, std::size_t t0,
+                                                     std::size_t n, float accepts, float rejects) {
+    const __m256 ax = _mm256_set1_ps(x[a]), ay = _mm256_set1_ps(y[a]);
+    const __m256 low = _mm256_set1_ps(accepts), high = _mm256_set1_ps(rejects);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MAX));
+    screened out;
+    for (std::size_t k = 0; k < n; k += 8) {
+        const __m256 dx = _mm256_sub_ps(ax, _mm256_loadu_ps(x + t0 + k));
+        const __m256 dy = _mm256_sub_ps(ay, _mm256_loadu_ps(y + t0 + k));
+        const __m256 dd = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        const auto in = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(dd, low, _CMP_LT_OQ)));
+        const auto near = static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(dd, high, _CMP_LE_OQ))) & ~in;
+        out.sure |= static_cast<std::uint64_t>(in) << k;
+        out.unsure |= static_cast<std::uint64_t>(near) << k;
+        // squaresexact, eight wide.
+        const __m256 mx = _mm256_and_ps(dx, magnitude), my = _mm256_and_ps(dy, magnitude);
+        const __m256 lo = _mm256_min_ps(mx, my), hi = _mm256_max_ps(mx, my);
+        const __m256 even = _mm256_or_ps(_mm256_cmp_ps(_mm256_mul_ps(lo, _mm256_set1_ps(128.0f)), hi, _CMP_GE_OQ),
+                                         _mm256_cmp_ps(lo, _mm256_setzero_ps(), _CMP_EQ_OQ));
+        out.inexact |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_ps(even)) ^ 0xffu) << k;
+    }
+    const std::uint64_t keep = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    out.sure &= keep;
+    out.unsure &= keep;
+    return out;
+}
+
+// The search's walks. `wide`: screening eight candidates at a time with AVX2
+// (only in the search's AVX2 build).
+template <bool wide>
 class pairsearch {
 public:
     pairsearch()
@@ -428,10 +467,6 @@ private:
     static constexpr float accepts = 625.0f - 0x1p-10f;  // h2 less the band
     static constexpr float rejects = 625.0f + 0x1p-10f;  // h2 plus the band
 
-    struct screened {
-        std::uint64_t sure = 0, unsure = 0;
-        std::uint64_t inexact = 0;  // candidates that fail squaresexact
-    };
 
     static void range(std::int32_t cell, std::size_t& b, std::size_t& e) {
         b = static_cast<std::size_t>(slots.first[static_cast<std::size_t>(cell)]);
@@ -452,9 +487,10 @@ private:
 
     // The candidates of slots t0 .. t0 + n - 1 (n <= 64) for slot a: bit k
     // of `sure` is set when t0 + k is surely accepted, of `unsure` when only
-    // extended precision can tell. Reads up to three slots past the end (the
+    // extended precision can tell. Reads up to seven slots past the end (the
     // slot arrays have room); their bits are dropped.
     screened screen(std::size_t a, std::size_t t0, std::size_t n) const {
+        if constexpr (wide) return screeneight(x_, y_, a, t0, n, accepts, rejects);
         const __m128 ax = _mm_set1_ps(x_[a]), ay = _mm_set1_ps(y_[a]);
         const __m128 low = _mm_set1_ps(accepts), high = _mm_set1_ps(rejects);
         screened out;
@@ -592,13 +628,14 @@ private:
 // particles with its own later particles and with its right, lower and
 // lower-right cells; the anti-diagonal pair (lower with right) comes after.
 // Columns are the outer loop, so successive anchors are vertical neighbours.
+template <bool wide>
 void search() {
     slots.load();
-    pairsearch counting;
-    counting.walk<false>();
+    pairsearch<wide> counting;
+    counting.template walk<false>();
     neighbors.discardandresize(slots.place());
-    pairsearch making;
-    making.walk<true>();
+    pairsearch<wide> making;
+    making.template walk<true>();
     slots.store();
     pairtests += static_cast<std::uint32_t>(making.tests());
     pairhits += making.hits();
@@ -609,8 +646,8 @@ void search() {
 // instructions save register copies (9% of the search at 20,000 particles).
 // The arithmetic is the same instructions on the same operands, so the bits
 // are too (tests/search_test.cpp runs a scene both ways).
-__attribute__((flatten)) void searchbaseline() { search(); }
-__attribute__((target("avx2"), flatten)) void searchavx2() { search(); }
+__attribute__((flatten)) void searchbaseline() { search<false>(); }
+__attribute__((target("avx2"), flatten)) void searchavx2() { search<true>(); }
 
 bool hasavx2() {
     __builtin_cpu_init();
