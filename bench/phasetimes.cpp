@@ -1,0 +1,83 @@
+// fluid-phasetimes: the fastest and the lower-quartile time of each phase of
+// the step, over a run of steps from one of fluid-bench's settled pools. On a
+// shared machine the fastest of many steps is the steadiest figure there is;
+// comparing two builds, run them by turns (scripts/phasetimes.sh).
+//
+// Usage: fluid-phasetimes POOLFILE [STEPS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "sim/records.h"
+#include "sim/step.h"
+
+namespace {
+
+using namespace fluid;
+
+class nullconsole final : public platform::console {
+public:
+    void printline(const std::string&) override {}
+};
+
+double milliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct figures {
+    double fastest, quartile;
+};
+
+figures summarise(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 4]};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fluid-phasetimes POOLFILE [STEPS]\n");
+        return 2;
+    }
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 100;
+    std::FILE* f = std::fopen(argv[1], "rb");
+    if (!f || steps < 1) {
+        std::fprintf(stderr, "fluid-phasetimes: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    std::vector<point> pool;
+    point p;
+    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
+    std::fclose(f);
+    resetworld();
+    for (const point& q : pool) addparticle(q.x, q.y) = q;
+
+    platform::scriptedinput in;
+    nullconsole out;
+    std::vector<double> integration, search, relaxation;
+    for (int n = 0; n < steps; ++n) {
+        const double t0 = milliseconds();
+        integrate(in);
+        const double t1 = milliseconds();
+        searchneighbors();
+        const double t2 = milliseconds();
+        report(in, out);
+        relax();
+        const double t3 = milliseconds();
+        integration.push_back(t1 - t0);
+        search.push_back(t2 - t1);
+        relaxation.push_back(t3 - t2);
+    }
+    const figures i = summarise(integration), s = summarise(search), r = summarise(relaxation);
+    std::printf("%zu particles, %d steps, ms (fastest / lower quartile): integrate %.3f / %.3f  search %.3f / %.3f  "
+                "relax %.3f / %.3f  sum of fastest %.3f\n",
+                pool.size(), steps, i.fastest, i.quartile, s.fastest, s.quartile, r.fastest, r.quartile,
+                i.fastest + s.fastest + r.fastest);
+    return 0;
+}
