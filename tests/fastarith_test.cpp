@@ -16,24 +16,15 @@
 #include <random>
 #include <vector>
 
+#include "floatbits.h"
 #include "sim/params.h"
 #include "sim/records.h"
 
 namespace {
 
 using fluid::real;
-
-std::uint32_t bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float frombits(std::uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
+using fluid::testing::bits;
+using fluid::testing::frombits;
 
 // Out of line, so that neither form is folded at compile time.
 __attribute__((noinline)) float extsub(float a, float b) { return static_cast<float>(static_cast<real>(a) - b); }

@@ -12,17 +12,13 @@
 #include <cstring>
 #include <random>
 
+#include "floatbits.h"
 #include "sim/pairarith.h"
 
 namespace {
 
 using fluid::real;
-
-std::uint32_t bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+using fluid::testing::bits;
 
 // Out of line, so that nothing is folded at compile time.
 __attribute__((noinline)) float extended(float v, double w) { return fluid::addweightextended(v, w); }
