@@ -122,11 +122,17 @@ inline bool qdoubleholds(double u) {
     const std::uint64_t nearmid = (std::uint64_t{1} << 28) - (std::uint64_t{1} << 12);
     return u >= 0x1p-10 && u <= 1.0 && dropped - nearmid > (std::uint64_t{1} << 13);
 }
-inline float qofdistance(float r) {
+// q, and whether it came by way of double precision (records keep that).
+struct qformed {
+    float q;
+    bool bydouble;
+};
+inline qformed qofdistanceformed(float r) {
     const double u = qbydouble(r);
-    if (qdoubleholds(u)) return static_cast<float>(u);
-    return qofdistanceextended(r);
+    if (qdoubleholds(u)) return {static_cast<float>(u), true};
+    return {qofdistanceextended(r), false};
 }
+inline float qofdistance(float r) { return qofdistanceformed(r).q; }
 
 // A neighbour record as the store holds it, 16 bytes instead of 28: the
 // holder is known from where the record sits, q is formed again from the

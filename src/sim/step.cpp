@@ -169,9 +169,8 @@ void pairtest(point& a, point& b) {
     ++pairhits;
 
     const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-    const double u = qbydouble(r);
-    const bool qbydoubleholds = qdoubleholds(u);
-    const float q = qbydoubleholds ? static_cast<float>(u) : qofdistanceextended(r);
+    const qformed qf = qofdistanceformed(r);
+    const float q = qf.q;
     const float q2 = static_cast<float>(static_cast<real>(q) * q);
     const real q3 = static_cast<real>(q2) * q;
     b.rho = static_cast<float>(b.rho + static_cast<real>(q2));
@@ -179,7 +178,7 @@ void pairtest(point& a, point& b) {
     a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
-    appendrecord(a, storedrecord::of(b.ID, r, qbydoubleholds, dx, dy));
+    appendrecord(a, storedrecord::of(b.ID, r, qf.bydouble, dx, dy));
 }
 
 namespace {
@@ -289,23 +288,6 @@ struct searchslots {
 
 searchslots slots;
 
-// The search's pair test, on slots. The arithmetic is pairtest's, to the
-// bit; only the decision which candidates to accept is reached another way.
-//
-// pairtest accepts a pair when dd = dx^2 + dy^2, formed at extended
-// precision, is below h2 = 625 (its tests of |dx| and |dy| against h only
-// reject early what this one rejects too: |dx| > 25 makes dx^2 > 625). The
-// same sum formed in single precision, two products and a sum each rounded
-// once, is within a relative 2^-23 (plus 2^-48) of the exact sum, so within
-// 1e-4 of it anywhere near 625. Where the single-precision sum lies more
-// than 2^-10 below or above 625 the exact sum, and so its extended rounding,
-// is on the same side; not-a-number and infinite sums are rejected by both.
-// Only sums within that band (in practice never) are decided at extended
-// precision. This screens the candidates four at a time without a branch
-// for each.
-//
-// The grid is walked twice: first to count each particle's accepted pairs,
-// then, with every particle's run of records placed, to make them.
 // What screening found among up to 64 candidates.
 struct screened {
     std::uint64_t sure = 0, unsure = 0;
@@ -341,8 +323,24 @@ __attribute__((target("avx2"))) screened screeneight(const float* x, const float
     return out;
 }
 
-// The search's walks. `wide`: screening eight candidates at a time with AVX2
-// (only in the search's AVX2 build).
+// The search's pair test, on slots. The arithmetic is pairtest's, to the
+// bit; only the decision which candidates to accept is reached another way.
+//
+// pairtest accepts a pair when dd = dx^2 + dy^2, formed at extended
+// precision, is below h2 = 625 (its tests of |dx| and |dy| against h only
+// reject early what this one rejects too: |dx| > 25 makes dx^2 > 625). The
+// same sum formed in single precision, two products and a sum each rounded
+// once, is within a relative 2^-23 (plus 2^-48) of the exact sum, so within
+// 1e-4 of it anywhere near 625. Where the single-precision sum lies more
+// than 2^-10 below or above 625 the exact sum, and so its extended rounding,
+// is on the same side; not-a-number and infinite sums are rejected by both.
+// Only sums within that band (in practice never) are decided at extended
+// precision. This screens the candidates four (with AVX2, eight) at a time
+// without a branch for each.
+//
+// The grid is walked twice: first to count each particle's accepted pairs,
+// then, with every particle's run of records placed, to make them. `wide`:
+// screening eight at a time (only in the search's AVX2 build).
 template <bool wide>
 class pairsearch {
 public:
@@ -408,17 +406,10 @@ public:
                             B = acceptedB_[s];
                             const std::uint64_t own = lowbits(a1 - (s + 1));
                             const std::uint64_t right = lowbits(r1 - r0);
-                            if (fastsums(s, 1)) {
-                                make<true>(s, s + 1, A & own, arho, arho_near);
-                                make<true>(s, r0, B & right, arho, arho_near);
-                                make<true>(s, s + 1, A & ~own, arho, arho_near);
-                                make<true>(s, r0, B & ~right, arho, arho_near);
-                            } else {
-                                make<false>(s, s + 1, A & own, arho, arho_near);
-                                make<false>(s, r0, B & right, arho, arho_near);
-                                make<false>(s, s + 1, A & ~own, arho, arho_near);
-                                make<false>(s, r0, B & ~right, arho, arho_near);
-                            }
+                            if (fastsums(s, 1))
+                                makeblocks<true>(s, r0, A, own, B, right, arho, arho_near);
+                            else
+                                makeblocks<false>(s, r0, A, own, B, right, arho, arho_near);
                         }
                     } else {
                         offerrange<making>(s, s + 1, a1, arho, arho_near);
@@ -466,7 +457,6 @@ public:
 private:
     static constexpr float accepts = 625.0f - 0x1p-10f;  // h2 less the band
     static constexpr float rejects = 625.0f + 0x1p-10f;  // h2 plus the band
-
 
     static void range(std::int32_t cell, std::size_t& b, std::size_t& e) {
         b = static_cast<std::size_t>(slots.first[static_cast<std::size_t>(cell)]);
@@ -535,6 +525,18 @@ private:
     // lower-right; bit 1: anti-diagonal) can be made in double precision.
     bool fastsums(std::size_t a, std::uint8_t walkbit) const { return sumsinrange_ && (uneven_[a] & walkbit) == 0; }
 
+    // Makes slot a's partners among its own and lower cells' slots (bits A,
+    // from slot a + 1) and its right and lower-right cells' (bits B, from
+    // r0) in pairtest's order: own, right, lower, lower-right.
+    template <bool fast>
+    void makeblocks(std::size_t a, std::size_t r0, std::uint64_t A, std::uint64_t own, std::uint64_t B,
+                    std::uint64_t right, float& arho, float& arho_near) {
+        make<fast>(a, a + 1, A & own, arho, arho_near);
+        make<fast>(a, r0, B & right, arho, arho_near);
+        make<fast>(a, a + 1, A & ~own, arho, arho_near);
+        make<fast>(a, r0, B & ~right, arho, arho_near);
+    }
+
     // Makes, in slot order, the records of the accepted candidates t0 + k
     // for the bits k of `accepted`, into slot a's run: in double precision
     // (pairarith.h) or at extended precision.
@@ -561,16 +563,18 @@ private:
         const float dx = x_[a] - x_[b];  // as in screen
         const float dy = y_[a] - y_[b];
         const float r = distanceofsquares(dx, dy);
+        // qofdistanceformed written out: returning the pair through a
+        // struct cost this path 3%.
         const double u = qbydouble(r);
-        const bool qbydoubleholds = qdoubleholds(u);
-        const float q = qbydoubleholds ? static_cast<float>(u) : qofdistanceextended(r);
+        const bool bydouble = qdoubleholds(u);
+        const float q = bydouble ? static_cast<float>(u) : qofdistanceextended(r);
         const float q2 = q * q;  // exact product rounded once, as above
         const double q3 = static_cast<double>(q2) * q;  // exact
         rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
         rho_near_[b] = addweight(rho_near_[b], q3);
         arho = arho + q2;
         arho_near = addweight(arho_near, q3);
-        return storedrecord::of(id_[b], r, qbydoubleholds, dx, dy);
+        return storedrecord::of(id_[b], r, bydouble, dx, dy);
     }
 
     // Offers the particles of slots t0 .. t1 - 1, in order, to slot a.
@@ -595,16 +599,15 @@ private:
         const float dy = y_[a] - y_[b];
         const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
         const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-        const double u = qbydouble(r);
-        const bool qbydoubleholds = qdoubleholds(u);
-        const float q = qbydoubleholds ? static_cast<float>(u) : qofdistanceextended(r);
+        const qformed qf = qofdistanceformed(r);
+        const float q = qf.q;
         const float q2 = q * q;  // exact product rounded once, as above
         const real q3 = static_cast<real>(q2) * q;
         rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
         rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
         arho = arho + q2;
         arho_near = static_cast<float>(arho_near + q3);
-        return storedrecord::of(id_[b], r, qbydoubleholds, dx, dy);
+        return storedrecord::of(id_[b], r, qf.bydouble, dx, dy);
     }
 
     const float* x_;
