@@ -42,9 +42,9 @@ need() {
 
 # Starts Xvfb on the first free display; the server picks it and tells us, so
 # tests running side by side never collide. Key auto-repeat is pushed out of
-# reach so that a held key is one press.
-start_xvfb() {
-    need Xvfb xdotool
+# reach so that a held key is one press. Returns non-zero, with the reason in
+# setup_failure, when the server does not come up.
+try_start_xvfb() {
     local fdfile="$harness_tmp/display"
     : >"$fdfile"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -ardelay 1000000 -arinterval 1000000 -nolisten tcp \
@@ -53,8 +53,8 @@ start_xvfb() {
     local n=0
     until [ -s "$fdfile" ] && grep -q '^[0-9]' "$fdfile"; do
         n=$((n + 1))
-        [ $n -le 200 ] || fail "Xvfb did not start: $(cat "$harness_tmp/xvfb.log")"
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb exited: $(cat "$harness_tmp/xvfb.log")"
+        if [ $n -gt 200 ]; then setup_failure="Xvfb did not start: $(cat "$harness_tmp/xvfb.log")"; return 1; fi
+        if ! kill -0 "$xvfb_pid" 2>/dev/null; then setup_failure="Xvfb exited: $(cat "$harness_tmp/xvfb.log")"; return 1; fi
         sleep 0.05
     done
     export DISPLAY=":$(head -n1 "$fdfile" | tr -dc 0-9)"
@@ -62,25 +62,64 @@ start_xvfb() {
     n=0
     until xdotool getdisplaygeometry >/dev/null 2>&1; do
         n=$((n + 1))
-        [ $n -le 100 ] || fail "Xvfb on $DISPLAY takes no connections"
+        if [ $n -gt 100 ]; then setup_failure="Xvfb on $DISPLAY takes no connections"; return 1; fi
         sleep 0.05
     done
 }
 
-# Starts the program and waits for its window; sets fluid_pid and win.
-start_fluid() {
-    "$FLUID" >"$harness_tmp/out" 2>"$harness_tmp/err" </dev/null &
-    fluid_pid=$!
-    win=""
-    local n=0
-    while [ -z "$win" ]; do
-        n=$((n + 1))
-        [ $n -le 200 ] || fail "no window appeared"
-        kill -0 "$fluid_pid" 2>/dev/null || fail "the program exited at start-up"
-        win=$(xdotool search --onlyvisible --pid "$fluid_pid" 2>/dev/null | head -n1 || true)
-        [ -n "$win" ] || sleep 0.05
+stop_xvfb() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+}
+
+# A server that fails to come up is the machine's trouble, not the
+# program's: it is started afresh, three times at most, and each retry is
+# said on stderr.
+start_xvfb() {
+    need Xvfb xdotool
+    local attempt
+    for attempt in 1 2 3; do
+        setup_failure=""
+        try_start_xvfb && return 0
+        echo "harness: attempt $attempt: $setup_failure" >&2
+        stop_xvfb
     done
-    xdotool windowfocus --sync "$win"
+    fail "$setup_failure"
+}
+
+# Starts the program and waits for its window; sets fluid_pid and win. A
+# program that could not open its window on a server that has just come up
+# ("fluid: ..." on stderr, exit at start-up) gets a fresh server, once.
+start_fluid() {
+    local attempt
+    for attempt in 1 2; do
+        "$FLUID" >"$harness_tmp/out" 2>"$harness_tmp/err" </dev/null &
+        fluid_pid=$!
+        win=""
+        local n=0
+        while [ -z "$win" ]; do
+            n=$((n + 1))
+            [ $n -le 200 ] || fail "no window appeared"
+            if ! kill -0 "$fluid_pid" 2>/dev/null; then
+                wait "$fluid_pid" 2>/dev/null || true
+                fluid_pid=""
+                if [ "$attempt" -eq 1 ] && grep -q '^fluid: ' "$harness_tmp/err"; then
+                    echo "harness: the program could not open its window ($(cat "$harness_tmp/err")); new server" >&2
+                    stop_xvfb
+                    start_xvfb
+                    continue 2
+                fi
+                fail "the program exited at start-up"
+            fi
+            win=$(xdotool search --onlyvisible --pid "$fluid_pid" 2>/dev/null | head -n1 || true)
+            [ -n "$win" ] || sleep 0.05
+        done
+        xdotool windowfocus --sync "$win"
+        return 0
+    done
 }
 
 reports() { grep -c '^||||' "$harness_tmp/out" || true; }
