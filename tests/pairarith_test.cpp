@@ -34,13 +34,6 @@ __attribute__((noinline)) float near(float v, double w) { return fluid::addweigh
     return ::testing::AssertionFailure() << buf;
 }
 
-// Whether t lies in addweightnear's window: within 2^12 double ulps of a
-// float rounding midpoint.
-bool inwindow(double t) {
-    const std::uint64_t dropped = fluid::doublebits(t) & ((std::uint64_t{1} << 29) - 1);
-    return dropped + (std::uint64_t{1} << 12) - (std::uint64_t{1} << 28) <= (std::uint64_t{1} << 13);
-}
-
 // The sums the search makes: a density sum plus q^3 of a pair, q from the
 // whole range of distances.
 TEST(pairarith, weights_as_the_search_adds_them) {
@@ -84,7 +77,7 @@ TEST(pairarith, weights_on_and_around_midpoints) {
         if (!(w >= 0)) continue;
         const double t = static_cast<double>(v) + w;
         ASSERT_TRUE(sameweight(v, w, fast(v, w)));
-        if (inwindow(t)) {
+        if (fluid::nearfloatmidpoint(t)) {
             ++inside;
             ASSERT_TRUE(sameweight(v, w, near(v, w)));
         }

@@ -236,12 +236,6 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
     }
 }
 
-}  // namespace
-}  // namespace fluid::testing
-
-namespace fluid::testing {
-namespace {
-
 // The search has a build for processors with AVX2 and one for any x86-64;
 // which runs depends on the machine. Both must give the same bits: a falling,
 // splashing block of 3,000 particles, with pairs along the axes (a lattice)

@@ -1,4 +1,5 @@
-// Conversions with a defined result for every input.
+// Conversions with a defined result for every input, and the bit-level
+// views of doubles that the double-precision shortcuts test.
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,29 @@ namespace fluid {
 inline std::int32_t truncint(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
     return static_cast<std::int32_t>(v);
+}
+
+inline std::uint64_t doublebits(double v) {
+    std::uint64_t b;
+    __builtin_memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline double frombits(std::uint64_t b) {
+    double v;
+    __builtin_memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// Whether rounding t to float is in doubt: whether the 29 bits that rounding
+// drops lie within 2^12 double ulps of the midpoint pattern (1 and 28
+// zeros). A result within 2^11 ulps of t rounds to the same float as t
+// unless this holds; the double-precision shortcuts take their exact form
+// when it does.
+inline bool nearfloatmidpoint(double t) {
+    const std::uint64_t dropped = doublebits(t) & ((std::uint64_t{1} << 29) - 1);
+    const std::uint64_t nearmid = (std::uint64_t{1} << 28) - (std::uint64_t{1} << 12);
+    return dropped - nearmid <= (std::uint64_t{1} << 13);
 }
 
 }  // namespace fluid

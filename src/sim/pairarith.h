@@ -6,21 +6,10 @@
 #include <cstdint>
 #include <emmintrin.h>
 
+#include "sim/numeric.h"
 #include "sim/params.h"
 
 namespace fluid {
-
-inline std::uint64_t doublebits(double v) {
-    std::uint64_t b;
-    __builtin_memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-inline double frombits(std::uint64_t b) {
-    double v;
-    __builtin_memcpy(&v, &b, sizeof v);
-    return v;
-}
 
 // The squared distance. The model forms dd = dx^2 + dy^2 at extended
 // precision and rounds it to double for the square root; p = dx^2 and
@@ -102,9 +91,7 @@ inline float addweightnear(float v, double w, double t) {
 // (above) decides the rest.
 inline float addweight(float v, double w) {
     const double t = static_cast<double>(v) + w;
-    const std::uint64_t dropped = doublebits(t) & ((std::uint64_t{1} << 29) - 1);
-    const std::uint64_t nearmid = (std::uint64_t{1} << 28) - (std::uint64_t{1} << 12);
-    if (__builtin_expect(dropped - nearmid > (std::uint64_t{1} << 13), 1)) return static_cast<float>(t);
+    if (__builtin_expect(!nearfloatmidpoint(t), 1)) return static_cast<float>(t);
     return addweightnear(v, w, t);
 }
 

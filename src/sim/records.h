@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/numeric.h"
 #include "sim/params.h"
 
 namespace fluid {
@@ -115,13 +116,7 @@ inline float qofdistanceextended(float r) { return static_cast<float>(1 - static
 static_assert(h == 25.0f, "qofdistance divides by 25");
 inline double qbydouble(float r) { return 1.0 - static_cast<double>(r) * (1.0 / 25.0); }
 // Whether u = qbydouble(r) rounds to q (the test above).
-inline bool qdoubleholds(double u) {
-    std::uint64_t b;
-    __builtin_memcpy(&b, &u, sizeof b);
-    const std::uint64_t dropped = b & ((std::uint64_t{1} << 29) - 1);
-    const std::uint64_t nearmid = (std::uint64_t{1} << 28) - (std::uint64_t{1} << 12);
-    return u >= 0x1p-10 && u <= 1.0 && dropped - nearmid > (std::uint64_t{1} << 13);
-}
+inline bool qdoubleholds(double u) { return u >= 0x1p-10 && u <= 1.0 && !nearfloatmidpoint(u); }
 // q, and whether it came by way of double precision (records keep that).
 struct qformed {
     float q;
