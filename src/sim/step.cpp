@@ -745,15 +745,23 @@ void relax() {
                     // keeping q = 1 (and a second relaxation sees length 1).
                     // A negative length is the distance of a record whose q
                     // took the extended form.
-                    float lng = n->lng;
-                    if (__builtin_expect(!(lng > 0), 0)) {
-                        if (lng == 0) {
+                    //
+                    // The sign is tested on the bits and the division
+                    // reads the length from the record through a volatile
+                    // access: otherwise GCC loads it once into an SSE
+                    // register for the test and hands it to the x87 unit
+                    // through a stack slot, which cost 6% of the relaxation.
+                    std::int32_t lbits;
+                    __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
+                    if (__builtin_expect(lbits > 0, 1)) {
+                        D = D / *static_cast<const volatile float*>(&n->lng);
+                    } else {
+                        if (n->lng == 0) {
                             n->lng = storedrecord::relaxedzero;
                             a.x = static_cast<float>(static_cast<real>(a.x) + 1);
                         }
-                        lng = n->length();
+                        D = D / n->length();
                     }
-                    D = D / lng;
                     const real ux = -static_cast<real>(n->dx) * D;
                     const real uy = -static_cast<real>(n->dy) * D;
                     b.fx = static_cast<float>(b.fx + ux);
