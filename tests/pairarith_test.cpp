@@ -147,4 +147,38 @@ TEST(pairarith, distances_along_an_axis_fail_the_test) {
     }
 }
 
+// distancechecked, on the pairs squaresexact turns away and on all others:
+// wherever it answers, its distance is the model's; it answers for nearly
+// all; and among the pairs it declines are ones whose squared distance
+// really does round differently in double precision, so the check is not
+// idle.
+TEST(pairarith, checked_distances_are_the_models) {
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> off(-25.0f, 25.0f), part(0.01f, 0.99f);
+    long answered = 0, declined = 0, differing = 0;
+    const long pairs = 4000000;
+    for (long n = 0; n < pairs; ++n) {
+        const float dx = off(gen);
+        // Half of them nearly along an axis, the rest of any direction.
+        const float dy = n % 2 == 0 ? dx * std::ldexp(part(gen), -7 - static_cast<int>(n / 2 % 20)) : off(gen);
+        const float want = distanceextended(dx, dy);
+        // The squared distance as the model hands it to sqrt, and in double
+        // precision.
+        const double model = static_cast<double>(static_cast<real>(dx) * dx + static_cast<real>(dy) * dy);
+        const double sum = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+        float got = -1.0f;
+        if (fluid::distancechecked(dx, dy, got)) {
+            ++answered;
+            ASSERT_EQ(model, sum) << "dx = " << dx << ", dy = " << dy;
+            ASSERT_EQ(bits(want), bits(got)) << "dx = " << dx << ", dy = " << dy;
+        } else {
+            ++declined;
+            EXPECT_EQ(got, -1.0f) << "a declined pair leaves r alone";
+            if (model != sum) ++differing;
+        }
+    }
+    EXPECT_GT(answered, pairs - pairs / 1000);
+    EXPECT_GT(differing, 0) << declined << " declined";
+}
+
 }  // namespace

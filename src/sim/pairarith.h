@@ -3,6 +3,7 @@
 // where they apply and keeps the extended forms for the rest.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
 
@@ -37,6 +38,41 @@ inline float distanceofsquares(float dx, float dy) {
     const __m128d p = _mm_set_sd(static_cast<double>(dx) * dx), s = _mm_set_sd(static_cast<double>(dy) * dy);
     const __m128d dd = _mm_add_sd(p, s);
     return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(dd, dd)));
+}
+
+// The model's distance, from the extended-precision sum of squares, for any
+// pair: the reference for distanceofsquares and distancechecked.
+inline float distanceextended(float dx, float dy) {
+    const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
+    return static_cast<float>(std::sqrt(static_cast<double>(dd)));
+}
+
+// The distance of any pair in double precision where that provably gives the
+// model's bits; false where it may not (r is then left alone).
+//
+// With p = dx^2 and s = dy^2 (exact), S = p + s exactly and t = p + s in
+// double precision (S rounded once), the model rounds S to E, the nearest
+// 64-bit significand, and E to double. Knuth's two-sum gives the rounding
+// error e = S - t exactly. When t is not a power of two, the doubles next to
+// t lie one ulp u away on both sides and the rounding midpoints half an ulp:
+// t - u/2 and t + u/2. E differs from S by at most half a 64-bit ulp, u/2^12,
+// so when |e| < u/2 - u/2^12, E lies strictly between the two midpoints and
+// rounds to t as well. Otherwise (S within a 64-bit ulp of a midpoint, about
+// one pair in 2^11 of those that squaresexact turns away; t a power of two,
+// zero or not a number) the caller takes the extended form. (A nonzero t is
+// at least 2^-298, the square of the least float, so the ulp and the bound
+// are exact.)
+inline bool distancechecked(float dx, float dy, float& r) {
+    const double p = static_cast<double>(dx) * dx, s = static_cast<double>(dy) * dy;
+    const double t = p + s;
+    const double bv = t - p;
+    const double e = (p - (t - bv)) + (s - bv);
+    const std::uint64_t b = doublebits(t);
+    constexpr std::uint64_t exponent = 0x7ff0000000000000u, fraction = 0x000fffffffffffffu;
+    const double u = frombits(b & exponent) * 0x1p-52;  // the ulp of t
+    if (!(std::fabs(e) < u * (0.5 - 0x1p-12)) || (b & fraction) == 0) return false;
+    r = static_cast<float>(std::sqrt(t));
+    return true;
 }
 
 // The model's density-sum step: float(v + w) with v + w formed at extended

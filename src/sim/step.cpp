@@ -204,8 +204,8 @@ struct searchslots {
     // right cell.
     std::vector<std::uint64_t> acceptedA, acceptedB, acceptedD;
     // By slot: bit 0 (own, right, lower and lower-right partners) and bit 1
-    // (anti-diagonal partners) are set when a pair of that walk needs the
-    // extended-precision distance (squaresexact).
+    // (anti-diagonal partners) are set when a pair of that walk fails
+    // squaresexact, so that the walk's distances must be checked.
     std::vector<std::uint8_t> uneven;
     // Whether every density sum starts where the double-precision forms
     // of the search hold (addweight): zero or in [2^-126, 2^100).
@@ -323,6 +323,9 @@ __attribute__((target("avx2"))) screened screeneight(const float* x, const float
     return out;
 }
 
+// How the search forms a particle's pairs (pairsearch::formof).
+enum class pairform { exact, checked, extended };
+
 // The search's pair test, on slots. The arithmetic is pairtest's, to the
 // bit; only the decision which candidates to accept is reached another way.
 //
@@ -406,10 +409,17 @@ public:
                             B = acceptedB_[s];
                             const std::uint64_t own = lowbits(a1 - (s + 1));
                             const std::uint64_t right = lowbits(r1 - r0);
-                            if (fastsums(s, 1))
-                                makeblocks<true>(s, r0, A, own, B, right, arho, arho_near);
-                            else
-                                makeblocks<false>(s, r0, A, own, B, right, arho, arho_near);
+                            switch (formof(s, 1)) {
+                                case pairform::exact:
+                                    makeblocks<pairform::exact>(s, r0, A, own, B, right, arho, arho_near);
+                                    break;
+                                case pairform::checked:
+                                    makeblocks<pairform::checked>(s, r0, A, own, B, right, arho, arho_near);
+                                    break;
+                                case pairform::extended:
+                                    makeblocks<pairform::extended>(s, r0, A, own, B, right, arho, arho_near);
+                                    break;
+                            }
                         }
                     } else {
                         offerrange<making>(s, s + 1, a1, arho, arho_near);
@@ -437,10 +447,17 @@ public:
                                 if ((D & d.inexact) != 0) uneven_[s] |= 2;
                                 count_[s] += popcount(D);
                             } else {
-                                if (fastsums(s, 2))
-                                    make<true>(s, r0, acceptedD_[s], arho, arho_near);
-                                else
-                                    make<false>(s, r0, acceptedD_[s], arho, arho_near);
+                                switch (formof(s, 2)) {
+                                    case pairform::exact:
+                                        make<pairform::exact>(s, r0, acceptedD_[s], arho, arho_near);
+                                        break;
+                                    case pairform::checked:
+                                        make<pairform::checked>(s, r0, acceptedD_[s], arho, arho_near);
+                                        break;
+                                    case pairform::extended:
+                                        make<pairform::extended>(s, r0, acceptedD_[s], arho, arho_near);
+                                        break;
+                                }
                             }
                         } else {
                             offerrange<making>(s, r0, r1, arho, arho_near);
@@ -521,26 +538,32 @@ private:
         return static_cast<real>(dx) * dx + static_cast<real>(dy) * dy < h2;
     }
 
-    // Whether slot a's pairs of the given walk (bit 0: own, right, lower and
-    // lower-right; bit 1: anti-diagonal) can be made in double precision.
-    bool fastsums(std::size_t a, std::uint8_t walkbit) const { return sumsinrange_ && (uneven_[a] & walkbit) == 0; }
+    // How slot a's pairs of the given walk (bit 0: own, right, lower and
+    // lower-right; bit 1: anti-diagonal) are made: in double precision when
+    // the density sums start in addweight's range, the distances by
+    // distanceofsquares when every pair of the walk passes squaresexact and
+    // by distancechecked when some do not; otherwise at extended precision.
+    pairform formof(std::size_t a, std::uint8_t walkbit) const {
+        if (!sumsinrange_) return pairform::extended;
+        return (uneven_[a] & walkbit) == 0 ? pairform::exact : pairform::checked;
+    }
 
     // Makes slot a's partners among its own and lower cells' slots (bits A,
     // from slot a + 1) and its right and lower-right cells' (bits B, from
     // r0) in pairtest's order: own, right, lower, lower-right.
-    template <bool fast>
+    template <pairform form>
     void makeblocks(std::size_t a, std::size_t r0, std::uint64_t A, std::uint64_t own, std::uint64_t B,
                     std::uint64_t right, float& arho, float& arho_near) {
-        make<fast>(a, a + 1, A & own, arho, arho_near);
-        make<fast>(a, r0, B & right, arho, arho_near);
-        make<fast>(a, a + 1, A & ~own, arho, arho_near);
-        make<fast>(a, r0, B & ~right, arho, arho_near);
+        make<form>(a, a + 1, A & own, arho, arho_near);
+        make<form>(a, r0, B & right, arho, arho_near);
+        make<form>(a, a + 1, A & ~own, arho, arho_near);
+        make<form>(a, r0, B & ~right, arho, arho_near);
     }
 
     // Makes, in slot order, the records of the accepted candidates t0 + k
     // for the bits k of `accepted`, into slot a's run: in double precision
     // (pairarith.h) or at extended precision.
-    template <bool fast>
+    template <pairform form>
     void make(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near) {
         // No test for an empty set: whether a block has partners is as good
         // as random, and the loop's own test does the job. The cursor is
@@ -549,20 +572,29 @@ private:
         storedrecord* out = records_ + next_[a];
         for (; accepted != 0; accepted &= accepted - 1) {
             const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
-            *out++ = fast ? acceptfast(a, b, arho, arho_near) : accept(a, b, arho, arho_near);
+            *out++ = form == pairform::extended ? accept(a, b, arho, arho_near)
+                                                : acceptfast<form == pairform::checked>(a, b, arho, arho_near);
         }
         next_[a] = static_cast<std::int32_t>(out - records_);
     }
 
-    // accept in double precision, for a pair that passes squaresexact and
-    // density sums in addweight's range: the same bits, with no x87
-    // arithmetic and no trip through memory between the two kinds of
-    // register.
+    // accept in double precision, for density sums in addweight's range:
+    // the same bits with no x87 arithmetic (but in the rare cases that the
+    // proofs leave to it) and no trip through memory between the two kinds
+    // of register. `checked`: the pair may fail squaresexact, and its
+    // distance is checked instead (0.9% of pairs at 20,000 particles fail,
+    // and 13% of particles have one; the check costs less than taking those
+    // particles' pairs at extended precision).
+    template <bool checked>
     storedrecord acceptfast(std::size_t a, std::size_t b, float& arho, float& arho_near) {
         ++hits_;
         const float dx = x_[a] - x_[b];  // as in screen
         const float dy = y_[a] - y_[b];
-        const float r = distanceofsquares(dx, dy);
+        float r;
+        if (!checked)
+            r = distanceofsquares(dx, dy);
+        else if (__builtin_expect(!distancechecked(dx, dy, r), 0))
+            r = distanceextended(dx, dy);
         // qofdistanceformed written out: returning the pair through a
         // struct cost this path 3%.
         const double u = qbydouble(r);
@@ -584,7 +616,7 @@ private:
             const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
             const std::uint64_t accepted = resolve(a, t0, screen(a, t0, n));
             if (making)
-                make<false>(a, t0, accepted, arho, arho_near);
+                make<pairform::extended>(a, t0, accepted, arho, arho_near);
             else
                 count_[a] += popcount(accepted);
             t0 += n;
@@ -597,8 +629,7 @@ private:
         ++hits_;
         const float dx = x_[a] - x_[b];  // as in screen
         const float dy = y_[a] - y_[b];
-        const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
-        const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
+        const float r = distanceextended(dx, dy);
         const qformed qf = qofdistanceformed(r);
         const float q = qf.q;
         const float q2 = q * q;  // exact product rounded once, as above
