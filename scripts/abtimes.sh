@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Compares the simulation of an earlier commit (A) with the working tree (B)
+# in one process, stepping the two by turns from the same settled pool
+# (bench/ab/main.cpp): the steadiest comparison on a shared machine, good to
+# a per cent or two where separate runs differ by half again.
+# Usage: scripts/abtimes.sh REV [PARTICLES [STEPS]]   (default: 20000 300)
+# The pools are fluid-bench's (run scripts/bench.sh once to make them).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+rev=${1:?usage: scripts/abtimes.sh REV [PARTICLES [STEPS]]}
+count=${2:-20000}
+steps=${3:-300}
+pool=$here/build-bench/pool$count.bin
+[ -f "$pool" ] || { echo "no pool of $count: run scripts/bench.sh first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'git -C "$here" worktree remove --force "$work/A" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+git -C "$here" worktree add --detach "$work/A" "$rev" >/dev/null 2>&1
+
+# The Release build's flags (CMakeLists.txt); the simulation's own on top.
+flags=(-std=c++17 -O3 -DNDEBUG -ffp-contract=off -fno-fast-math)
+simflags=(-fno-tree-slp-vectorize)
+pids=()
+for v in A B; do
+  src=$here
+  [ $v = A ] && src=$work/A
+  mkdir -p "$work/obj$v"
+  for f in "$src"/src/sim/*.cpp; do
+    g++ "${flags[@]}" "${simflags[@]}" -Dfluid=fluid$v -I"$src/src" -c "$f" -o "$work/obj$v/$(basename "$f" .cpp).o" &
+    pids+=($!)
+  done
+  g++ "${flags[@]}" -Dfluid=fluid$v -I"$src/src" -c "$here/bench/ab/world.cpp" -o "$work/obj$v/world.o" &
+  pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p"; done
+g++ "${flags[@]}" "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid-ab"
+echo "A: $(git -C "$here" log --oneline -1 "$rev")"
+echo "B: the working tree"
+"$work/fluid-ab" "$pool" "$steps"
