@@ -598,7 +598,8 @@ private:
         // qofdistanceformed written out: returning the pair through a
         // struct cost this path 3%.
         const double u = qbydouble(r);
-        const bool bydouble = qdoubleholds(u);
+        // u <= 1 always holds here: r is a square root, never negative.
+        const bool bydouble = u >= 0x1p-10 && !nearfloatmidpoint(u);
         const float q = bydouble ? static_cast<float>(u) : qofdistanceextended(r);
         const float q2 = q * q;  // exact product rounded once, as above
         const double q3 = static_cast<double>(q2) * q;  // exact
