@@ -572,8 +572,14 @@ private:
         storedrecord* out = records_ + next_[a];
         for (; accepted != 0; accepted &= accepted - 1) {
             const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
-            *out++ = form == pairform::extended ? accept(a, b, arho, arho_near)
-                                                : acceptfast<form == pairform::checked>(a, b, arho, arho_near);
+            const storedrecord n = form == pairform::extended
+                                       ? accept(a, b, arho, arho_near)
+                                       : acceptfast<form == pairform::checked>(a, b, arho, arho_near);
+            // One 16-byte store instead of four.
+            float j;
+            __builtin_memcpy(&j, &n.j, sizeof j);
+            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_setr_ps(j, n.lng, n.dx, n.dy));
+            ++out;
         }
         next_[a] = static_cast<std::int32_t>(out - records_);
     }
