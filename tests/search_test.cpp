@@ -260,9 +260,8 @@ std::vector<point> splash(bool avx2) {
 }
 
 TEST(searchbuilds, avx2_and_baseline_give_the_same_bits) {
-    const bool machine = searchwithavx2;
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    const bool machine = searchwithavx2;  // whether this processor can run the AVX2 build
+    if (!machine) GTEST_SKIP() << "no AVX2 on this processor";
     const std::vector<point> wide = splash(true), narrow = splash(false);
     searchwithavx2 = machine;
     resetworld();

@@ -481,8 +481,9 @@ private:
     }
 
     // The number of bits set. Baseline x86-64 has no popcnt instruction and
-    // the compiler's fallback is a library call.
+    // the compiler's fallback is a library call; the AVX2 build has one.
     static std::int32_t popcount(std::uint64_t m) {
+        if constexpr (wide) return __builtin_popcountll(m);
         m = m - ((m >> 1) & 0x5555555555555555u);
         m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
         m = (m + (m >> 4)) & 0x0f0f0f0f0f0f0f0fu;
@@ -684,15 +685,19 @@ void search() {
 
 // The search compiled twice, everything it calls inlined: for any x86-64,
 // and for processors with AVX2, whose three-operand forms of the same SSE
-// instructions save register copies (9% of the search at 20,000 particles).
-// The arithmetic is the same instructions on the same operands, so the bits
+// instructions save register copies (9% of the search at 20,000 particles),
+// and with the bit instructions (popcnt, tzcnt, blsr) that came with it (1% at
+// 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the same operands, so the bits
 // are too (tests/search_test.cpp runs a scene both ways).
 __attribute__((flatten)) void searchbaseline() { search<false>(); }
-__attribute__((target("avx2"), flatten)) void searchavx2() { search<true>(); }
+__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) void searchavx2() { search<true>(); }
 
+// AVX2 and the bit instructions that came with it (every such processor has
+// them; the test is for completeness).
 bool hasavx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
 }
 
 }  // namespace

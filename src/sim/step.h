@@ -17,7 +17,8 @@ void integrate(platform::input& in);
 // writing neighbour records.
 void searchneighbors();
 // Whether searchneighbors takes its AVX2 build: true where the processor has
-// AVX2. Both builds give the same bits; tests set this to compare them.
+// AVX2 (and the bit instructions that came with it). Both builds give the
+// same bits; tests set this to compare them.
 extern bool searchwithavx2;
 // Prints the neighbour-search report when the space bar was hit.
 void report(platform::input& in, platform::console& out);
