@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "benchworld.h"
 #include "render/colour.h"
 #include "sim/records.h"
 #include "sim/step.h"
@@ -23,11 +24,6 @@
 namespace {
 
 using namespace fluid;
-
-class nullconsole final : public platform::console {
-public:
-    void printline(const std::string&) override {}
-};
 
 // The pools: a block dropped onto the floor of the box. 20,000 particles
 // fill the box at rest density; 50,000 stand compressed.
@@ -104,7 +100,7 @@ void loadpool(int count) {
         std::vector<replay::command> script;
         replay::scripterror err;
         if (!def || !replay::readscript(def->script, script, err)) std::abort();
-        nullconsole out;
+        platform::nullconsole out;
         replay::run(script, stdout, out);  // the script only makes the block
         platform::scriptedinput in;
         int steps = 0;
@@ -120,8 +116,7 @@ void loadpool(int count) {
         writepool(copy);
         found = settled.emplace(count, std::move(copy)).first;
     }
-    resetworld();
-    for (const point& p : found->second) addparticle(p.x, p.y) = p;
+    placepool(found->second);
 }
 
 // Per-particle figures: ns per particle-step, and the pairs the grid offered
@@ -139,7 +134,7 @@ void BM_step(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     loadpool(count);
     platform::scriptedinput in;
-    nullconsole out;
+    platform::nullconsole out;
     for (auto _ : state) step(in, out);
     setcounters(state, count, 0, 0, 0);
 }

@@ -5,29 +5,19 @@
 //
 // Usage: fluid-phasetimes POOLFILE [STEPS]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "benchworld.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "sim/records.h"
-#include "sim/step.h"
 
 namespace {
 
 using namespace fluid;
-
-class nullconsole final : public platform::console {
-public:
-    void printline(const std::string&) override {}
-};
-
-double milliseconds() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct figures {
     double fastest, quartile;
@@ -55,24 +45,16 @@ int main(int argc, char** argv) {
     point p;
     while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
     std::fclose(f);
-    resetworld();
-    for (const point& q : pool) addparticle(q.x, q.y) = q;
+    placepool(pool);
 
     platform::scriptedinput in;
-    nullconsole out;
+    platform::nullconsole out;
     std::vector<double> integration, search, relaxation;
     for (int n = 0; n < steps; ++n) {
-        const double t0 = milliseconds();
-        integrate(in);
-        const double t1 = milliseconds();
-        searchneighbors();
-        const double t2 = milliseconds();
-        report(in, out);
-        relax();
-        const double t3 = milliseconds();
-        integration.push_back(t1 - t0);
-        search.push_back(t2 - t1);
-        relaxation.push_back(t3 - t2);
+        const phasetimes t = timedstep(in, out);
+        integration.push_back(t.integration);
+        search.push_back(t.search);
+        relaxation.push_back(t.relaxation);
     }
     const figures i = summarise(integration), s = summarise(search), r = summarise(relaxation);
     std::printf("%zu particles, %d steps, ms (fastest / lower quartile): integrate %.3f / %.3f  search %.3f / %.3f  "

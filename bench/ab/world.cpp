@@ -1,26 +1,25 @@
 // One simulation world for fluid-ab, compiled once per build being compared
 // with -Dfluid=fluidA or -Dfluid=fluidB, so that two versions of the
 // simulation live side by side in one process (see scripts/abtimes.sh).
-#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "../benchworld.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "sim/records.h"
-#include "sim/step.h"
 
 namespace fluid {
 namespace {
 
+// Its own console that drops every line: this file is compiled against the
+// sources of any earlier commit, so it takes from them only what every
+// version has.
 class nullconsole final : public platform::console {
 public:
     void printline(const std::string&) override {}
 };
-
-double milliseconds() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 platform::scriptedinput in;
 nullconsole out;
@@ -29,28 +28,18 @@ nullconsole out;
 
 // Replaces the world by the particles of a pool file's bytes.
 void abload(const char* bytes, std::size_t size) {
-    resetworld();
-    for (std::size_t at = 0; at + sizeof(point) <= size; at += sizeof(point)) {
-        point p;
-        std::memcpy(&p, bytes + at, sizeof p);
-        addparticle(p.x, p.y) = p;
-    }
+    std::vector<point> pool(size / sizeof(point));
+    std::memcpy(pool.data(), bytes, pool.size() * sizeof(point));
+    placepool(pool);
 }
 
 // One step; ms[0..2] get the times of integrate, searchneighbors and
 // report plus relax.
 void abstep(double* ms) {
-    const double t0 = milliseconds();
-    integrate(in);
-    const double t1 = milliseconds();
-    searchneighbors();
-    const double t2 = milliseconds();
-    report(in, out);
-    relax();
-    const double t3 = milliseconds();
-    ms[0] = t1 - t0;
-    ms[1] = t2 - t1;
-    ms[2] = t3 - t2;
+    const phasetimes t = timedstep(in, out);
+    ms[0] = t.integration;
+    ms[1] = t.search;
+    ms[2] = t.relaxation;
 }
 
 // The particles' bytes, to check that both worlds stay the same.

@@ -28,6 +28,13 @@ private:
     std::FILE* to_;
 };
 
+// A console that drops every line: for the benchmarks, which step the
+// simulation without showing its reports.
+class nullconsole final : public console {
+public:
+    void printline(const std::string&) override {}
+};
+
 // The process's standard output.
 class stdout_console final : public fileconsole {
 public:

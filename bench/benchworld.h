@@ -1,0 +1,43 @@
+// What the benchmark programs share: a world made from a settled pool, and a
+// step with each phase timed (fluid-phasetimes, fluid-ab).
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/input.h"
+#include "sim/records.h"
+#include "sim/step.h"
+
+namespace fluid {
+
+// Replaces the world by the particles of a pool, every field as stored.
+inline void placepool(const std::vector<point>& pool) {
+    resetworld();
+    for (const point& p : pool) addparticle(p.x, p.y) = p;
+}
+
+inline double milliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The phases' times in ms: integrate, searchneighbors, and report with relax.
+struct phasetimes {
+    double integration, search, relaxation;
+};
+
+// The phases of step, in its order, each timed.
+inline phasetimes timedstep(platform::input& in, platform::console& out) {
+    const double t0 = milliseconds();
+    integrate(in);
+    const double t1 = milliseconds();
+    searchneighbors();
+    const double t2 = milliseconds();
+    report(in, out);
+    relax();
+    const double t3 = milliseconds();
+    return {t1 - t0, t2 - t1, t3 - t2};
+}
+
+}  // namespace fluid
