@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything (Debian packages, build) and runs every test: the unit
-# and replay tests, the window tests under Xvfb, then the sanitizer build with
-# its hostile-input soak, and a bounded fuzzing run.
+# and replay tests, the window tests under Xvfb, then the further stages
+# below, each a script of its own that installs what it needs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -10,10 +10,15 @@ bash scripts/setup.sh build
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
-for stage in scripts/sanitize.sh scripts/fuzz.sh; do
-  if [ -f "$stage" ]; then
-    echo "== $stage"
-    bash "$stage"
-  fi
+# One line a stage; each prints how long it took.
+stages=(
+  scripts/sanitize.sh
+  scripts/fuzz.sh
+)
+for stage in "${stages[@]}"; do
+  echo "== $stage"
+  start=$SECONDS
+  bash $stage
+  echo "== $stage: $((SECONDS - start)) s"
 done
 echo "== all tests passed"
