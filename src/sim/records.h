@@ -4,11 +4,10 @@
 
 #include <cstdint>
 #include <cstddef>
-#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
-#include "sim/numeric.h"
+#include "sim/pairarith.h"
 #include "sim/params.h"
 
 namespace fluid {
@@ -92,43 +91,6 @@ private:
     std::int32_t size_ = 0;
 };
 
-// q as the pair test forms it from the distance r: 1 - r / h at extended
-// precision, rounded to float. The store keeps r only and forms q again where
-// it is read, so this runs once per record in the search and again in the
-// relaxation; the x87 division is the slow part.
-inline float qofdistanceextended(float r) { return static_cast<float>(1 - static_cast<real>(r) / h); }
-
-// The same float by way of double precision, when that provably agrees.
-// Let v = 1 - r / 25 exactly, and c the double nearest 1/25 (within a
-// relative 2^-53). For 0 <= r <= 25 the product r * c is within 2^-52 of
-// r / 25 (two relative errors of 2^-53 on a value below 1), and u = 1 - r * c
-// within 2^-52 + 2^-54 < 2^-51 of v (the difference is exact for products
-// from 1/2 up and off by at most 2^-54 below); the extended form is within
-// 2^-64 of v. Rounding u, v and the extended value to float gives the same
-// float unless a float rounding midpoint lies between two of them or on
-// one. For 2^-10 <= u <= 1 a double ulp of u is at least 2^-62, so 2^-51 is
-// at most 2^11 of them: when the 29 bits that rounding to float drops are
-// more than 2^12 ulps from the midpoint pattern (1 and 28 zeros), no midpoint
-// is within 2^-51 of u and all three round alike. Otherwise (r above about
-// 24.97, r < 0 or not a number, or one value in 2^16 near a midpoint) the
-// extended form decides. tests/fastarith_test.cpp compares the two on every
-// float from 0 to 25.
-static_assert(h == 25.0f, "qofdistance divides by 25");
-inline double qbydouble(float r) { return 1.0 - static_cast<double>(r) * (1.0 / 25.0); }
-// Whether u = qbydouble(r) rounds to q (the test above).
-inline bool qdoubleholds(double u) { return u >= 0x1p-10 && u <= 1.0 && !nearfloatmidpoint(u); }
-// q, and whether it came by way of double precision (records keep that).
-struct qformed {
-    float q;
-    bool bydouble;
-};
-inline qformed qofdistanceformed(float r) {
-    const double u = qbydouble(r);
-    if (qdoubleholds(u)) return {static_cast<float>(u), true};
-    return {qofdistanceextended(r), false};
-}
-inline float qofdistance(float r) { return qofdistanceformed(r).q; }
-
 // A neighbour record as the store holds it, 16 bytes instead of 28: the
 // holder is known from where the record sits, q is formed again from the
 // distance (qofdistance) and q2 as q * q (a product of two floats is exact at
@@ -170,33 +132,6 @@ struct storedrecord {
         return v * v;
     }
 };
-
-// q and q2 of the records n[0 .. count - 1] into qs and q2s, which have room
-// for count rounded up to even: the double-precision path of qofdistance on
-// both lanes of an SSE2 register for the records whose lng is not negative
-// (their q passed its test when they were made), and storedrecord::q for the
-// rest. The relaxation forms a run's q this way before it relaxes the run.
-inline constexpr std::int32_t qbatch = 64;
-inline void formq(const storedrecord* n, std::int32_t count, float* qs, float* q2s) {
-    const __m128d c = _mm_set1_pd(1.0 / 25.0), one = _mm_set1_pd(1.0);
-    for (std::int32_t at = 0; at < count; at += 2) {
-        const float l0 = n[at].lng, l1 = at + 1 < count ? n[at + 1].lng : l0;
-        const __m128 lengths = _mm_setr_ps(l0, l1, 0.0f, 0.0f);
-        const __m128d u = _mm_sub_pd(one, _mm_mul_pd(_mm_cvtps_pd(lengths), c));
-        const __m128 q = _mm_cvtpd_ps(u);
-        _mm_storel_pi(reinterpret_cast<__m64*>(qs + at), q);
-        _mm_storel_pi(reinterpret_cast<__m64*>(q2s + at), _mm_mul_ps(q, q));
-        const int marked = _mm_movemask_ps(lengths);
-        if (marked != 0) {
-            for (std::int32_t lane = 0; lane < 2 && at + lane < count; ++lane) {
-                if (!(marked & (1 << lane))) continue;
-                const float v = n[at + lane].q();
-                qs[at + lane] = v;
-                q2s[at + lane] = v * v;
-            }
-        }
-    }
-}
 
 // This step's neighbour records of all particles. The search sizes the store
 // for the step before it writes a record, so growing never needs to keep the

@@ -1,0 +1,57 @@
+// The third phase of the step: the neighbour search's report, printed when
+// the space bar was hit.
+// Arithmetic convention: every intermediate is a `real` (x87 extended
+// precision) and is rounded to float only where the model stores it in a
+// float, and to double only where it is handed to sqrt, fabs or truncint.
+#include <cstdio>
+#include <string>
+
+#include "sim/numeric.h"
+#include "sim/step.h"
+
+namespace fluid {
+
+namespace {
+
+std::string floattext(float v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%#.9g", static_cast<double>(v));
+    return buf;
+}
+
+// Two's-complement reading of a 32-bit count.
+std::int32_t signed32(std::uint32_t v) {
+    return v < 0x80000000u ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(static_cast<std::int64_t>(v) - 0x100000000LL);
+}
+
+}  // namespace
+
+
+void report(platform::input& in, platform::console& out) {
+    if (in.keyhit(platform::key_space) == 0) return;
+    out.printline("||||||||||||||||||||||||||||||||||||||");
+    out.printline("Simulation Statistics");
+
+    const std::int32_t misses = signed32(pairtests - pairhits);
+    const std::int32_t particles = lastpoint + 1;
+    const float perparticle = static_cast<float>(static_cast<real>(misses) / particles);
+    out.printline(std::to_string(misses) + " misses for " + std::to_string(particles) + " particles = " +
+                  floattext(perparticle) + " misses per particle!");
+
+    // Every particle but the last contributes its record count minus one,
+    // and the sum is divided by one less than the number of terms: the
+    // figures are the program's own, kept exactly as users know them.
+    float sum = 0;
+    const std::int32_t last = lastpoint;
+    for (std::int32_t i = 0; i < last; ++i)
+        sum = static_cast<float>(sum + static_cast<real>(allpoints[i].neighborcnt - 1));
+    const float average = static_cast<float>(static_cast<real>(sum) / (static_cast<real>(last) - 1));
+    out.printline("The average number of neighbors per particle is " + floattext(average));
+
+    const real ratio = (static_cast<real>(misses) / last) / average;
+    const real percent = (1 - ratio) * 100;
+    out.printline("I guess a correct neighbor " + std::to_string(truncint(static_cast<double>(percent))) + "% of the time");
+    out.printline("");
+}
+
+}  // namespace fluid

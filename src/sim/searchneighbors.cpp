@@ -1,0 +1,126 @@
+// The second phase of the step: every pair of particles closer than h, found
+// cell by cell, adds to both particles' density sums and leaves a record.
+// Arithmetic convention: every intermediate is a `real` (x87 extended
+// precision) and is rounded to float only where the model stores it in a
+// float, and to double only where it is handed to sqrt, fabs or truncint.
+#include <cmath>
+
+#include "sim/numeric.h"
+#include "sim/pairarith.h"
+#include "sim/pairsearch.h"
+#include "sim/searchslots.h"
+#include "sim/step.h"
+
+namespace fluid {
+
+namespace {
+
+// Appends a record to a's list, for pairtest called on its own (the search
+// lays out every particle's records itself). A particle's records stay in at
+// most two unbroken runs: when a record cannot extend either, the second run
+// moves to the end of the store first, so the list stays in call order.
+void appendrecord(point& a, const storedrecord& n) {
+    const auto pos = static_cast<std::int32_t>(neighbors.size());
+    if (a.neighborcnt == 0) {
+        a.nbrfirst = pos;
+        a.nbrsplit = 1;
+    } else if (a.neighborcnt == a.nbrsplit) {
+        if (a.nbrfirst + a.nbrsplit == pos)
+            ++a.nbrsplit;
+        else
+            a.nbrsecond = pos;
+    } else {
+        const std::int32_t secondlen = a.neighborcnt - a.nbrsplit;
+        if (a.nbrsecond + secondlen != pos) {
+            const auto from = static_cast<std::size_t>(a.nbrsecond);
+            for (std::int32_t m = 0; m < secondlen; ++m) {
+                const storedrecord moved = neighbors[from + static_cast<std::size_t>(m)];
+                neighbors.push_back(moved);
+            }
+            a.nbrsecond = pos;
+        }
+    }
+    neighbors.push_back(n);
+    ++a.neighborcnt;
+}
+
+}  // namespace
+
+void pairtest(point& a, point& b) {
+    ++pairtests;
+    const float dx = static_cast<float>(static_cast<real>(a.x) - b.x);
+    if (std::fabs(static_cast<double>(dx)) > h) return;
+    const float dy = static_cast<float>(static_cast<real>(a.y) - b.y);
+    if (std::fabs(static_cast<double>(dy)) > h) return;
+    const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
+    // Written as "not closer" rather than "at least h2 apart" so that a pair
+    // whose distance is not a number (a particle flung to infinity) is
+    // dropped; every finite distance is decided the same either way.
+    if (!(dd < h2)) return;
+    ++pairhits;
+
+    const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
+    const qformed qf = qofdistanceformed(r);
+    const float q = qf.q;
+    const float q2 = static_cast<float>(static_cast<real>(q) * q);
+    const real q3 = static_cast<real>(q2) * q;
+    b.rho = static_cast<float>(b.rho + static_cast<real>(q2));
+    b.rho_near = static_cast<float>(b.rho_near + q3);
+    a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
+    a.rho_near = static_cast<float>(a.rho_near + q3);
+
+    appendrecord(a, storedrecord::of(b.ID, r, qf.bydouble, dx, dy));
+}
+
+namespace {
+
+using detail::pairsearch;
+
+detail::searchslots slots;
+
+// Each pair of touching cells is served from one anchor: the anchor pairs its
+// particles with its own later particles and with its right, lower and
+// lower-right cells; the anti-diagonal pair (lower with right) comes after.
+// Columns are the outer loop, so successive anchors are vertical neighbours.
+template <bool wide>
+void search() {
+    slots.load();
+    pairsearch<wide> counting(slots);
+    counting.template walk<false>();
+    neighbors.discardandresize(slots.place());
+    pairsearch<wide> making(slots);
+    making.template walk<true>();
+    slots.store();
+    pairtests += static_cast<std::uint32_t>(making.tests());
+    pairhits += making.hits();
+}
+
+// The search compiled twice, everything it calls inlined: for any x86-64,
+// and for processors with AVX2, whose three-operand forms of the same SSE
+// instructions save register copies (9% of the search at 20,000 particles),
+// and with the bit instructions (popcnt, tzcnt, blsr) that came with it (1% at
+// 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the same operands, so the bits
+// are too (tests/search_test.cpp runs a scene both ways).
+__attribute__((flatten)) void searchbaseline() { search<false>(); }
+__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) void searchavx2() { search<true>(); }
+
+// AVX2 and the bit instructions that came with it (every such processor has
+// them; the test is for completeness).
+bool hasavx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
+}
+
+}  // namespace
+
+bool searchwithavx2 = hasavx2();
+
+void searchneighbors() {
+    if (searchwithavx2)
+        searchavx2();
+    else
+        searchbaseline();
+}
+
+}  // namespace fluid
