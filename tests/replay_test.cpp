@@ -1,61 +1,12 @@
 // The headless runner as users call it: exact output, script errors,
 // determinism. Runs the real fluid-replay binary.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "platform/random.h"
+#include "runner.h"
 #include "sim/frame.h"
 #include "support.h"
 
 namespace fluid::testing {
 namespace {
-
-struct result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class replay : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/fluid-replay-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string write(const std::string& name, const std::string& text) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    // Runs fluid-replay with `args` (already quoted) and stdin from `input`.
-    result run(const std::string& args, const std::string& input = "") {
-        const std::string in = write("stdin", input);
-        const std::string cmd = std::string(FLUID_REPLAY_BIN) + " " + args + " < '" + in + "' > '" + dir +
-                                "/out' 2> '" + dir + "/err'";
-        result r;
-        const int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(dir + "/out");
-        r.err = slurp(dir + "/err");
-        return r;
-    }
-    result script(const std::string& text) { return run("'" + write("script.rp", text) + "'"); }
-
-    std::string dir;
-};
 
 std::string samenan(std::string s) {
     for (std::size_t at = 0; (at = s.find("-nan", at)) != std::string::npos;) s.erase(at, 1);
@@ -161,7 +112,7 @@ TEST_F(replay, running_out_of_memory_is_reported_not_a_crash) {
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal";
     EXPECT_EQ(WEXITSTATUS(raw), 3);
-    EXPECT_NE(slurp(dir + "/err").find("out of memory"), std::string::npos);
+    EXPECT_EQ(slurp(dir + "/err"), "fluid-replay: " + path + ": line 3: out of memory\n") << "names the line";
 }
 
 TEST_F(replay, command_line_errors) {

@@ -94,12 +94,12 @@ private:
 };
 
 // Appends a dump, as the runner writes it, to `to`.
-void dumpinto(std::string& to) {
+void dumpinto(std::string& to, bool decimal) {
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* f = open_memstream(&buf, &len);
     if (!f) std::abort();
-    replay::dump(f);
+    replay::dump(f, decimal);
     std::fclose(f);
     to.append(buf, len);
     std::free(buf);
@@ -253,7 +253,7 @@ bool soak::run(const std::vector<replay::command>& script) {
                 }
                 break;
             case replay::op::dump:
-                dumpinto(dumps_);
+                dumpinto(dumps_, c.decimal);
                 break;
         }
     }

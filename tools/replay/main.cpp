@@ -1,18 +1,18 @@
-// fluid-replay [SCRIPT]: runs a script on the simulation without a window.
+// fluid-replay [SCRIPT | -]: runs a script on the simulation without a window.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "platform/console.h"
+#include "tools/replay/progress.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
 
@@ -60,31 +60,63 @@ void capmemory() {
 void capmemory() {}
 #endif
 
-bool readall(std::istream& in, std::string& text) {
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = buf.str();
-    return !in.bad();
+// Reads all of `fd` into `text`. Returns 0, or the error that stopped it:
+// anything that is not a readable stream of bytes (a directory, say) fails.
+int readall(int fd, std::string& text) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    static char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got > 0)
+            text.append(buf, static_cast<std::size_t>(got));
+        else if (got == 0)
+            return 0;
+        else if (errno != EINTR)
+            return errno;
+    }
 }
+
+// The report's lines erase the progress line first, in case both go to the
+// same terminal.
+class besideprogress final : public fluid::platform::console {
+public:
+    besideprogress(fluid::platform::console& to, fluid::replay::progress& shown) : to_(to), shown_(shown) {}
+    void printline(const std::string& text) override {
+        shown_.erase();
+        to_.printline(text);
+    }
+
+private:
+    fluid::platform::console& to_;
+    fluid::replay::progress& shown_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 2) {
-        std::fprintf(stderr, "usage: fluid-replay [SCRIPT]\n");
+        std::fprintf(stderr, "usage: fluid-replay [SCRIPT | -]\n");
         return exitbadscript;
     }
     std::string text;
     std::string name = "standard input";
-    if (argc == 2) {
+    int error = 0;
+    if (argc == 2 && std::strcmp(argv[1], "-") != 0) {
         name = argv[1];
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file || !readall(file, text)) {
-            std::fprintf(stderr, "fluid-replay: cannot read %s: %s\n", argv[1], std::strerror(errno));
-            return exitbadscript;
+        const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+        } else {
+            error = readall(fd, text);
+            close(fd);
         }
-    } else if (!readall(std::cin, text)) {
-        std::fprintf(stderr, "fluid-replay: cannot read standard input\n");
+    } else {
+        error = readall(STDIN_FILENO, text);
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "fluid-replay: cannot read %s: %s\n", name.c_str(), std::strerror(error));
         return exitbadscript;
     }
 
@@ -98,14 +130,25 @@ int main(int argc, char** argv) {
     capmemory();
     static char outbuf[1 << 16];
     std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+    fluid::replay::runstatus status;
+    // Progress only on a terminal: pipes and files get the same bytes
+    // however long the run.
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    fluid::replay::progress shown(stderr, STDERR_FILENO, fluid::replay::framesof(script));
     try {
-        fluid::platform::stdout_console out;
-        fluid::replay::run(script, stdout, out);
+        fluid::platform::stdout_console stdoutconsole;
+        besideprogress out(stdoutconsole, shown);
+        if (terminal)
+            fluid::replay::run(script, stdout, out, status, &shown);
+        else
+            fluid::replay::run(script, stdout, stdoutconsole, status);
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
-        std::fprintf(stderr, "fluid-replay: out of memory\n");
+        shown.erase();
+        std::fprintf(stderr, "fluid-replay: %s: line %d: out of memory\n", name.c_str(), status.line);
         return exitoutofmemory;
     }
     std::fflush(stdout);
+    shown.erase();
     return 0;
 }

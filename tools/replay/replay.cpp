@@ -15,23 +15,46 @@ int& keystate(platform::scriptedinput& in, key which) {
 }
 }  // namespace
 
-void dump(std::FILE* to) {
+void dump(std::FILE* to, bool decimal) {
+    // %.9g: nine significant digits tell every float apart (FLT_DECIMAL_DIG).
+    const char* format = decimal ? "%d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %d\n"
+                                 : "%d %a %a %a %a %a %a %a %a %a %a %a %a %d\n";
     for (std::int32_t i = 0; i <= lastpoint; ++i) {
         const point& p = allpoints[i];
-        std::fprintf(to, "%d %a %a %a %a %a %a %a %a %a %a %a %a %d\n", p.ID, static_cast<double>(p.x),
-                     static_cast<double>(p.y), static_cast<double>(p.fx), static_cast<double>(p.fy),
-                     static_cast<double>(p.vx), static_cast<double>(p.vy), static_cast<double>(p.ox),
-                     static_cast<double>(p.oy), static_cast<double>(p.rho), static_cast<double>(p.rho_near),
-                     static_cast<double>(p.press), static_cast<double>(p.press_near), p.neighborcnt);
+        std::fprintf(to, format, p.ID, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.fx),
+                     static_cast<double>(p.fy), static_cast<double>(p.vx), static_cast<double>(p.vy),
+                     static_cast<double>(p.ox), static_cast<double>(p.oy), static_cast<double>(p.rho),
+                     static_cast<double>(p.rho_near), static_cast<double>(p.press), static_cast<double>(p.press_near),
+                     p.neighborcnt);
     }
     std::fflush(to);
 }
 
+std::int64_t framesof(const std::vector<command>& script) {
+    std::int64_t frames = 0;
+    bool escape = false;
+    for (const command& c : script) {
+        if (c.what == op::hit && c.which == key::escape) escape = true;
+        if (c.what == op::frames && c.n > 0) {
+            if (escape) break;  // that frame ends the run without a step
+            frames += c.n;
+        }
+    }
+    return frames;
+}
+
 void run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+    runstatus status;
+    run(script, dumpto, out, status);
+}
+
+void run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
+         watcher* watch) {
     resetworld();
     platform::scriptedinput in;
     platform::random rng;
     for (const command& c : script) {
+        status.line = c.line;
         switch (c.what) {
             case op::point: {
                 point& p = addparticle(c.x, c.y);
@@ -56,11 +79,15 @@ void run(const std::vector<command>& script, std::FILE* dumpto, platform::consol
                 in.hit(c.which == key::space ? platform::key_space : platform::key_escape);
                 break;
             case op::frames:
-                for (std::int32_t f = 0; f < c.n; ++f)
+                for (std::int32_t f = 0; f < c.n; ++f) {
                     if (!runframe(in, out, rng)) return;
+                    ++status.framesdone;
+                    if (watch) watch->frame(status);
+                }
                 break;
             case op::dump:
-                dump(dumpto);
+                if (watch) watch->beforedump();
+                dump(dumpto, c.decimal);
                 break;
         }
     }

@@ -1,5 +1,6 @@
 #include "tools/replay/script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,96 @@ intresult parseint(std::string_view word, std::int64_t lo, std::int64_t hi, std:
     return intresult::ok;
 }
 
+// A word of the script as a message shows it: bytes that are not printable
+// ASCII as \xNN, and a long word cut short, so that a message stays one
+// readable line whatever the script holds.
+std::string shown(std::string_view word) {
+    constexpr std::size_t longest = 40;
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < word.size() && i < longest; ++i) {
+        const auto b = static_cast<unsigned char>(word[i]);
+        if (b >= 0x20 && b < 0x7f) {
+            text += static_cast<char>(b);
+        } else {
+            text += "\\x";
+            text += hex[b >> 4];
+            text += hex[b & 15];
+        }
+    }
+    if (word.size() > longest) text += "...";
+    return text;
+}
+
+// The commands and the values each takes, as the messages name them:
+// optional values in brackets.
+struct commandform {
+    const char* name;
+    const char* values;
+    const char* hint;  // added when no value is given at all
+};
+constexpr commandform forms[] = {
+    {"point", "X Y [FY]", ""},
+    {"block", "X Y COLS ROWS GAP", ""},
+    {"pointer", "X Y", ""},
+    {"hold", "K", " (a, left or right)"},
+    {"release", "K", " (a, left or right)"},
+    {"hit", "K", " (space or escape)"},
+    {"frames", "N", ""},
+    {"dump", "[decimal]", ""},
+};
+
+const commandform* formof(std::string_view name) {
+    for (const commandform& f : forms)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that
+// turn `a` into `b`, ignoring case.
+std::size_t editdistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The command a mistyped name most likely meant: at most one edit away for
+// names of up to three letters, two for longer ones; the first in the table
+// on a tie.
+const char* nearestcommand(std::string_view name) {
+    if (name.size() > 16) return nullptr;
+    const std::size_t allowed = name.size() <= 3 ? 1 : 2;
+    const char* best = nullptr;
+    std::size_t bestdistance = allowed + 1;
+    for (const commandform& f : forms) {
+        const std::size_t d = editdistance(name, f.name);
+        if (d < bestdistance) {
+            best = f.name;
+            bestdistance = d;
+        }
+    }
+    return best;
+}
+
+std::string unknowncommand(std::string_view name) {
+    std::string message = "unknown command '" + shown(name) + "'";
+    if (const char* near = nearestcommand(name)) return message + " (" + near + "?)";
+    message += " (";
+    for (const commandform& f : forms) message += std::string(&f == forms ? "" : ", ") + f.name;
+    return message + ")";
+}
+
 class checker {
 public:
     explicit checker(scripterror& err) : err_(err) {}
@@ -78,7 +169,7 @@ public:
 
 private:
     bool count(int number, std::int64_t made);
-    bool wordcount(int number, const std::vector<std::string_view>& w, std::size_t lo, std::size_t hi);
+    bool wordcount(int number, const std::vector<std::string_view>& w);
     bool coord(int number, std::string_view word, const char* name, float& v, double& read);
     bool integer(int number, std::string_view word, const char* name, std::int64_t lo, std::int64_t hi, std::int32_t& v);
 
@@ -98,17 +189,32 @@ bool checker::count(int number, std::int64_t made) {
     return true;
 }
 
-bool checker::wordcount(int number, const std::vector<std::string_view>& w, std::size_t lo, std::size_t hi) {
-    const std::size_t args = w.size() - 1;
-    if (args < lo) return fail(number, "'" + std::string(w[0]) + "' is missing a value");
-    if (args > hi) return fail(number, "'" + std::string(w[0]) + "' has an extra word '" + std::string(w[hi + 1]) + "'");
+// Checks the number of values against the command's form: a missing value
+// is named, an extra word shown.
+bool checker::wordcount(int number, const std::vector<std::string_view>& w) {
+    const commandform& form = *formof(w[0]);
+    std::vector<std::string_view> values = splitwords(form.values);
+    std::size_t required = 0;
+    for (std::string_view& v : values) {
+        if (v.front() == '[')
+            v = v.substr(1, v.size() - 2);
+        else
+            ++required;
+    }
+    const std::size_t given = w.size() - 1;
+    const std::string name(w[0]);
+    if (given < required)
+        return fail(number, "'" + name + "' needs " + form.values + ": " + std::string(values[given]) + " is missing" +
+                                (given == 0 ? form.hint : ""));
+    if (given > values.size())
+        return fail(number, "'" + name + "' has an extra word '" + shown(w[values.size() + 1]) + "' (" + name + " " +
+                                form.values + ")");
     return true;
 }
 
 bool checker::coord(int number, std::string_view word, const char* name, float& v, double& read) {
     if (!parsefloat(word, v, read))
-        return fail(number, std::string(name) + " '" + std::string(word) +
-                                "' is not a finite number in single precision");
+        return fail(number, std::string(name) + " '" + shown(word) + "' is not a finite number in single precision");
     return true;
 }
 
@@ -118,11 +224,11 @@ bool checker::integer(int number, std::string_view word, const char* name, std::
         case intresult::ok:
             return true;
         case intresult::bad:
-            return fail(number, std::string(name) + " '" + std::string(word) + "' is not a decimal integer");
+            return fail(number, std::string(name) + " '" + shown(word) + "' is not a decimal integer");
         case intresult::range:
             break;
     }
-    return fail(number, std::string(name) + " '" + std::string(word) + "' is out of range " + std::to_string(lo) +
+    return fail(number, std::string(name) + " '" + shown(word) + "' is out of range " + std::to_string(lo) +
                             ".." + std::to_string(hi));
 }
 
@@ -134,8 +240,9 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     command c;
     c.line = number;
     const std::string_view name = w[0];
+    if (!formof(name)) return fail(number, unknowncommand(name));
+    if (!wordcount(number, w)) return false;
     if (name == "point") {
-        if (!wordcount(number, w, 2, 3)) return false;
         c.what = op::point;
         double read = 0;
         if (!coord(number, w[1], "X", c.x, read) || !coord(number, w[2], "Y", c.y, read)) return false;
@@ -145,7 +252,6 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
         }
         if (!count(number, 1)) return false;
     } else if (name == "block") {
-        if (!wordcount(number, w, 5, 5)) return false;
         c.what = op::block;
         float unused = 0;
         if (!coord(number, w[1], "X", unused, c.bx) || !coord(number, w[2], "Y", unused, c.by)) return false;
@@ -163,13 +269,11 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
         }
         if (!count(number, static_cast<std::int64_t>(c.cols) * c.rows)) return false;
     } else if (name == "pointer") {
-        if (!wordcount(number, w, 2, 2)) return false;
         c.what = op::pointer;
         if (!integer(number, w[1], "X", INT32_MIN, INT32_MAX, c.px) ||
             !integer(number, w[2], "Y", INT32_MIN, INT32_MAX, c.py))
             return false;
     } else if (name == "hold" || name == "release") {
-        if (!wordcount(number, w, 1, 1)) return false;
         c.what = name == "hold" ? op::hold : op::release;
         if (w[1] == "a")
             c.which = key::a;
@@ -178,20 +282,18 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
         else if (w[1] == "right")
             c.which = key::right;
         else
-            return fail(number, "unknown key '" + std::string(w[1]) + "' (a, left or right)");
+            return fail(number, "unknown key '" + shown(w[1]) + "' (a, left or right)");
         if (c.which == key::a) adown_ = c.what == op::hold;
     } else if (name == "hit") {
-        if (!wordcount(number, w, 1, 1)) return false;
         c.what = op::hit;
         if (w[1] == "space")
             c.which = key::space;
         else if (w[1] == "escape")
             c.which = key::escape;
         else
-            return fail(number, "unknown key '" + std::string(w[1]) + "' (space or escape)");
+            return fail(number, "unknown key '" + shown(w[1]) + "' (space or escape)");
         if (c.which == key::escape) escapepending_ = true;
     } else if (name == "frames") {
-        if (!wordcount(number, w, 1, 1)) return false;
         c.what = op::frames;
         if (!integer(number, w[1], "N", 0, INT32_MAX, c.n)) return false;
         if (c.n > 0 && escapepending_) {
@@ -200,10 +302,12 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
             return false;
         }
     } else if (name == "dump") {
-        if (!wordcount(number, w, 0, 0)) return false;
         c.what = op::dump;
-    } else {
-        return fail(number, "unknown command '" + std::string(name) + "'");
+        if (w.size() == 2) {
+            if (w[1] != "decimal")
+                return fail(number, "'dump' has an extra word '" + shown(w[1]) + "' (dump [decimal])");
+            c.decimal = true;
+        }
     }
     out.push_back(c);
     return true;

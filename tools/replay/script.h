@@ -24,6 +24,8 @@ struct command {
     std::int32_t px = 0, py = 0;
     std::int32_t n = 0;
     key which = key::a;
+    // dump: decimal (nine significant digits) instead of exact hex.
+    bool decimal = false;
 };
 
 struct scripterror {

@@ -1,0 +1,170 @@
+// fluid-replay as a command-line program: what it reads, its exact
+// messages, dumps in decimal, and its progress line on a terminal.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "runner.h"
+#include "tools/replay/progress.h"
+
+namespace fluid::testing {
+namespace {
+
+TEST_F(replay, a_script_that_is_not_a_readable_file_is_refused_in_one_line) {
+    const result directory = run("'" + dir + "'");
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_EQ(directory.out, "");
+    EXPECT_EQ(directory.err, "fluid-replay: cannot read " + dir + ": Is a directory\n");
+
+    const std::string fromdir = std::string(FLUID_REPLAY_BIN) + " - < '" + dir + "' 2> '" + dir + "/err'";
+    const int raw = std::system(fromdir.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
+    EXPECT_EQ(slurp(dir + "/err"), "fluid-replay: cannot read standard input: Is a directory\n");
+
+    const result missing = run("'" + dir + "/none.rp'");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "fluid-replay: cannot read " + dir + "/none.rp: No such file or directory\n");
+}
+
+TEST_F(replay, dash_reads_standard_input) {
+    const std::string text = "block 300 600 5 5 6\nframes 20\nhit space\nframes 1\ndump\n";
+    const result dash = run("-", text);
+    ASSERT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(dash.err, "");
+    EXPECT_EQ(dash.out, script(text).out);
+    EXPECT_NE(dash.out.find("Simulation Statistics"), std::string::npos);
+}
+
+// The whole of standard error for each bad script, read from standard input.
+TEST_F(replay, messages_name_the_line_and_what_is_wrong) {
+    const std::string longword(50, 'x');
+    struct {
+        std::string text, says;
+    } cases[] = {
+        {"block 1 2 3 4\n", "line 1: 'block' needs X Y COLS ROWS GAP: GAP is missing"},
+        {"point\n", "line 1: 'point' needs X Y [FY]: X is missing"},
+        {"point 1\n", "line 1: 'point' needs X Y [FY]: Y is missing"},
+        {"pointer 3\n", "line 1: 'pointer' needs X Y: Y is missing"},
+        {"hold\n", "line 1: 'hold' needs K: K is missing (a, left or right)"},
+        {"hit\n", "line 1: 'hit' needs K: K is missing (space or escape)"},
+        {"frames\n", "line 1: 'frames' needs N: N is missing"},
+        {"\n# warm up\nframse 3\n", "line 3: unknown command 'framse' (frames?)"},
+        {"pont 1 1\n", "line 1: unknown command 'pont' (point?)"},
+        {"POINT 1 1\n", "line 1: unknown command 'POINT' (point?)"},
+        {"dmp\n", "line 1: unknown command 'dmp' (dump?)"},
+        {"relase a\n", "line 1: unknown command 'relase' (release?)"},
+        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump)"},
+        {longword + "\n", "line 1: unknown command '" + longword.substr(0, 40) +
+                              "...' (point, block, pointer, hold, release, hit, frames, dump)"},
+        {"point 1 2 3 4\n", "line 1: 'point' has an extra word '4' (point X Y [FY])"},
+        {"frames 1 2\n", "line 1: 'frames' has an extra word '2' (frames N)"},
+        {"point 1 1\ndump now\n", "line 2: 'dump' has an extra word 'now' (dump [decimal])"},
+        {"point 1x 2\n", "line 1: X '1x' is not a finite number in single precision"},
+        {"point 1 \x01\x7f\n", "line 1: Y '\\x01\\x7f' is not a finite number in single precision"},
+        {"frames -1\n", "line 1: N '-1' is out of range 0..2147483647"},
+        {"block 0 0 2 2.5 1\n", "line 1: ROWS '2.5' is not a decimal integer"},
+        {"hold b\n", "line 1: unknown key 'b' (a, left or right)"},
+        {"hit a\n", "line 1: unknown key 'a' (space or escape)"},
+        {"block 0 0 65536 32768 1\n",
+         "line 1: the script would make 2147483648 particles; at most 2147483647 are possible"},
+        {"block 3e38 0 3 1 1e38\n", "line 1: the block reaches beyond the range of single precision"},
+    };
+    for (const auto& c : cases) {
+        const result r = run("-", c.text);
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_EQ(r.err, "fluid-replay: standard input: " + c.says + "\n");
+    }
+    const result named = script("point 1 1\nblok 0 0 1 1 1\n");
+    EXPECT_EQ(named.err, "fluid-replay: " + dir + "/script.rp: line 2: unknown command 'blok' (block?)\n");
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> w;
+    std::istringstream in(line);
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+TEST_F(replay, decimal_dump_gives_back_the_exact_floats) {
+    const result r = script(
+        "block 300 600 20 5 6.3\npoint 1e-7 3.4e38\nframes 40\npointer 400 560\nhold right\nframes 5\n"
+        "dump\ndump decimal\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> all;
+    for (std::string l; std::getline(lines, l);) all.push_back(l);
+    ASSERT_EQ(all.size(), 2u * 101u);
+    for (std::size_t i = 0; i < 101; ++i) {
+        const std::vector<std::string> hex = words(all[i]), dec = words(all[101 + i]);
+        ASSERT_EQ(hex.size(), 14u);
+        ASSERT_EQ(dec.size(), 14u);
+        EXPECT_EQ(hex[0], dec[0]);
+        EXPECT_EQ(hex[13], dec[13]);
+        for (std::size_t f = 1; f < 13; ++f) {
+            EXPECT_EQ(dec[f].find('p'), std::string::npos) << dec[f];
+            const float want = std::strtof(hex[f].c_str(), nullptr), got = std::strtof(dec[f].c_str(), nullptr);
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(got)) << dec[f];
+            } else {
+                std::uint32_t a = 0, b = 0;
+                std::memcpy(&a, &want, 4);
+                std::memcpy(&b, &got, 4);
+                EXPECT_EQ(a, b) << hex[f] << " printed as " << dec[f];
+            }
+        }
+    }
+
+    const result plain = script("point 300 0.1\npoint -0x1p-140 1e9 -2.5\ndump decimal\n");
+    EXPECT_EQ(plain.out,
+              "0 300 0.100000001 0 0 0 0 300 0.100000001 0 0 0 0 0\n"
+              "1 -7.17464814e-43 1e+09 0 -2.5 0 0 -7.17464814e-43 1e+09 0 0 0 0 0\n");
+}
+
+TEST(progressline, frames_particles_rate_and_time_left) {
+    struct {
+        std::int64_t done, all, particles;
+        double rate;
+        const char* want;
+    } cases[] = {
+        {1200, 2000000000, 1000, 480, "frame 1200 of 2000000000, 1000 particles, 480 frames/s, 1157:24:25 left"},
+        {60, 600, 1, 2.5, "frame 60 of 600, 1 particle, 2.5 frames/s, 0:03:36 left"},
+        {599, 600, 50000, 59.6, "frame 599 of 600, 50000 particles, 60 frames/s, 0:00:01 left"},
+        {600, 600, 0, 1000, "frame 600 of 600, 0 particles, 1000 frames/s, 0:00:00 left"},
+        {10, 600, 7, 0, "frame 10 of 600, 7 particles"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fluid::replay::progressline(c.done, c.all, c.particles, c.rate), c.want);
+}
+
+// A run of a few seconds, its standard error a terminal (under script(1))
+// and then a file: the terminal sees the progress line, rewritten in place
+// and erased at the end; the file sees nothing; standard output is the same.
+TEST_F(replay, progress_on_a_terminal_only) {
+    if (std::system("script --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    const std::string rp = write("long.rp", "block 100 400 40 25 6\nframes 8000\nhit space\nframes 1\ndump\n");
+    const std::string cmd = "script -qec \"" + std::string(FLUID_REPLAY_BIN) + " '" + rp + "' > '" + dir +
+                            "/ttyout'\" /dev/null > '" + dir + "/tty' 2>&1 < /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string tty = slurp(dir + "/tty");
+    const result plain = run("'" + rp + "'");
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "") << "no progress when standard error is not a terminal";
+    EXPECT_EQ(slurp(dir + "/ttyout"), plain.out);
+
+    // Every line starts with a carriage return and is the progress line;
+    // the last one is blanks, which erase it.
+    ASSERT_FALSE(tty.empty()) << "no progress shown in a run of over a second";
+    EXPECT_EQ(tty.find('\n'), std::string::npos) << tty;
+    EXPECT_EQ(tty.front(), '\r');
+    EXPECT_EQ(tty.back(), '\r');
+    const std::size_t lastshown = tty.rfind('\r', tty.size() - 2);
+    EXPECT_EQ(tty.find_first_not_of(' ', lastshown + 1), tty.size() - 1) << "the line is erased at the end";
+    const std::string first = tty.substr(1, tty.find('\r', 1) - 1);
+    EXPECT_EQ(first.rfind("frame ", 0), 0u) << first;
+    EXPECT_NE(first.find(" of 8001, 1000 particles, "), std::string::npos) << first;
+    EXPECT_NE(first.find(" frames/s, "), std::string::npos) << first;
+    EXPECT_NE(first.find(" left"), std::string::npos) << first;
+}
+
+}  // namespace
+}  // namespace fluid::testing
