@@ -14,6 +14,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 stages=(
   scripts/sanitize.sh
   scripts/fuzz.sh
+  scripts/package.sh
 )
 for stage in "${stages[@]}"; do
   echo "== $stage"
