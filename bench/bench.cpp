@@ -150,8 +150,8 @@ void BM_search(benchmark::State& state) {
         state.ResumeTiming();
         searchneighbors();
         state.PauseTiming();
-        tests += pairtests;
-        hits += pairhits;
+        tests += static_cast<double>(pairtests);
+        hits += static_cast<double>(pairhits);
         steps += 1;
         relax();
         state.ResumeTiming();

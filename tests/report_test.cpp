@@ -9,7 +9,7 @@ using report_ = world;
 const std::string bars(38, '|');
 
 // Particles with the given record counts, and this step's pair counters.
-void scene(const std::vector<int>& counts, unsigned tests, unsigned hits) {
+void scene(const std::vector<int>& counts, std::uint64_t tests, std::uint64_t hits) {
     for (int c : counts) addparticle(0, 0).neighborcnt = c;
     pairtests = tests;
     pairhits = hits;
@@ -59,6 +59,33 @@ TEST_F(report_, degenerate_counts_still_print) {
         EXPECT_EQ(out.lines[2].substr(0, c.misses.size()), c.misses) << c.name;
         EXPECT_EQ(out.lines[3], "The average number of neighbors per particle is " + c.average) << c.name;
         EXPECT_EQ(out.lines[4], "I guess a correct neighbor " + c.percent + "% of the time") << c.name;
+    }
+}
+
+// A dense block of a few hundred thousand particles is offered billions of
+// candidate pairs: counts past 2^31 and 2^32 print whole, and the figures
+// derived from them are right.
+TEST_F(report_, counts_beyond_32_bits) {
+    struct {
+        std::uint64_t tests, hits;
+        const char* misses;
+        const char* percent;
+    } cases[] = {
+        {2817006886ULL + 1000, 1000, "2817006886 misses for 10 particles = 281700704. misses per particle!", "30"},
+        {6000000000ULL + 4294967296ULL, 4294967296ULL,
+         "6000000000 misses for 10 particles = 600000000. misses per particle!", "-48"},
+    };
+    for (const auto& c : cases) {
+        resetworld();
+        out.lines.clear();
+        scene({400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 0},
+              c.tests, c.hits);
+        in.spacehits = 1;
+        report(in, out);
+        ASSERT_EQ(out.lines.size(), 6u);
+        EXPECT_EQ(out.lines[2], c.misses);
+        EXPECT_EQ(out.lines[3], "The average number of neighbors per particle is 450000000.");
+        EXPECT_EQ(out.lines[4], std::string("I guess a correct neighbor ") + c.percent + "% of the time");
     }
 }
 

@@ -29,6 +29,30 @@ TEST_F(search, single_particle_offers_nothing) {
     EXPECT_EQ(p.neighborcnt, 0);
 }
 
+// The counters run on past 2^32 (a dense scene of a few hundred thousand
+// particles gets there in one step), both in the pair test and in the
+// search's sums.
+TEST_F(search, pair_counters_count_past_32_bits) {
+    point& a = add(1, 1);
+    point& b = add(11, 1);
+    pairtests = pairhits = 0xffffffffULL;
+    pairtest(a, b);
+    EXPECT_EQ(pairtests, 0x100000000ULL);
+    EXPECT_EQ(pairhits, 0x100000000ULL);
+
+    resetworld();
+    add(1, 1);
+    add(11, 1);
+    add(14, 1);  // the next cell: offered, accepted
+    add(40, 1);  // two cells on: never offered
+    integrate(in);
+    pairtests = 0xfffffffeULL;
+    pairhits = 0xffffffffULL;
+    searchneighbors();
+    EXPECT_EQ(pairtests, 0xfffffffeULL + 3);
+    EXPECT_EQ(pairhits, 0xffffffffULL + 3);
+}
+
 TEST_F(search, two_particles_ten_apart_in_one_cell) {
     point& a = add(1, 1);
     point& b = add(11, 1);

@@ -52,7 +52,7 @@ public:
           sumsinrange_(slots.sumsinrange),
           records_(neighbors.data()) {}
 
-    std::uint32_t hits() const { return hits_; }
+    std::uint64_t hits() const { return hits_; }
     std::uint64_t tests() const { return tests_; }
 
     // Counts the pairs (making = false) or makes the records (true).
@@ -330,7 +330,7 @@ private:
     std::uint8_t* uneven_;
     bool sumsinrange_;
     storedrecord* records_;
-    std::uint32_t hits_ = 0;
+    std::uint64_t hits_ = 0;
     std::uint64_t tests_ = 0;
 };
 

@@ -10,8 +10,8 @@ std::int32_t lastpoint = -1;
 std::int32_t nextid = 0;
 std::vector<grid> cells;
 recordstore neighbors;
-std::uint32_t pairtests = 0;
-std::uint32_t pairhits = 0;
+std::uint64_t pairtests = 0;
+std::uint64_t pairhits = 0;
 
 point point::Create(float x, float y) {
     point p;

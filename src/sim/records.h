@@ -185,10 +185,10 @@ extern std::int32_t lastpoint;       // index of the last live particle
 extern std::int32_t nextid;          // ID of the next particle created
 extern std::vector<grid> cells;      // cellcount cells, cellindex order
 extern recordstore neighbors;        // this step's records, all particles
-// Pair counters of this step's search. They count modulo 2^32 so that a
-// scene with billions of candidates wraps instead of overflowing.
-extern std::uint32_t pairtests;
-extern std::uint32_t pairhits;
+// Pair counters of this step's search. 64 bits: a scene of a few hundred
+// thousand particles in a dense block is offered billions of candidates.
+extern std::uint64_t pairtests;
+extern std::uint64_t pairhits;
 
 // Where record `slot` (0 .. neighborcnt - 1) of particle p sits in the store.
 inline std::size_t recordat(const point& p, std::int32_t slot) {

@@ -19,11 +19,6 @@ std::string floattext(float v) {
     return buf;
 }
 
-// Two's-complement reading of a 32-bit count.
-std::int32_t signed32(std::uint32_t v) {
-    return v < 0x80000000u ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(static_cast<std::int64_t>(v) - 0x100000000LL);
-}
-
 }  // namespace
 
 
@@ -32,7 +27,9 @@ void report(platform::input& in, platform::console& out) {
     out.printline("||||||||||||||||||||||||||||||||||||||");
     out.printline("Simulation Statistics");
 
-    const std::int32_t misses = signed32(pairtests - pairhits);
+    // Hits never outnumber tests. The count is exact in the extended
+    // precision of the quotients below (a 64-bit significand).
+    const auto misses = static_cast<std::int64_t>(pairtests - pairhits);
     const std::int32_t particles = lastpoint + 1;
     const float perparticle = static_cast<float>(static_cast<real>(misses) / particles);
     out.printline(std::to_string(misses) + " misses for " + std::to_string(particles) + " particles = " +

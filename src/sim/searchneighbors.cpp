@@ -91,7 +91,7 @@ void search() {
     pairsearch<wide> making(slots);
     making.template walk<true>();
     slots.store();
-    pairtests += static_cast<std::uint32_t>(making.tests());
+    pairtests += making.tests();
     pairhits += making.hits();
 }
 

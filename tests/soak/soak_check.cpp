@@ -160,7 +160,7 @@ bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended
     searchneighbors();
     std::uint64_t held = 0;
     for (std::int32_t i = 0; i <= lastpoint; ++i) held += static_cast<std::uint64_t>(allpoints[i].neighborcnt);
-    if (static_cast<std::uint32_t>(held) != pairhits)
+    if (held != pairhits)
         return fail("the search accepted " + std::to_string(pairhits) + " pairs but the particles hold " +
                     std::to_string(held) + " records");
     if (held > peakrecords_) peakrecords_ = held;
