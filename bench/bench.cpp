@@ -101,7 +101,7 @@ void loadpool(int count) {
         replay::scripterror err;
         if (!def || !replay::readscript(def->script, script, err)) std::abort();
         platform::nullconsole out;
-        replay::run(script, stdout, out);  // the script only makes the block
+        if (!replay::run(script, stdout, out)) std::abort();  // the script only makes the block
         platform::scriptedinput in;
         int steps = 0;
         while (steps < settlemax && (steps < settlemin || medianspeed() > calmspeed)) {

@@ -71,6 +71,9 @@ bool small(const std::vector<replay::command>& script) {
                 if (adown) particles += static_cast<std::int64_t>(c.n) * pourcount;
                 break;
             case replay::op::dump: ++dumps; break;
+            case replay::op::start: ++particles; break;
+            // A picture writes a file wherever its path says: never run one.
+            case replay::op::picture: return false;
             default: break;
         }
         if (particles > runparticles || frames > runframes || dumps > rundumps) return false;

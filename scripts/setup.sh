@@ -11,7 +11,7 @@ build=${1:-$here/build}
 packages=(
   build-essential cmake
   libgtest-dev libbenchmark-dev
-  libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libx11-dev
+  libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev
   xvfb xauth xdotool x11-apps imagemagick libxdamage-dev
   clang libclang-rt-14-dev
 )

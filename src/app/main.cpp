@@ -1,14 +1,19 @@
-// fluid: the window program. Takes no arguments.
+// fluid: the window program. Without options, the fluid from its start scene
+// until Escape; see options.cpp for the rest.
 #include <cfenv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "app/options.h"
+#include "app/session.h"
 #include "platform/console.h"
 #include "platform/random.h"
+#include "platform/recorder.h"
 #include "platform/window.h"
-#include "render/draw.h"
-#include "sim/frame.h"
+#include "tools/replay/load.h"
 
 namespace {
 
@@ -27,21 +32,48 @@ std::string programname(const char* path) {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
     setupfloatingpoint();
-    fluid::platform::random rng;
-    fluid::platform::stdout_console out;
+
+    // The command line, then the files it names, all before a window opens.
+    fluid::app::options opt;
+    std::string why;
+    if (!fluid::app::parseoptions(argc, argv, opt, why)) {
+        std::fprintf(stderr, "fluid: %s\n", why.c_str());
+        return fluid::app::exitusage;
+    }
+    if (opt.help) {
+        std::fputs(fluid::app::usage, stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("fluid %s\n", FLUID_VERSION);
+        return 0;
+    }
+    std::unique_ptr<fluid::platform::recordfile> recording;
+    if (!opt.record.empty()) {
+        recording = fluid::platform::recordfile::create(opt.record, why);
+        if (!recording) {
+            std::fprintf(stderr, "fluid: cannot create the recording %s: %s\n", opt.record.c_str(), why.c_str());
+            return fluid::app::exitusage;
+        }
+    }
+    std::vector<fluid::replay::command> script;
+    if (!opt.play.empty() && !fluid::replay::loadscript(opt.play, script, why)) {
+        std::fprintf(stderr, "fluid: %s\n", why.c_str());
+        return fluid::app::exitusage;
+    }
 
     // The title is the program's own name, what a desktop shows for a window
     // whose program gave it none.
-    std::string why;
     auto win = fluid::platform::window::open(programname(argv[0]), why);
     if (!win) {
         std::fprintf(stderr, "fluid: %s\n", why.c_str());
         return 1;
     }
 
-    fluid::startscene(rng);
-    while (fluid::runframe(win->events(), out, rng)) fluid::drawpoints(*win);
-    return 0;
+    fluid::platform::stdout_console out;
+    if (!opt.play.empty()) return fluid::app::playsession(*win, out, script, opt.play, opt.readback);
+    fluid::platform::random rng;
+    return fluid::app::livesession(*win, out, rng, recording.get(), opt.record);
 }

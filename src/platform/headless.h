@@ -2,6 +2,9 @@
 // caller (the replay runner, a test) instead of by window events.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/input.h"
 
 namespace fluid::platform {
@@ -20,16 +23,51 @@ public:
         if (button == button_right) return rightdown;
         return 0;
     }
-    int pointerx() override { return px; }
-    int pointery() override { return py; }
+    int pointerx() override {
+        reading();
+        return px;
+    }
+    int pointery() override {
+        reading();
+        return py;
+    }
 
     void hit(int key) { ++hitslot(key); }
+
+    // Moves the pointer to (x, y) from the `at`-th pointer reading of the next
+    // frame on (each coordinate asked for is one reading, counted from 1), as
+    // when the pointer moves while a frame runs. Moves are given in the order
+    // of their readings.
+    void moveat(int at, int x, int y) { moves_.push_back(move{at, x, y}); }
+    // The frame is over: moves it did not reach take effect now, and the
+    // next frame counts its readings from 1 again.
+    void endframe() {
+        for (; nextmove_ < moves_.size(); ++nextmove_) place(moves_[nextmove_]);
+        moves_.clear();
+        nextmove_ = 0;
+        readings_ = 0;
+    }
 
     int px = 0, py = 0;
     int adown = 0, leftdown = 0, rightdown = 0;
     int spacehits = 0, escapehits = 0;
 
 private:
+    struct move {
+        int at, x, y;
+    };
+    void place(const move& m) {
+        px = m.x;
+        py = m.y;
+    }
+    void reading() {
+        ++readings_;
+        while (nextmove_ < moves_.size() && moves_[nextmove_].at <= readings_) place(moves_[nextmove_++]);
+    }
+
+    std::vector<move> moves_;
+    std::size_t nextmove_ = 0;
+    long long readings_ = 0;
     int otherhits_ = 0;  // keys with no script command are never pressed
     int& hitslot(int key) {
         if (key == key_space) return spacehits;

@@ -3,12 +3,16 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
+
 #include "render/colour.h"
 #include "sim/records.h"
 
 namespace fluid {
 
-int drawpoints(platform::window& w) {
+namespace {
+// The frame into the back buffer: cleared, then every particle a point.
+void drawparticles() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POINT_SPRITE);
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
@@ -23,8 +27,27 @@ int drawpoints(platform::window& w) {
     }
     glEnd();
     glDisable(GL_POINT_SPRITE);
+}
+}  // namespace
+
+int drawpoints(platform::window& w) {
+    drawparticles();
     w.present();
     return 0;
+}
+
+void readframe(picture& to) {
+    drawparticles();
+    glFinish();
+    std::vector<std::uint8_t> rows(to.rgb.size());
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, picture::width, picture::height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    // OpenGL's rows go upwards from the bottom, the picture's down from the top.
+    const std::size_t stride = static_cast<std::size_t>(picture::width) * 3;
+    for (int r = 0; r < picture::height; ++r)
+        std::memcpy(to.rgb.data() + static_cast<std::size_t>(picture::height - 1 - r) * stride,
+                    rows.data() + static_cast<std::size_t>(r) * stride, stride);
 }
 
 }  // namespace fluid

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/window.h"
+#include "render/picture.h"
 
 namespace fluid {
 
@@ -9,5 +10,10 @@ namespace fluid {
 // colour, in index order so later particles cover earlier ones, and presents
 // the frame at its slot.
 int drawpoints(platform::window& w);
+
+// Draws the frame as drawpoints does and reads it back from the window's back
+// buffer instead of presenting it: the window's own pixels, for comparing
+// with drawpicture.
+void readframe(picture& to);
 
 }  // namespace fluid

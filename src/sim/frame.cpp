@@ -15,6 +15,10 @@ float offsetcoord(int pointer, double offset) {
 
 void startscene(platform::random& rng) {
     resetworld();
+    addfirstparticle(rng);
+}
+
+void addfirstparticle(platform::random& rng) {
     const float y = static_cast<float>(rng.range(0, 700));
     const float x = static_cast<float>(rng.range(0, 400));
     addparticle(x, y);

@@ -14,6 +14,10 @@ inline constexpr int pourcount = 6;
 // in the left part of the box.
 void startscene(platform::random& rng);
 
+// The start scene's particle, added to the particles there are: y drawn in
+// [0, 700), then x in [0, 400).
+void addfirstparticle(platform::random& rng);
+
 // Six particles within 50 pixels of the pointer, each with a downward kick
 // of one pixel for its first step.
 void pour(platform::input& in, platform::random& rng);

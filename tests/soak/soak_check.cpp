@@ -228,8 +228,18 @@ bool soak::run(const std::vector<replay::command>& script) {
                                     static_cast<float>(c.by + static_cast<double>(r) * c.gap));
                 break;
             case replay::op::pointer:
-                in.px = c.px;
-                in.py = c.py;
+                if (c.at == 0) {
+                    in.px = c.px;
+                    in.py = c.py;
+                } else {
+                    in.moveat(c.at, c.px, c.py);
+                }
+                break;
+            case replay::op::start:
+                addfirstparticle(rng);
+                break;
+            case replay::op::picture:
+            case replay::op::recording:
                 break;
             case replay::op::hold:
             case replay::op::release: {
@@ -250,6 +260,7 @@ bool soak::run(const std::vector<replay::command>& script) {
                     bool ended = false;
                     if (!frame(in, rng, ended)) return false;
                     if (ended) return true;
+                    in.endframe();
                 }
                 break;
             case replay::op::dump:

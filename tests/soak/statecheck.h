@@ -39,7 +39,7 @@ inline std::string replayoutput(const std::vector<replay::command>& script) {
     std::FILE* f = open_memstream(&buf, &len);
     if (!f) std::abort();
     platform::fileconsole out(f);
-    replay::run(script, f, out);
+    if (!replay::run(script, f, out)) std::abort();
     std::fclose(f);
     std::string text(buf, len);
     std::free(buf);

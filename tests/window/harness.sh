@@ -90,13 +90,14 @@ start_xvfb() {
     fail "$setup_failure"
 }
 
-# Starts the program and waits for its window; sets fluid_pid and win. A
+# Starts the program (with the arguments given, if any) and waits for its
+# window; sets fluid_pid and win. A
 # program that could not open its window on a server that has just come up
 # ("fluid: ..." on stderr, exit at start-up) gets a fresh server, once.
 start_fluid() {
     local attempt
     for attempt in 1 2; do
-        "$FLUID" >"$harness_tmp/out" 2>"$harness_tmp/err" </dev/null &
+        "$FLUID" "$@" >"$harness_tmp/out" 2>"$harness_tmp/err" </dev/null &
         fluid_pid=$!
         win=""
         local n=0

@@ -93,9 +93,47 @@ private:
     fluid::replay::progress& shown_;
 };
 
+constexpr const char* usage =
+    "usage: fluid-replay [SCRIPT | -]\n"
+    "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
+    "window and writes its reports and dumps to standard output.\n"
+    "\n"
+    "  --help     show this and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Commands, one a line ('#' starts a comment):\n"
+    "  point X Y [FY]           a particle at (X, Y)\n"
+    "  block X Y COLS ROWS GAP  COLS x ROWS particles GAP apart\n"
+    "  start                    the window program's first particle\n"
+    "  pointer X Y [at N]       move the pointer (at N: from the next frame's\n"
+    "                           N-th pointer reading on)\n"
+    "  hold K / release K       K: a, left or right\n"
+    "  hit space / hit escape   one press, seen by the next frame\n"
+    "  frames N                 run N frames\n"
+    "  dump [decimal]           one line per particle\n"
+    "  picture FILE.png         the frame as the window shows it\n"
+    "  recording 1              first line of a recording from fluid --record\n"
+    "\n"
+    "Exit status: 0 done, 2 bad script or command line, 3 out of memory.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("fluid-replay %s\n", FLUID_VERSION);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "fluid-replay: unknown option '%s' (see fluid-replay --help)\n", argv[i]);
+            return exitbadscript;
+        }
+    }
     if (argc > 2) {
         std::fprintf(stderr, "usage: fluid-replay [SCRIPT | -]\n");
         return exitbadscript;
@@ -126,6 +164,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fluid-replay: %s: line %d: %s\n", name.c_str(), err.line, err.message.c_str());
         return exitbadscript;
     }
+    if (!fluid::replay::checkpictures(script, err)) {
+        std::fprintf(stderr, "fluid-replay: %s: line %d: %s\n", name.c_str(), err.line, err.message.c_str());
+        return exitbadscript;
+    }
 
     capmemory();
     static char outbuf[1 << 16];
@@ -138,10 +180,14 @@ int main(int argc, char** argv) {
     try {
         fluid::platform::stdout_console stdoutconsole;
         besideprogress out(stdoutconsole, shown);
-        if (terminal)
-            fluid::replay::run(script, stdout, out, status, &shown);
-        else
-            fluid::replay::run(script, stdout, stdoutconsole, status);
+        const bool done = terminal ? fluid::replay::run(script, stdout, out, status, &shown)
+                                   : fluid::replay::run(script, stdout, stdoutconsole, status);
+        if (!done) {
+            std::fflush(stdout);
+            shown.erase();
+            std::fprintf(stderr, "fluid-replay: %s: line %d: %s\n", name.c_str(), status.line, status.failure.c_str());
+            return exitbadscript;
+        }
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
         shown.erase();

@@ -1,5 +1,13 @@
 #include "tools/replay/replay.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "render/picture.h"
+
 #include "platform/headless.h"
 #include "platform/random.h"
 #include "sim/frame.h"
@@ -43,17 +51,31 @@ std::int64_t framesof(const std::vector<command>& script) {
     return frames;
 }
 
-void run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
-    runstatus status;
-    run(script, dumpto, out, status);
+player::player(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, watcher* watch,
+               runstatus* track)
+    : status(track != nullptr ? *track : own_), script_(script), dumpto_(dumpto), out_(out), watch_(watch) {
+    resetworld();
 }
 
-void run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
-         watcher* watch) {
-    resetworld();
-    platform::scriptedinput in;
-    platform::random rng;
-    for (const command& c : script) {
+bool player::picture(const command& c) {
+    std::string why;
+    bool ok = false;
+    if (takepicture != nullptr) {
+        ok = takepicture(c.path, why);
+    } else {
+        fluid::picture pic;
+        drawpicture(pic);
+        ok = writepng(pic, c.path, why);
+    }
+    if (ok) return true;
+    status.failure = "cannot write the picture " + c.path + ": " + why;
+    return false;
+}
+
+player::result player::next() {
+    while (framesleft_ == 0) {
+        if (at_ == script_.size()) return result::ended;
+        const command& c = script_[at_++];
         status.line = c.line;
         switch (c.what) {
             case op::point: {
@@ -67,30 +89,92 @@ void run(const std::vector<command>& script, std::FILE* dumpto, platform::consol
                         addparticle(static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
                                     static_cast<float>(c.by + static_cast<double>(r) * c.gap));
                 break;
+            case op::start:
+                addfirstparticle(rng_);
+                break;
             case op::pointer:
-                in.px = c.px;
-                in.py = c.py;
+                if (c.at == 0) {
+                    in_.px = c.px;
+                    in_.py = c.py;
+                } else {
+                    in_.moveat(c.at, c.px, c.py);
+                }
                 break;
             case op::hold:
             case op::release:
-                keystate(in, c.which) = c.what == op::hold ? 1 : 0;
+                keystate(in_, c.which) = c.what == op::hold ? 1 : 0;
                 break;
             case op::hit:
-                in.hit(c.which == key::space ? platform::key_space : platform::key_escape);
+                in_.hit(c.which == key::space ? platform::key_space : platform::key_escape);
                 break;
             case op::frames:
-                for (std::int32_t f = 0; f < c.n; ++f) {
-                    if (!runframe(in, out, rng)) return;
-                    ++status.framesdone;
-                    if (watch) watch->frame(status);
-                }
+                framesleft_ = c.n;
                 break;
             case op::dump:
-                if (watch) watch->beforedump();
-                dump(dumpto, c.decimal);
+                if (watch_) watch_->beforedump();
+                dump(dumpto_, c.decimal);
+                break;
+            case op::picture:
+                if (!picture(c)) return result::failed;
+                break;
+            case op::recording:
                 break;
         }
     }
+    --framesleft_;
+    if (!runframe(in_, out_, rng_)) {
+        framesleft_ = 0;
+        at_ = script_.size();
+        return result::escaped;
+    }
+    in_.endframe();
+    ++status.framesdone;
+    if (watch_) watch_->frame(status);
+    return result::frame;
+}
+
+bool checkpictures(const std::vector<command>& script, scripterror& err) {
+    for (const command& c : script) {
+        if (c.what != op::picture) continue;
+        const std::size_t slash = c.path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : c.path.substr(0, slash);
+        struct stat st {};
+        std::string why;
+        if (stat(folder.c_str(), &st) != 0)
+            why = "its folder " + folder + ": " + std::strerror(errno);
+        else if (!S_ISDIR(st.st_mode))
+            why = folder + " is not a folder";
+        else if (access(folder.c_str(), W_OK | X_OK) != 0)
+            why = "its folder " + folder + ": " + std::strerror(errno);
+        else if (stat(c.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            why = "it is a folder";
+        if (why.empty()) continue;
+        err.line = c.line;
+        err.message = "cannot write the picture " + c.path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
+         watcher* watch) {
+    player play(script, dumpto, out, watch, &status);
+    for (;;) {
+        switch (play.next()) {
+            case player::result::frame:
+                continue;
+            case player::result::escaped:
+            case player::result::ended:
+                return true;
+            case player::result::failed:
+                return false;
+        }
+    }
+}
+
+bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+    runstatus status;
+    return run(script, dumpto, out, status);
 }
 
 }  // namespace fluid::replay

@@ -1,11 +1,14 @@
-// Runs a checked replay script on the simulation, headless.
+// Runs a checked replay script on the simulation, headless or in the window.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/random.h"
 #include "tools/replay/script.h"
 
 namespace fluid::replay {
@@ -14,6 +17,7 @@ namespace fluid::replay {
 struct runstatus {
     int line = 0;                 // script line of the command being run
     std::int64_t framesdone = 0;  // frames stepped so far
+    std::string failure;          // why a picture could not be written
 };
 
 // Follows a run as it goes, e.g. to show its progress.
@@ -26,13 +30,68 @@ public:
     virtual void beforedump() = 0;
 };
 
+// Plays a script one frame at a time, from the empty scene: the window runs
+// a frame, draws it and comes back for the next; the headless runner loops.
+class player {
+public:
+    // Dumps go to `dumpto`, the report to `out`; where the run has got to
+    // goes to `track` when given.
+    player(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, watcher* watch = nullptr,
+           runstatus* track = nullptr);
+    player(const player&) = delete;
+    player& operator=(const player&) = delete;
+
+    enum class result {
+        frame,    // one frame has run
+        escaped,  // a frame saw Escape: the run is over
+        ended,    // the script has no more frames
+        failed,   // a picture could not be written; status says why
+    };
+    // Carries out the commands up to and including the next frame.
+    result next();
+
+private:
+    runstatus own_;
+
+public:
+    // Kept up to date throughout, so that whoever catches an exception from
+    // the run knows the line that raised it.
+    runstatus& status;
+
+    // Makes the picture at `path`; the default draws the frame in memory.
+    // Returns false and says why in `why` when it cannot.
+    using picturefn = bool (*)(const std::string& path, std::string& why);
+    picturefn takepicture = nullptr;
+
+    // The generator after the script's draws: the window goes on with it
+    // when the user takes over.
+    platform::random& generator() { return rng_; }
+
+private:
+    bool picture(const command& c);
+
+    const std::vector<command>& script_;
+    std::FILE* dumpto_;
+    platform::console& out_;
+    watcher* watch_;
+    platform::scriptedinput in_;
+    platform::random rng_;
+    std::size_t at_ = 0;           // the next command
+    std::int32_t framesleft_ = 0;  // of the `frames` command under way
+};
+
 // Starts from the empty scene and runs `script`; dumps go to `dumpto`, the
-// report to `out`. Returns when the script ends or a frame sees Escape.
-// `status` is kept up to date throughout, so that whoever catches an
-// exception from the run knows the line that raised it.
-void run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
+// report to `out`. Returns when the script ends or a frame sees Escape:
+// true, or false when a picture could not be written (`status` says where
+// and why).
+bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
          watcher* watch = nullptr);
-void run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
+bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
+
+// Checks, before anything runs, that every picture's folder exists and
+// takes new files and that no picture would replace a folder. Returns false,
+// with `err` naming the first bad line, when one does not.
+bool checkpictures(const std::vector<command>& script, scripterror& err);
 
 // The frames the script steps when it runs to its end or to the frame that
 // sees Escape.

@@ -96,12 +96,15 @@ struct commandform {
 constexpr commandform forms[] = {
     {"point", "X Y [FY]", ""},
     {"block", "X Y COLS ROWS GAP", ""},
-    {"pointer", "X Y", ""},
+    {"pointer", "X Y [at N]", ""},
     {"hold", "K", " (a, left or right)"},
     {"release", "K", " (a, left or right)"},
     {"hit", "K", " (space or escape)"},
     {"frames", "N", ""},
     {"dump", "[decimal]", ""},
+    {"start", "", ""},
+    {"picture", "FILE.png", ""},
+    {"recording", "FORMAT", " (1)"},
 };
 
 const commandform* formof(std::string_view name) {
@@ -178,6 +181,12 @@ private:
     bool adown_ = false;
     bool escapepending_ = false;
     bool ended_ = false;  // a frame has seen Escape: nothing after it runs
+    std::int32_t lastat_ = 0;  // the last pointer move within the next frame
+
+public:
+    // A recording is written a whole line at a time: a last line without its
+    // line end was cut off.
+    bool recording_ = false;
 };
 
 bool checker::count(int number, std::int64_t made) {
@@ -195,11 +204,16 @@ bool checker::wordcount(int number, const std::vector<std::string_view>& w) {
     const commandform& form = *formof(w[0]);
     std::vector<std::string_view> values = splitwords(form.values);
     std::size_t required = 0;
+    bool optional = false;  // within brackets, which may hold several words
     for (std::string_view& v : values) {
-        if (v.front() == '[')
-            v = v.substr(1, v.size() - 2);
-        else
-            ++required;
+        if (v.front() == '[') {
+            optional = true;
+            v.remove_prefix(1);
+        }
+        const bool closes = v.back() == ']';
+        if (closes) v.remove_suffix(1);
+        if (!optional) ++required;
+        if (closes) optional = false;
     }
     const std::size_t given = w.size() - 1;
     const std::string name(w[0]);
@@ -273,6 +287,18 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
         if (!integer(number, w[1], "X", INT32_MIN, INT32_MAX, c.px) ||
             !integer(number, w[2], "Y", INT32_MIN, INT32_MAX, c.py))
             return false;
+        if (w.size() > 3) {
+            if (w[3] != "at")
+                return fail(number, "'pointer' has an extra word '" + shown(w[3]) + "' (pointer X Y [at N])");
+            if (w.size() == 4) return fail(number, "'pointer' needs X Y [at N]: N is missing");
+            if (!integer(number, w[4], "N", 1, INT32_MAX, c.at)) return false;
+            // The moves of one frame come in the order of its readings.
+            if (c.at <= lastat_)
+                return fail(number, "'pointer ... at " + std::to_string(c.at) +
+                                        "' comes after a move at reading " + std::to_string(lastat_) +
+                                        " of the same frame");
+            lastat_ = c.at;
+        }
     } else if (name == "hold" || name == "release") {
         c.what = name == "hold" ? op::hold : op::release;
         if (w[1] == "a")
@@ -296,6 +322,7 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     } else if (name == "frames") {
         c.what = op::frames;
         if (!integer(number, w[1], "N", 0, INT32_MAX, c.n)) return false;
+        if (c.n > 0) lastat_ = 0;
         if (c.n > 0 && escapepending_) {
             ended_ = true;
         } else if (adown_ && !count(number, static_cast<std::int64_t>(c.n) * pourcount)) {
@@ -308,6 +335,19 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
                 return fail(number, "'dump' has an extra word '" + shown(w[1]) + "' (dump [decimal])");
             c.decimal = true;
         }
+    } else if (name == "start") {
+        c.what = op::start;
+        if (!count(number, 1)) return false;
+    } else if (name == "picture") {
+        c.what = op::picture;
+        c.path = std::string(w[1]);
+        if (c.path.size() < 5 || c.path.compare(c.path.size() - 4, 4, ".png") != 0)
+            return fail(number, "the picture's file name '" + shown(c.path) + "' does not end in .png");
+    } else if (name == "recording") {
+        c.what = op::recording;
+        if (!out.empty()) return fail(number, "'recording' must come before every other command");
+        if (w[1] != "1") return fail(number, "recording format '" + shown(w[1]) + "' is not known (1 is)");
+        recording_ = true;
     }
     out.push_back(c);
     return true;
@@ -327,6 +367,10 @@ bool readscript(std::string_view text, std::vector<command>& out, scripterror& e
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         ++number;
         if (number == 0x7fffffff) return check.fail(number, "the script has too many lines");
+        if (check.recording_ && end == text.size()) {
+            out.clear();
+            return check.fail(number, "the line has no line end: the recording was cut off here");
+        }
         if (!check.line(number, line, out)) {
             out.clear();
             return false;

@@ -8,7 +8,7 @@
 
 namespace fluid::replay {
 
-enum class op { point, block, pointer, hold, release, hit, frames, dump };
+enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording };
 enum class key { a, left, right, space, escape };
 
 struct command {
@@ -23,7 +23,12 @@ struct command {
     // pointer: position; frames: count in n.
     std::int32_t px = 0, py = 0;
     std::int32_t n = 0;
+    // pointer: 0 to move it before the next frame, or the pointer reading of
+    // the next frame (from 1) from which on it stands at (px, py).
+    std::int32_t at = 0;
     key which = key::a;
+    // picture: the file to write.
+    std::string path;
     // dump: decimal (nine significant digits) instead of exact hex.
     bool decimal = false;
 };

@@ -1,0 +1,67 @@
+#include "app/options.h"
+
+namespace fluid::app {
+
+const char* const usage =
+    "usage: fluid [--record FILE | --play FILE [--readback]]\n"
+    "The fluid in a window. Hold A to pour, the left mouse button to pull, the\n"
+    "right one to swirl; the space bar prints a report, Escape quits.\n"
+    "\n"
+    "  --record FILE  write the session, as it runs, as a replay script that\n"
+    "                 fluid-replay or --play reproduces exactly\n"
+    "  --play FILE    run a replay script in the window, at 60 frames a second,\n"
+    "                 then hand the fluid over to you (a 'hit escape' in it quits)\n"
+    "  --readback     with --play: the script's pictures are the window's own\n"
+    "                 pixels read back from OpenGL, not drawn by the program\n"
+    "  --help         show this and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 after Escape, 1 without a usable display, 2 for a bad\n"
+    "command line or script, or a file that cannot be written.\n";
+
+bool parseoptions(int argc, char** argv, options& out, std::string& why) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) {
+                why = arg + " needs a FILE";
+                return false;
+            }
+            into = argv[++i];
+            if (into.empty()) {
+                why = arg + " needs a FILE, not an empty name";
+                return false;
+            }
+            return true;
+        };
+        if (arg == "--help") {
+            out.help = true;
+        } else if (arg == "--version") {
+            out.version = true;
+        } else if (arg == "--record") {
+            if (!value(out.record)) return false;
+        } else if (arg == "--play") {
+            if (!value(out.play)) return false;
+        } else if (arg == "--readback") {
+            out.readback = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            why = "unknown option '" + arg + "' (see fluid --help)";
+            return false;
+        } else {
+            why = "unexpected argument '" + arg + "' (see fluid --help)";
+            return false;
+        }
+    }
+    if (out.help || out.version) return true;
+    if (!out.record.empty() && !out.play.empty()) {
+        why = "--record and --play cannot be used together";
+        return false;
+    }
+    if (out.readback && out.play.empty()) {
+        why = "--readback goes with --play";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace fluid::app

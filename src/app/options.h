@@ -1,0 +1,24 @@
+// The window program's command line.
+#pragma once
+
+#include <string>
+
+namespace fluid::app {
+
+struct options {
+    std::string record;  // --record FILE: the session written as a replay script
+    std::string play;    // --play FILE: the window runs this script first
+    bool readback = false;  // --readback: a played script's pictures come from the window
+    bool help = false, version = false;
+};
+
+// Exit statuses of the command line's own.
+inline constexpr int exitusage = 2;
+
+// Reads argv. On a bad command line returns false and says why, on one line,
+// in `why`.
+bool parseoptions(int argc, char** argv, options& out, std::string& why);
+
+extern const char* const usage;
+
+}  // namespace fluid::app

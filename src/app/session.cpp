@@ -1,0 +1,90 @@
+#include "app/session.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "render/draw.h"
+#include "render/picture.h"
+#include "sim/frame.h"
+#include "tools/replay/replay.h"
+
+namespace fluid::app {
+
+namespace {
+
+constexpr int exitok = 0;
+constexpr int exitfile = 2;
+
+bool windowpicture(const std::string& path, std::string& why) {
+    picture pic;
+    readframe(pic);
+    return writepng(pic, path, why);
+}
+
+}  // namespace
+
+int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+                const std::string& recordpath) {
+    startscene(rng);
+    if (recording == nullptr) {
+        while (runframe(win.events(), out, rng)) drawpoints(win);
+        return exitok;
+    }
+
+    // A recording begins where the window did: the start scene made with
+    // the generator's first draws.
+    platform::systemclock clock;
+    platform::recordinput in(win.events(), clock, *recording);
+    recording->line("recording 1");
+    recording->line("start");
+    recording->flush();
+    bool said = false;
+    for (;;) {
+        const bool more = runframe(in, out, rng);
+        in.endframe();
+        if (!recording->failure.empty() && !said) {
+            std::fprintf(stderr, "fluid: the recording %s stopped: %s\n", recordpath.c_str(),
+                         recording->failure.c_str());
+            said = true;
+        }
+        if (!more) break;
+        drawpoints(win);
+    }
+    if (!in.finish() && !said) {
+        std::fprintf(stderr, "fluid: the recording %s stopped: %s\n", recordpath.c_str(), recording->failure.c_str());
+        return exitfile;
+    }
+    return said ? exitfile : exitok;
+}
+
+int playsession(platform::window& win, platform::console& out, const std::vector<replay::command>& script,
+                const std::string& scriptpath, bool readback) {
+    replay::player play(script, stdout, out);
+    if (readback) play.takepicture = windowpicture;
+    platform::input& user = win.events();
+    for (bool playing = true; playing;) {
+        // The user's own Escape ends a play as well.
+        if (user.keyhit(platform::key_escape) != 0) return exitok;
+        switch (play.next()) {
+            case replay::player::result::frame:
+                drawpoints(win);
+                break;
+            case replay::player::result::escaped:
+                return exitok;
+            case replay::player::result::failed:
+                std::fflush(stdout);
+                std::fprintf(stderr, "fluid: %s: line %d: %s\n", scriptpath.c_str(), play.status.line,
+                             play.status.failure.c_str());
+                return exitfile;
+            case replay::player::result::ended:
+                playing = false;
+                break;
+        }
+    }
+    // The space bar pressed while the script ran was not the user's report.
+    user.keyhit(platform::key_space);
+    while (runframe(user, out, play.generator())) drawpoints(win);
+    return exitok;
+}
+
+}  // namespace fluid::app

@@ -1,0 +1,159 @@
+#include "platform/recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace fluid::platform {
+
+std::unique_ptr<recordfile> recordfile::create(const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<recordfile>(new recordfile(fd, path));
+}
+
+recordfile::~recordfile() { ::close(fd_); }
+
+void recordfile::line(const std::string& text) {
+    pending_ += text;
+    pending_ += '\n';
+}
+
+bool recordfile::flush() {
+    if (broken_) {
+        pending_.clear();
+        return true;
+    }
+    // One write for the lot: a program killed meanwhile leaves the file at
+    // a line's end, before or after them.
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = std::strerror(n < 0 ? errno : ENOSPC);
+            broken_ = true;
+            pending_.clear();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    written += done;
+    pending_.clear();
+    return true;
+}
+
+recordinput::recordinput(input& from, clock& c, recordfile& to)
+    : from_(from), clock_(c), to_(to), lastflush_(c.now()) {
+    moves_.push_back(move{0, {0, 0}});
+}
+
+int recordinput::keyhit(int key) {
+    const int n = from_.keyhit(key);
+    if (key == key_escape) escapes_ += n;
+    if (key == key_space) spaces_ += n;
+    return n;
+}
+
+int recordinput::keydown(int key) {
+    const int v = from_.keydown(key);
+    if (key == key_a) newa_ = v != 0 ? 1 : 0;
+    return v;
+}
+
+int recordinput::buttondown(int button) {
+    const int v = from_.buttondown(button);
+    if (button == button_left) newleft_ = v != 0 ? 1 : 0;
+    if (button == button_right) newright_ = v != 0 ? 1 : 0;
+    return v;
+}
+
+int recordinput::pointerx() {
+    const int v = from_.pointerx();
+    reading(0, v);
+    return v;
+}
+
+int recordinput::pointery() {
+    const int v = from_.pointery();
+    reading(1, v);
+    return v;
+}
+
+// A reading that finds the pointer where the script has it needs nothing.
+// One that finds it elsewhere is a move; it goes into the last move when no
+// reading of its axis came since that one (the replay's readings up to here
+// are the same either way), else it is a new move from this reading on.
+void recordinput::reading(int axis, int value) {
+    ++readings_;
+    move& last = moves_.back();
+    if (value != last.pos[axis]) {
+        if (seen_[axis]) {
+            move next{readings_, {last.pos[0], last.pos[1]}};
+            next.pos[axis] = value;
+            moves_.push_back(next);
+            seen_[0] = seen_[1] = false;
+        } else {
+            last.pos[axis] = value;
+        }
+    }
+    seen_[axis] = true;
+}
+
+void recordinput::writeframes() {
+    if (pendingframes_ > 0) to_.line("frames " + std::to_string(pendingframes_));
+    pendingframes_ = 0;
+}
+
+void recordinput::endframe() {
+    std::vector<std::string> lines;
+    auto holdline = [&lines](int& state, int now, const char* name) {
+        if (now < 0 || now == state) return;
+        lines.push_back(std::string(now != 0 ? "hold " : "release ") + name);
+        state = now;
+    };
+    holdline(a_, newa_, "a");
+    holdline(left_, newleft_, "left");
+    holdline(right_, newright_, "right");
+    for (int i = 0; i < spaces_; ++i) lines.push_back("hit space");
+    for (int i = 0; i < escapes_; ++i) lines.push_back("hit escape");
+    for (const move& m : moves_) {
+        if (m.at == 0 && m.pos[0] == pointer_[0] && m.pos[1] == pointer_[1]) continue;
+        std::string text = "pointer " + std::to_string(m.pos[0]) + " " + std::to_string(m.pos[1]);
+        if (m.at > 0) text += " at " + std::to_string(m.at);
+        lines.push_back(text);
+    }
+    pointer_[0] = moves_.back().pos[0];
+    pointer_[1] = moves_.back().pos[1];
+
+    if (!lines.empty()) {
+        writeframes();
+        for (const std::string& l : lines) to_.line(l);
+    }
+    ++pendingframes_;
+
+    escapes_ = spaces_ = 0;
+    newa_ = newleft_ = newright_ = -1;
+    moves_.assign(1, move{0, {pointer_[0], pointer_[1]}});
+    seen_[0] = seen_[1] = false;
+    readings_ = 0;
+
+    const std::uint32_t now = clock_.now();
+    if (msbetween(lastflush_, now) >= flushevery) {
+        lastflush_ = now;
+        writeframes();
+        to_.flush();
+    }
+}
+
+bool recordinput::finish() {
+    writeframes();
+    return to_.flush();
+}
+
+}  // namespace fluid::platform

@@ -1,0 +1,94 @@
+// Recording the live session: every answer the input queries give, written
+// as a replay script that makes the same queries get the same answers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+
+namespace fluid::platform {
+
+// The recording's file: lines gathered in memory and written a whole number
+// of lines at a time, so that the file always ends at the end of a line.
+class recordfile {
+public:
+    // Creates (or empties) the file. Returns null and says why in `why`.
+    static std::unique_ptr<recordfile> create(const std::string& path, std::string& why);
+    ~recordfile();
+    recordfile(const recordfile&) = delete;
+    recordfile& operator=(const recordfile&) = delete;
+
+    // `text` without its line end.
+    void line(const std::string& text);
+    // Writes the gathered lines. Returns false, once, when the file could not
+    // take them; `failure` then says why.
+    bool flush();
+
+    std::string failure;
+    std::uint64_t written = 0;  // bytes
+
+private:
+    recordfile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    std::string path_;
+    std::string pending_;
+    bool broken_ = false;
+};
+
+// The input of the frame loop, recorded. Queries go to `from` and their
+// answers are written to the file as the script lines that make a replay's
+// queries answer the same: hold and release for A and the buttons, one hit a
+// press of Escape or the space bar, and the pointer where a reading saw it
+// move, with `at N` for a move within a frame. Frames with nothing new are
+// counted and written as one `frames N`.
+class recordinput final : public input {
+public:
+    recordinput(input& from, clock& c, recordfile& to);
+
+    int keyhit(int key) override;
+    int keydown(int key) override;
+    int buttondown(int button) override;
+    int pointerx() override;
+    int pointery() override;
+
+    // The frame is over (the one that saw Escape included): its lines go to
+    // the file's buffer, and at most every half second to the file.
+    void endframe();
+    // Everything gathered goes to the file, now.
+    bool finish();
+
+    // Writing more often than this costs a system call a frame for nothing
+    // a user would notice; much less often and a killed program loses more.
+    static constexpr std::int32_t flushevery = 500;  // ms
+
+private:
+    void reading(int axis, int value);
+    void writeframes();
+
+    input& from_;
+    clock& clock_;
+    recordfile& to_;
+    std::uint32_t lastflush_;
+    std::int64_t pendingframes_ = 0;  // run since the last line, not yet written
+
+    // What a replay's input holds when the frame starts.
+    int a_ = 0, left_ = 0, right_ = 0;
+    int pointer_[2] = {0, 0};
+
+    // This frame's answers.
+    int escapes_ = 0, spaces_ = 0;
+    int newa_ = -1, newleft_ = -1, newright_ = -1;  // -1: not asked
+    struct move {
+        std::int64_t at;  // 0: before the frame
+        int pos[2];
+    };
+    std::vector<move> moves_;  // moves_[0] is the position the frame starts with
+    bool seen_[2] = {false, false};  // each axis read since the last move
+    std::int64_t readings_ = 0;
+};
+
+}  // namespace fluid::platform

@@ -1,0 +1,186 @@
+#include "render/picture.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "render/colour.h"
+#include "sim/records.h"
+
+namespace fluid {
+
+namespace {
+
+// The side of a particle's square, in pixels, as drawpoints sets it.
+constexpr float pointsize = 5.0f;
+
+// Mesa rasterises in fixed point with 8 fractional bits: 1/256 pixel.
+constexpr int subpixel = 256;
+
+// A vertex's window coordinates as OpenGL forms them, in single precision:
+// the projection glOrtho(0, 1024, 768, 0, -1, 1) gives x_clip = x*(2/1024) - 1
+// and y_clip = y*(2/-768) + 1 (the other terms are zero), and the viewport
+// maps clip coordinates to window ones by x_w = x_clip*512 + 512 and
+// y_w = y_clip*384 + 384, with y_w growing upwards. 2/-768 is not a power of
+// two, so y_w is 768 - y only up to rounding, and that rounding can decide a
+// pixel; x_w is x except where x*(2/1024) - 1 rounds.
+struct windowpos {
+    float x, y;
+};
+
+windowpos towindow(float x, float y) {
+    const float sx = static_cast<float>(2.0 / picture::width);
+    const float sy = static_cast<float>(2.0 / (0.0 - picture::height));
+    const float halfw = picture::width / 2.0f;
+    const float halfh = picture::height / 2.0f;
+    const float cx = x * sx - 1.0f;
+    const float cy = y * sy + 1.0f;
+    return windowpos{cx * halfw + halfw, cy * halfh + halfh};
+}
+
+// A window coordinate in the rasteriser's fixed point, measured from the
+// first pixel's centre: (v - 0.5) in 1/256 pixel, rounded to nearest even.
+bool snap(float v, long& fixed) {
+    const float s = (v - 0.5f) * static_cast<float>(subpixel);
+    if (!(std::fabs(s) < 1.0e9f)) return false;  // far off the window, or not a number
+    fixed = std::lrint(s);
+    return true;
+}
+
+// Floor division by a positive divisor.
+long floordiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+std::uint8_t colourbyte(float component) {
+    // Clamp, then nearest of the 255 steps: the product rounded to single
+    // precision, then to an integer with ties to even, as the pipeline's
+    // conversion to 8 bits does.
+    if (!(component > 0.0f)) return 0;
+    if (component >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(std::lrint(component * 255.0f));
+}
+
+// A point sprite of side 5 covers the pixels whose centres lie in the square
+// of side 5 around the point's snapped centre. A centre on the square's left
+// or bottom edge (window rows grow upwards) is in, one on its right or top
+// edge out. Measured in 1/256 pixel from the first pixel's centre, column c
+// is covered when X - 640 <= 256c < X + 640, row r when Y - 640 <= 256r <
+// Y + 640. The snapping puts a centre exactly on an edge whenever the
+// position is within 1/512 pixel of a whole pixel, so the edges decide about
+// one square in a hundred.
+void drawpicture(picture& to) {
+    std::fill(to.rgb.begin(), to.rgb.end(), std::uint8_t{0});
+    const long half = static_cast<long>(pointsize * subpixel) / 2;
+    const std::int32_t last = lastpoint;
+    for (std::int32_t i = 0; i <= last; ++i) {
+        const point& p = allpoints[i];
+        const windowpos w = towindow(p.x, p.y);
+        long fx = 0, fy = 0;
+        if (!snap(w.x, fx) || !snap(w.y, fy)) continue;
+        long c0 = floordiv(fx - half + subpixel - 1, subpixel);
+        long c1 = floordiv(fx + half + subpixel - 1, subpixel) - 1;
+        long r0 = floordiv(fy - half + subpixel - 1, subpixel);
+        long r1 = floordiv(fy + half + subpixel - 1, subpixel) - 1;
+        if (c0 < 0) c0 = 0;
+        if (r0 < 0) r0 = 0;
+        if (c1 >= picture::width) c1 = picture::width - 1;
+        if (r1 >= picture::height) r1 = picture::height - 1;
+        if (c0 > c1 || r0 > r1) continue;
+        const colour c = pointcolour(p);
+        const std::uint8_t rgb[3] = {colourbyte(c.red), colourbyte(c.green), colourbyte(c.blue)};
+        for (long r = r0; r <= r1; ++r) {
+            // Window rows count from the bottom, the picture's from the top.
+            std::uint8_t* row = to.rgb.data() + static_cast<std::size_t>(picture::height - 1 - r) * picture::width * 3;
+            for (long col = c0; col <= c1; ++col) std::memcpy(row + col * 3, rgb, 3);
+        }
+    }
+}
+
+namespace {
+
+struct pngfailure {
+    std::string why;
+};
+
+void onpngerror(png_structp png, png_const_charp message) {
+    static_cast<pngfailure*>(png_get_error_ptr(png))->why = message != nullptr ? message : "libpng failed";
+    png_longjmp(png, 1);
+}
+
+void onpngwarning(png_structp, png_const_charp) {}
+
+// Everything libpng does happens here, apart from any C++ object with a
+// destructor, since an error leaves by longjmp.
+bool encode(const picture& pic, std::FILE* file, pngfailure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onpngerror, onpngwarning);
+    if (png == nullptr) {
+        failure.why = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        if (failure.why.empty()) failure.why = "out of memory";
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, picture::width, picture::height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int r = 0; r < picture::height; ++r)
+        png_write_row(png, pic.rgb.data() + static_cast<std::size_t>(r) * picture::width * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool writepng(const picture& pic, const std::string& path, std::string& why) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; a picture gets the permissions any new
+    // file of the user gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        why = std::strerror(errno);
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    pngfailure failure;
+    bool ok = encode(pic, file, failure);
+    if (!ok) why = failure.why;
+    if (ok && std::fflush(file) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (std::fclose(file) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace fluid

@@ -1,0 +1,31 @@
+// The window's frame drawn without OpenGL: the particles as the window shows
+// them, in memory, and written to a PNG file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fluid {
+
+// A frame of the window: rows from the top, three bytes (red, green, blue)
+// a pixel.
+struct picture {
+    static constexpr int width = 1024;   // pixels, the window's client area
+    static constexpr int height = 768;
+    std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3);
+};
+
+// One colour component as the framebuffer stores it: clamped to [0, 1] and
+// converted to 8 bits.
+std::uint8_t colourbyte(float component);
+
+// Draws every live particle onto black, as drawpoints does in the window.
+void drawpicture(picture& to);
+
+// Writes `pic` as an 8-bit RGB PNG to `path`, by way of a temporary file in
+// the same folder that is renamed into place, so that `path` never holds a
+// part-written picture. On failure returns false and says why in `why`.
+bool writepng(const picture& pic, const std::string& path, std::string& why);
+
+}  // namespace fluid

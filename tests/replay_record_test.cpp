@@ -1,0 +1,127 @@
+// The script commands that recordings and pictures brought: the window's
+// start, pointer moves within a frame, pictures, and the recording's own
+// first line.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/random.h"
+#include "runner.h"
+#include "sim/frame.h"
+#include "sim/records.h"
+#include "support.h"
+#include "tools/replay/replay.h"
+#include "tools/replay/script.h"
+
+namespace fluid::testing {
+namespace {
+
+TEST_F(replay, new_commands_bad_lines_are_named_and_nothing_runs) {
+    struct {
+        const char* text;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"pointer 1 2 at\n", 1, "N is missing"},
+        {"pointer 1 2 by 3\n", 1, "extra word 'by'"},
+        {"pointer 1 2 at 0\n", 1, "N '0' is out of range 1.."},
+        {"pointer 1 2 at 5 6\n", 1, "extra word '6'"},
+        {"pointer 1 2 at 5\npointer 1 2 at 5\n", 2, "after a move at reading 5"},
+        {"start 3\n", 1, "extra"},
+        {"picture\n", 1, "FILE.png is missing"},
+        {"picture frame.jpg\n", 1, "does not end in .png"},
+        {"picture /no/such/folder/frame.png\n", 1, "No such file"},
+        {"frames 1\npicture /etc/passwd/frame.png\n", 2, "not a folder"},
+        {"point 1 1\nrecording 1\n", 2, "before every other"},
+        {"recording 2\n", 1, "not known"},
+        {"# a recording\nrecording 1\nframes 1\nframes 2", 4, "cut off"},
+    };
+    for (const auto& c : cases) {
+        const result r = script(c.text);
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << " -> " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.text << " -> " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+    // Without `recording 1` a last line without its line end is whole.
+    EXPECT_EQ(script("frames 1\nframes 2").status, 0);
+}
+
+// A pointer move within a frame reaches the readings from its own on; a move
+// the frame did not reach stands from the end of the frame.
+TEST(pointerat, moves_reach_the_readings_from_theirs_on) {
+    const char* text =
+        "point 200 200\npoint 200 260\nhold left\npointer 100 230\n"
+        "pointer 300 230 at 3\n"  // particle 0 reads 1 and 2, particle 1 reads 3 and 4
+        "frames 1\npointer 100 230 at 99\nframes 1\n";
+    std::vector<fluid::replay::command> script;
+    fluid::replay::scripterror err;
+    ASSERT_TRUE(fluid::replay::readscript(text, script, err)) << err.message;
+    capturedconsole out;
+    fluid::replay::player play(script, stdout, out);
+    ASSERT_EQ(play.next(), fluid::replay::player::result::frame);
+    EXPECT_LT(allpoints[0].fx, 0.0f) << "particle 0 pulled left, to (100, 230)";
+    EXPECT_GT(allpoints[1].fx, 0.0f) << "particle 1 pulled right, to (300, 230)";
+    ASSERT_EQ(play.next(), fluid::replay::player::result::frame);
+    EXPECT_GT(allpoints[0].fx, 0.0f) << "the second frame starts where the first one left the pointer";
+    EXPECT_GT(allpoints[1].fx, 0.0f);
+    EXPECT_EQ(play.next(), fluid::replay::player::result::ended);
+    resetworld();
+}
+
+// The window's start: the same particle as the window program's start scene,
+// and the generator goes on from where the scene left it.
+TEST_F(replay, start_is_the_window_programs_first_particle) {
+    platform::random rng;
+    startscene(rng);
+    char expect[200];
+    std::snprintf(expect, sizeof expect, "0 %a %a", static_cast<double>(allpoints[0].x),
+                  static_cast<double>(allpoints[0].y));
+    resetworld();
+    const result r = script("start\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(expect, 0), 0u) << r.out;
+
+    const result poured = script("start\nhold a\nframes 2\ndump\n");
+    const result again = script("recording 1\nstart\nhold a\nframes 2\ndump\n");
+    EXPECT_EQ(poured.out, again.out);
+    EXPECT_EQ(std::count(poured.out.begin(), poured.out.end(), '\n'), 13);
+}
+
+TEST_F(replay, picture_is_a_png_of_the_window_size_written_whole) {
+    const std::string png = dir + "/frame.png";
+    const result r = script("block 100 100 10 10 6\nframes 5\npicture " + png + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(png);
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    // Width and height, big-endian, in the header chunk.
+    EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x04\0\0\0\x03\0", 8));
+    EXPECT_NE(std::system(("ls -A '" + dir + "' | grep -q XXXX").c_str()), 0) << "no temporary left";
+
+    // A folder in the picture's place is not replaced, and nothing runs.
+    ASSERT_EQ(std::system(("mkdir '" + dir + "/folder.png'").c_str()), 0);
+    const result folder = script("point 1 1\ndump\npicture " + dir + "/folder.png\n");
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_NE(folder.err.find("line 3: cannot write the picture"), std::string::npos) << folder.err;
+}
+
+TEST_F(replay, help_version_and_unknown_options) {
+    const result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: fluid-replay", 0), 0u);
+    EXPECT_NE(help.out.find("picture FILE.png"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("fluid-replay ", 0), 0u);
+    const result unknown = run("--frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("--frobnicate"), std::string::npos);
+    EXPECT_EQ(unknown.err.find('\n'), unknown.err.size() - 1) << "one line: " << unknown.err;
+}
+
+}  // namespace
+}  // namespace fluid::testing

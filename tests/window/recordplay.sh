@@ -1,0 +1,265 @@
+#!/usr/bin/env bash
+# Recording, playing and pictures, end to end: the window program in a private
+# Xvfb driven by real X input, checked against fluid-replay.
+# Usage: recordplay.sh SCENARIO FLUID REPLAY XPROBE
+set -euo pipefail
+scenario=$1
+FLUID=$(realpath "$2")
+REPLAY=$(realpath "$3")
+XPROBE=$(realpath "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+
+check() {  # check DESCRIPTION CONDITION...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else fail "$what"; fi
+}
+
+# Waits for the program to end; sets rc to its exit status.
+wait_exit() {
+    timeout 30 tail --pid="$fluid_pid" -f /dev/null || fail "the program did not end"
+    rc=0
+    wait "$fluid_pid" || rc=$?
+    fluid_pid=""
+}
+
+# The lines of a file, the last one counted even without its line end.
+linecount() { awk 'END { print NR }' "$1"; }
+
+case "$scenario" in
+record)
+    start_xvfb
+    start_fluid --record "$harness_tmp/rec.rp"
+    started=$(now)
+
+    # Pour while the pointer moves, then pull and swirl while it moves, with
+    # reports along the way and a focus change in the middle.
+    xdotool mousemove --window "$win" 200 150 keydown a
+    for x in 220 260 300 340 380 420 460 500; do
+        xdotool mousemove --window "$win" "$x" $((x / 2 + 60))
+        sleep 0.1
+    done
+    xdotool key space
+    "$XPROBE" decoy >"$harness_tmp/decoy" &
+    decoy_pid=$!
+    n=0
+    until [ -s "$harness_tmp/decoy" ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "the decoy window did not open"
+        sleep 0.05
+    done
+    xdotool windowfocus --sync "$(cat "$harness_tmp/decoy")"
+    sleep 0.2
+    xdotool windowfocus --sync "$win"
+    xdotool keyup a keydown a
+    sleep 0.5
+    xdotool keyup a
+    xdotool mousemove --window "$win" 400 450 mousedown 1
+    for x in 420 450 480 510 540 570 600; do
+        xdotool mousemove --window "$win" "$x" 450
+        sleep 0.05
+    done
+    xdotool key space mousedown 3
+    for x in 580 560 540 520 500 480 460 440 420; do
+        xdotool mousemove --window "$win" "$x" $((900 - x))
+        sleep 0.05
+    done
+    xdotool mouseup 1 key space
+    for x in 440 460 480 500 520 540 560; do
+        xdotool mousemove --window "$win" "$x" 470
+        sleep 0.03
+    done
+    xdotool mouseup 3 key space
+    sleep 0.2
+    # The program writes the recording at least every second, and the
+    # file ends at a line's end whenever it is read.
+    sleep 1.1
+    check "the recording is written while the program runs" [ -s "$harness_tmp/rec.rp" ]
+    check "and ends at a line's end" [ "$(tail -c1 "$harness_tmp/rec.rp" | od -An -c | tr -d ' ')" = '\n' ]
+    xdotool key Escape
+    wait_exit
+    seconds=$(awk -v a="$started" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
+    check "exit status 0 after Escape" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+
+    rec=$harness_tmp/rec.rp
+    reports=$(grep -c '^||||' "$harness_tmp/out" || true)
+    frames=$(awk '$1 == "frames" { n += $2 } END { print n }' "$rec")
+    echo "recording: $(wc -c <"$rec") bytes, $(linecount "$rec") lines, $frames frames in $seconds s, $reports reports"
+    echo "  moves within a frame: $(grep -c ' at ' "$rec" || true); holds: $(grep -c '^hold' "$rec" || true)"
+    check "four reports or more" [ "$reports" -ge 4 ]
+    check "it holds the pouring and both buttons" grep -q '^hold a' "$rec"
+    check "  the left button" grep -q '^hold left' "$rec"
+    check "  the right button" grep -q '^hold right' "$rec"
+    check "it starts from the window's start" [ "$(head -n2 "$rec" | tr '\n' ' ')" = "recording 1 start " ]
+    check "it ends with the Escape" [ "$(tail -n2 "$rec" | tr '\n' ' ')" = "hit escape frames 1 " ]
+
+    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" || fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
+    check "its replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+
+    # A recording cut anywhere replays up to its last whole line or is
+    # rejected at the cut line.
+    size=$(wc -c <"$rec")
+    for cut in $(shuf -i 1-$((size - 1)) -n 12) $(grep -bo $'\n' "$rec" | sed -n '3p;$p' | cut -d: -f1); do
+        head -c "$cut" "$rec" >"$harness_tmp/cut.rp"
+        rc=0
+        "$REPLAY" "$harness_tmp/cut.rp" >"$harness_tmp/cut.out" 2>"$harness_tmp/cut.err" || rc=$?
+        if [ "$(tail -c1 "$harness_tmp/cut.rp" | od -An -c | tr -d ' ')" = '\n' ]; then
+            [ "$rc" -eq 0 ] || fail "cut at $cut, a line's end, is rejected: $(cat "$harness_tmp/cut.err")"
+            [ "$(head -c "$(wc -c <"$harness_tmp/cut.out")" "$harness_tmp/out" | cmp - "$harness_tmp/cut.out" && echo same)" = same ] ||
+                fail "cut at $cut: the output is not the start of the window's"
+        else
+            [ "$rc" -eq 2 ] || fail "cut at $cut, within a line, gives status $rc"
+            grep -q "line $(linecount "$harness_tmp/cut.rp"): .*cut off" "$harness_tmp/cut.err" ||
+                fail "cut at $cut: the message does not name the cut line: $(cat "$harness_tmp/cut.err")"
+            [ ! -s "$harness_tmp/cut.out" ] || fail "cut at $cut: rejected, yet it printed"
+        fi
+    done
+    echo "ok: recordings cut at 14 places replay up to their last whole line or are rejected at the cut"
+    ;;
+
+play)
+    # Scripts with errors: fluid-replay's message, exit 2, no window (no
+    # display is needed to see it).
+    printf 'point 1 1\nframes 2\npointer 5\n' >"$harness_tmp/bad.rp"
+    rc=0
+    env -u DISPLAY "$FLUID" --play "$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.err" || rc=$?
+    "$REPLAY" "$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.replay.err" || true
+    check "a bad script: exit 2 before a window opens" [ "$rc" -eq 2 ]
+    check "  with fluid-replay's message" [ "$(sed 's/^fluid: //' "$harness_tmp/bad.err")" = "$(sed 's/^fluid-replay: //' "$harness_tmp/bad.replay.err")" ]
+
+    start_xvfb
+    cat >"$harness_tmp/play.rp" <<'SCRIPT'
+start
+block 300 450 30 12 6
+frames 40
+pointer 150 100
+hold a
+frames 25
+pointer 170 110 at 7
+frames 1
+hit space
+frames 10
+release a
+dump
+pointer 400 500
+hold left
+frames 30
+pointer 500 500 at 900
+hold right
+hit space
+frames 30
+release left
+release right
+hit space
+frames 5
+dump
+hit escape
+frames 1
+frames 100
+SCRIPT
+    "$REPLAY" "$harness_tmp/play.rp" >"$harness_tmp/replayed"
+    start_fluid --play "$harness_tmp/play.rp"
+    wait_exit
+    check "the script's 'hit escape' ends the program with 0" [ "$rc" -eq 0 ]
+    check "it prints what fluid-replay prints, dumps and reports alike" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+
+    # A script without an Escape hands the fluid over to the user.
+    printf 'start\nframes 2\nhit space\nframes 1\n' >"$harness_tmp/short.rp"
+    start_fluid --play "$harness_tmp/short.rp"
+    sleep 0.3
+    check "after the script the program goes on" kill -0 "$fluid_pid"
+    n=$(report_count)
+    check "and answers the user's space bar" [ "$n" -eq 1 ]
+    xdotool key Escape
+    wait_exit
+    check "and the user's Escape" [ "$rc" -eq 0 ]
+    ;;
+
+picture)
+    # The window's own pixels, read back before the swap, against the
+    # picture the program draws: a few thousand particles, some beyond every
+    # edge, some on the 1/512-pixel ties the snapping makes.
+    start_xvfb
+    cat >"$harness_tmp/pic.rp" <<'SCRIPT'
+start
+block 20 200 60 40 4.1
+block 1021.7 765.3 3 3 0.3
+block -3.1 -2.9 3 3 1.25
+block -4 400 2 2 1.5
+block 300.5 100.5 4 4 0.00390625
+block 400.25 100.75 4 4 0.001953125
+block 600.998046875 100.001953125 4 4 0.0009765625
+point 1026 400
+point 500 770
+picture window-0.png
+pointer 300 150
+hold a
+frames 60
+picture window-1.png
+release a
+pointer 500 600
+hold right
+frames 40
+release right
+hold left
+frames 25
+picture window-2.png
+hit escape
+frames 1
+SCRIPT
+    mkdir "$harness_tmp/window" "$harness_tmp/drawn"
+    (cd "$harness_tmp/drawn" && "$REPLAY" ../pic.rp >/dev/null) || fail "fluid-replay could not draw the pictures"
+    cd "$harness_tmp/window"
+    start_fluid --play ../pic.rp --readback
+    wait_exit
+    cd - >/dev/null
+    check "the window played the script" [ "$rc" -eq 0 ]
+    for n in 0 1 2; do
+        p=window-$n.png
+        [ -s "$harness_tmp/window/$p" ] || fail "the window wrote no $p"
+        if cmp -s "$harness_tmp/window/$p" "$harness_tmp/drawn/$p"; then
+            echo "ok: $p: the drawn picture is the window's frame, pixel for pixel"
+        else
+            d=$(compare -metric AE "$harness_tmp/window/$p" "$harness_tmp/drawn/$p" null: 2>&1 || true)
+            fail "$p: $d pixels differ between the window's frame and the drawn picture"
+        fi
+    done
+    ;;
+
+options)
+    # The command lines of both programs: help and version on stdout with 0,
+    # anything unknown one line on stderr with 2, before any window opens.
+    for prog in "$FLUID" "$REPLAY"; do
+        name=$(basename "$prog")
+        out=$(env -u DISPLAY "$prog" --help) || fail "$name --help fails"
+        check "$name --help shows its usage" grep -q "^usage: $name" <<<"$out"
+        out=$(env -u DISPLAY "$prog" --version) || fail "$name --version fails"
+        check "$name --version shows its version" grep -Eq "^$name [0-9]+\.[0-9]+" <<<"$out"
+        rc=0
+        env -u DISPLAY "$prog" --frobnicate >/dev/null 2>"$harness_tmp/err" || rc=$?
+        check "$name --frobnicate: status 2" [ "$rc" -eq 2 ]
+        check "  and one line on stderr" [ "$(wc -l <"$harness_tmp/err")" -eq 1 ]
+    done
+    rm -f "$harness_tmp/err"
+    for bad in "$harness_tmp/no/such/folder/rec.rp" "$harness_tmp" "--record"; do
+        rc=0
+        if [ "$bad" = --record ]; then
+            env -u DISPLAY "$FLUID" --record >/dev/null 2>"$harness_tmp/err" || rc=$?
+        else
+            env -u DISPLAY "$FLUID" --record "$bad" >/dev/null 2>"$harness_tmp/err" || rc=$?
+        fi
+        check "--record ${bad#$harness_tmp}: status 2, before a window (none is there to open)" [ "$rc" -eq 2 ]
+        check "  one line on stderr" [ "$(wc -l <"$harness_tmp/err")" -eq 1 ]
+    done
+    ;;
+
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+echo "PASS: $scenario"

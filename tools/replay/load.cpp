@@ -1,0 +1,39 @@
+#include "tools/replay/load.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/replay/replay.h"
+
+namespace fluid::replay {
+
+bool loadscript(const std::string& path, std::vector<command>& out, std::string& message) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        message = "cannot read " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (!file) {
+        message = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    text << file.rdbuf();  // an empty file sets the failbit of `text` only
+    if (file.bad()) {
+        message = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    scripterror err;
+    if (!readscript(text.str(), out, err) || !checkpictures(out, err)) {
+        message = path + ": line " + std::to_string(err.line) + ": " + err.message;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace fluid::replay
