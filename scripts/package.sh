@@ -100,6 +100,13 @@ for script in testdata/golden/*.rp; do
 done
 ok "installed fluid-replay reproduces $(ls testdata/golden/*.rp | wc -l) golden scripts byte for byte"
 
+# Both programs give the package's version, which comes from the same place.
+for program in fluid fluid-replay; do
+    said=$("/usr/bin/$program" --version) || fail "$program --version"
+    [ "$said" = "$program ${version%-*}" ] || fail "$program --version says '$said', the package is $version"
+done
+ok "fluid --version and fluid-replay --version say ${version%-*}"
+
 # Both manual pages render without a warning, and man finds them by name.
 for page in fluid fluid-replay; do
     file=$(man -w "$page") || fail "man does not find $page"
