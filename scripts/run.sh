@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up everything (Debian packages, build) and runs the program.
+# Installs what building and running needs (Debian packages), builds, and
+# runs the program.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-bash "$here/scripts/setup.sh" "$here/build"
+bash "$here/scripts/setup.sh" --run "$here/build"
 exec "$here/build/fluid"

@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need,
+# Installs the Debian packages the build, the programs and the tests need,
 # skipping those already present, and configures and builds the project.
-# Usage: scripts/setup.sh [BUILD_DIR]   (default: build)
+# With --run, only what building and running the programs needs; the tests
+# and the benchmark are then built only if their libraries are already there.
+# Usage: scripts/setup.sh [--run] [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+runonly=no
+if [ "${1:-}" = "--run" ]; then runonly=yes; shift; fi
 build=${1:-$here/build}
 
-# compiler and build; tests and benchmark; window and OpenGL; tests in a real
-# X server; sanitizer and fuzzing builds.
-packages=(
+# Building and running: compiler and build; GLFW and OpenGL with Mesa's
+# drivers (for a machine without a vendor's); libpng for pictures.
+runpackages=(
   build-essential cmake
+  libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libpng-dev
+)
+# The tests and the benchmark besides: their libraries; tests in a real X
+# server (Xvfb, X input events, the window's pixels read back); sanitizer
+# and fuzzing builds.
+testpackages=(
   libgtest-dev libbenchmark-dev
-  libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libx11-dev libpng-dev
-  xvfb xauth xdotool x11-apps imagemagick libxdamage-dev
+  libx11-dev libxdamage-dev xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
 )
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+packages=("${runpackages[@]}")
+[ $runonly = yes ] || packages+=("${testpackages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -32,5 +45,11 @@ else
   echo "setup: all Debian packages present"
 fi
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+options=(-DFLUID_TESTS=ON -DFLUID_BENCH=ON)
+if [ $runonly = yes ]; then
+  options=(-DFLUID_TESTS=OFF -DFLUID_BENCH=OFF)
+  installed libgtest-dev && installed libx11-dev && installed libxdamage-dev && options[0]=-DFLUID_TESTS=ON
+  installed libbenchmark-dev && options[1]=-DFLUID_BENCH=ON
+fi
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)"
