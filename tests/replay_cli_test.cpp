@@ -1,5 +1,7 @@
 // fluid-replay as a command-line program: what it reads, its exact
 // messages, dumps in decimal, and its progress line on a terminal.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -141,7 +143,14 @@ TEST(progressline, frames_particles_rate_and_time_left) {
 // and erased at the end; the file sees nothing; standard output is the same.
 TEST_F(replay, progress_on_a_terminal_only) {
     if (std::system("script --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
-    const std::string rp = write("long.rp", "block 100 400 40 25 6\nframes 8000\nhit space\nframes 1\ndump\n");
+    // A run of about two and a half seconds on this machine, whatever its
+    // speed (and under sanitizers): 1,000 frames timed first.
+    const std::string scene = "block 100 400 40 25 6\nframes ";
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(script(scene + "1000\n").status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto frames = static_cast<long long>(std::max(4000.0, 1000 * 2.5 / seconds));
+    const std::string rp = write("long.rp", scene + std::to_string(frames) + "\nhit space\nframes 1\ndump\n");
     const std::string cmd = "script -qec \"" + std::string(FLUID_REPLAY_BIN) + " '" + rp + "' > '" + dir +
                             "/ttyout'\" /dev/null > '" + dir + "/tty' 2>&1 < /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -161,7 +170,7 @@ TEST_F(replay, progress_on_a_terminal_only) {
     EXPECT_EQ(tty.find_first_not_of(' ', lastshown + 1), tty.size() - 1) << "the line is erased at the end";
     const std::string first = tty.substr(1, tty.find('\r', 1) - 1);
     EXPECT_EQ(first.rfind("frame ", 0), 0u) << first;
-    EXPECT_NE(first.find(" of 8001, 1000 particles, "), std::string::npos) << first;
+    EXPECT_NE(first.find(" of " + std::to_string(frames + 1) + ", 1000 particles, "), std::string::npos) << first;
     EXPECT_NE(first.find(" frames/s, "), std::string::npos) << first;
     EXPECT_NE(first.find(" left"), std::string::npos) << first;
 }
