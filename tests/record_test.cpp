@@ -1,0 +1,141 @@
+// The recorder: a session whose input changes at any query, the pointer
+// within a step included, recorded and replayed, gives the same particles to
+// the bit and the same report lines.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "platform/recorder.h"
+#include "runner.h"
+#include "sim/frame.h"
+#include "sim/records.h"
+#include "support.h"
+#include "tools/replay/replay.h"
+#include "tools/replay/script.h"
+
+namespace fluid::testing {
+namespace {
+
+// A user who changes things at any query: the pointer jumps between any two
+// readings, keys and buttons go up and down, the space bar is pressed now
+// and then; Escape comes when asked for.
+class restlessuser final : public platform::input {
+public:
+    explicit restlessuser(unsigned seed) : gen_(seed) {}
+    int keyhit(int key) override {
+        if (key == platform::key_escape) return quit ? 1 : 0;
+        if (key == platform::key_space) return chance(8) ? 1 + chance(4) : 0;
+        return 0;
+    }
+    int keydown(int key) override {
+        if (key == platform::key_a && chance(6)) a_ = !a_;
+        return key == platform::key_a ? a_ : 0;
+    }
+    int buttondown(int button) override {
+        if (chance(10)) b_[button & 3] = !b_[button & 3];
+        return b_[button & 3];
+    }
+    int pointerx() override {
+        wander();
+        return x_;
+    }
+    int pointery() override {
+        wander();
+        return y_;
+    }
+    bool quit = false;
+
+private:
+    bool chance(int in) { return std::uniform_int_distribution<int>(0, in - 1)(gen_) == 0; }
+    void wander() {
+        if (chance(40)) x_ = std::uniform_int_distribution<int>(-100, 1100)(gen_);
+        if (chance(40)) y_ = std::uniform_int_distribution<int>(-100, 800)(gen_);
+    }
+    std::mt19937 gen_;
+    int a_ = 0, b_[4] = {0, 0, 0, 0};
+    int x_ = 0, y_ = 0;
+};
+
+class tickingclock final : public platform::clock {
+public:
+    std::uint32_t now() override { return t_ += 3; }
+    void sleep(std::uint32_t) override {}
+
+private:
+    std::uint32_t t_ = 0;
+};
+
+struct particle {
+    std::uint32_t x, y, vx, vy, rho;
+    bool operator==(const particle& o) const {
+        return x == o.x && y == o.y && vx == o.vx && vy == o.vy && rho == o.rho;
+    }
+};
+
+std::uint32_t bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+std::vector<particle> snapshot() {
+    std::vector<particle> s;
+    for (std::int32_t i = 0; i <= lastpoint; ++i) {
+        const point& p = allpoints[i];
+        s.push_back({bits(p.x), bits(p.y), bits(p.vx), bits(p.vy), bits(p.rho)});
+    }
+    return s;
+}
+
+TEST_F(replay, a_recorded_session_replays_to_the_bit) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const std::string path = dir + "/session" + std::to_string(seed) + ".rp";
+        std::vector<std::vector<particle>> live;
+        capturedconsole liveout;
+        {
+            std::string why;
+            auto file = platform::recordfile::create(path, why);
+            ASSERT_TRUE(file) << why;
+            restlessuser user(seed);
+            tickingclock clock;
+            platform::recordinput in(user, clock, *file);
+            file->line("recording 1");
+            file->line("start");
+            platform::random rng;
+            startscene(rng);
+            for (int frame = 0; frame < 150; ++frame) {
+                user.quit = frame == 149;
+                const bool more = runframe(in, liveout, rng);
+                in.endframe();
+                if (!more) break;
+                live.push_back(snapshot());
+            }
+            ASSERT_TRUE(in.finish()) << file->failure;
+        }
+        const std::string text = slurp(path);
+        EXPECT_NE(text.find(" at "), std::string::npos) << "moves within a step";
+        EXPECT_NE(text.find("hold right"), std::string::npos);
+
+        std::vector<fluid::replay::command> script;
+        fluid::replay::scripterror err;
+        ASSERT_TRUE(fluid::replay::readscript(text, script, err)) << "line " << err.line << ": " << err.message;
+        capturedconsole replayout;
+        fluid::replay::player play(script, stdout, replayout);
+        std::size_t frame = 0;
+        for (fluid::replay::player::result r; (r = play.next()) == fluid::replay::player::result::frame; ++frame) {
+            ASSERT_LT(frame, live.size());
+            ASSERT_TRUE(snapshot() == live[frame]) << "seed " << seed << ": the particles differ after frame " << frame;
+        }
+        EXPECT_EQ(frame, live.size()) << "seed " << seed;
+        EXPECT_EQ(replayout.lines, liveout.lines) << "seed " << seed;
+        EXPECT_GT(liveout.lines.size(), 12u);
+        resetworld();
+    }
+}
+
+}  // namespace
+}  // namespace fluid::testing
