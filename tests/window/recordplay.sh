@@ -25,6 +25,19 @@ wait_exit() {
     fluid_pid=""
 }
 
+# Presses the space bar and waits for the report, so that a focus change or
+# the end of the session cannot overtake the press.
+space() {
+    local before n=0
+    before=$(grep -c '^||||' "$harness_tmp/out" || true)
+    xdotool key space
+    until [ "$(grep -c '^||||' "$harness_tmp/out" || true)" -gt "$before" ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "no report after the space bar"
+        sleep 0.02
+    done
+}
+
 # The lines of a file, the last one counted even without its line end.
 linecount() { awk 'END { print NR }' "$1"; }
 
@@ -41,7 +54,7 @@ record)
         xdotool mousemove --window "$win" "$x" $((x / 2 + 60))
         sleep 0.1
     done
-    xdotool key space
+    space
     "$XPROBE" decoy >"$harness_tmp/decoy" &
     decoy_pid=$!
     n=0
@@ -61,17 +74,20 @@ record)
         xdotool mousemove --window "$win" "$x" 450
         sleep 0.05
     done
-    xdotool key space mousedown 3
+    space
+    xdotool mousedown 3
     for x in 580 560 540 520 500 480 460 440 420; do
         xdotool mousemove --window "$win" "$x" $((900 - x))
         sleep 0.05
     done
-    xdotool mouseup 1 key space
+    xdotool mouseup 1
+    space
     for x in 440 460 480 500 520 540 560; do
         xdotool mousemove --window "$win" "$x" 470
         sleep 0.03
     done
-    xdotool mouseup 3 key space
+    xdotool mouseup 3
+    space
     sleep 0.2
     # The program writes the recording at least every second, and the
     # file ends at a line's end whenever it is read.
@@ -102,7 +118,7 @@ record)
     # A recording cut anywhere replays up to its last whole line or is
     # rejected at the cut line.
     size=$(wc -c <"$rec")
-    for cut in $(shuf -i 1-$((size - 1)) -n 12) $(grep -bo $'\n' "$rec" | sed -n '3p;$p' | cut -d: -f1); do
+    for cut in 5 $(shuf -i 1-$((size - 1)) -n 12) $(grep -bo $'\n' "$rec" | sed -n '3p;$p' | cut -d: -f1); do
         head -c "$cut" "$rec" >"$harness_tmp/cut.rp"
         rc=0
         "$REPLAY" "$harness_tmp/cut.rp" >"$harness_tmp/cut.out" 2>"$harness_tmp/cut.err" || rc=$?
@@ -112,12 +128,14 @@ record)
                 fail "cut at $cut: the output is not the start of the window's"
         else
             [ "$rc" -eq 2 ] || fail "cut at $cut, within a line, gives status $rc"
-            grep -q "line $(linecount "$harness_tmp/cut.rp"): .*cut off" "$harness_tmp/cut.err" ||
+            # Within the first line the recording is not yet known for one,
+            # and the cut word itself is the error.
+            grep -q "line $(linecount "$harness_tmp/cut.rp"): " "$harness_tmp/cut.err" ||
                 fail "cut at $cut: the message does not name the cut line: $(cat "$harness_tmp/cut.err")"
             [ ! -s "$harness_tmp/cut.out" ] || fail "cut at $cut: rejected, yet it printed"
         fi
     done
-    echo "ok: recordings cut at 14 places replay up to their last whole line or are rejected at the cut"
+    echo "ok: recordings cut at 15 places replay up to their last whole line or are rejected at the cut"
     ;;
 
 play)
