@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sim/numbertext.h"
 #include "sim/numeric.h"
 #include "sim/step.h"
 
@@ -13,11 +14,7 @@ namespace fluid {
 
 namespace {
 
-std::string floattext(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%#.9g", static_cast<double>(v));
-    return buf;
-}
+std::string floattext(float v) { return numbertext("%#.9g", static_cast<double>(v)); }
 
 }  // namespace
 

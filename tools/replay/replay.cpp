@@ -11,6 +11,7 @@
 #include "platform/headless.h"
 #include "platform/random.h"
 #include "sim/frame.h"
+#include "sim/numbertext.h"
 #include "sim/records.h"
 
 namespace fluid::replay {
@@ -23,17 +24,22 @@ int& keystate(platform::scriptedinput& in, key which) {
 }
 }  // namespace
 
+// One line a particle: its ID, twelve fields, its neighbour count. The
+// fields in hexadecimal floating point (exact), or in decimal with nine
+// significant digits, which tell every float apart (FLT_DECIMAL_DIG).
 void dump(std::FILE* to, bool decimal) {
-    // %.9g: nine significant digits tell every float apart (FLT_DECIMAL_DIG).
-    const char* format = decimal ? "%d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %d\n"
-                                 : "%d %a %a %a %a %a %a %a %a %a %a %a %a %d\n";
+    const char* format = decimal ? "%.9g" : "%a";
+    char line[512];
     for (std::int32_t i = 0; i <= lastpoint; ++i) {
         const point& p = allpoints[i];
-        std::fprintf(to, format, p.ID, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.fx),
-                     static_cast<double>(p.fy), static_cast<double>(p.vx), static_cast<double>(p.vy),
-                     static_cast<double>(p.ox), static_cast<double>(p.oy), static_cast<double>(p.rho),
-                     static_cast<double>(p.rho_near), static_cast<double>(p.press), static_cast<double>(p.press_near),
-                     p.neighborcnt);
+        const float fields[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
+        std::size_t n = static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d", p.ID));
+        for (const float f : fields) {
+            line[n++] = ' ';
+            n += numbertext(line + n, sizeof line - n, format, static_cast<double>(f));
+        }
+        n += static_cast<std::size_t>(std::snprintf(line + n, sizeof line - n, " %d\n", p.neighborcnt));
+        std::fwrite(line, 1, n, to);
     }
     std::fflush(to);
 }
