@@ -1,8 +1,6 @@
 // fluid: the window program. Without options, the fluid from its start scene
 // until Escape; see options.cpp for the rest.
-#include <cfenv>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,28 +10,13 @@
 #include "platform/console.h"
 #include "platform/random.h"
 #include "platform/recorder.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "tools/replay/load.h"
 
-namespace {
-
-// Round to nearest even and no floating-point traps: a division by zero in
-// the model gives an infinity and the program goes on.
-void setupfloatingpoint() {
-    std::fesetround(FE_TONEAREST);
-    fedisableexcept(FE_ALL_EXCEPT);
-}
-
-std::string programname(const char* path) {
-    if (path == nullptr || *path == '\0') return "fluid";
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    setupfloatingpoint();
+    fluid::platform::setupfloatingpoint();
+    fluid::platform::binarystdio();
 
     // The command line, then the files it names, all before a window opens.
     fluid::app::options opt;
@@ -64,9 +47,11 @@ int main(int argc, char** argv) {
         return fluid::app::exitusage;
     }
 
+    // Frames are paced by sleeping; sleeps must be as fine as a millisecond.
+    const fluid::platform::timerresolution finetimer;
     // The title is the program's own name, what a desktop shows for a window
     // whose program gave it none.
-    auto win = fluid::platform::window::open(programname(argv[0]), why);
+    auto win = fluid::platform::window::open(fluid::platform::programname(argv[0], "fluid"), why);
     if (!win) {
         std::fprintf(stderr, "fluid: %s\n", why.c_str());
         return 1;

@@ -20,16 +20,16 @@ inline std::int32_t msbetween(std::uint32_t from, std::uint32_t to) {
     return static_cast<std::int32_t>(to - from);  // modular on every compiler we build with
 }
 
-// The system's monotonic clock. Linux timers already resolve well below a
-// millisecond, so there is no timer resolution to raise or restore.
+// The system's monotonic clock, precise to the millisecond. Its sleeps are
+// as fine only while a timerresolution (platform/system.h) is held.
 class systemclock final : public clock {
 public:
     std::uint32_t now() override;
     void sleep(std::uint32_t ms) override;
 };
 
-// The kernel's tick count in milliseconds: it moves only once every few
-// milliseconds (every 4 at 250 Hz), but reading it costs a few nanoseconds against
+// A tick count in milliseconds: it may move only once every few milliseconds
+// (Linux's, every 4 at 250 Hz), but reading it costs a few nanoseconds against
 // about 30 for the precise clock. It gates work that may be done at most
 // once per millisecond and is asked about tens of thousands of times a frame.
 class tickclock final : public clock {

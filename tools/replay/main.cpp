@@ -1,17 +1,12 @@
 // fluid-replay [SCRIPT | -]: runs a script on the simulation without a window.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/system.h"
 #include "tools/replay/progress.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
@@ -20,63 +15,6 @@ namespace {
 
 constexpr int exitbadscript = 2;
 constexpr int exitoutofmemory = 3;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define FLUID_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define FLUID_SANITIZED 1
-#endif
-#endif
-
-// Linux lets a process allocate far beyond its memory and kills it later.
-// Capping the address space at the memory available when the run starts
-// turns a runaway script into an allocation failure, which the runner
-// reports, instead of a kill. Sanitizer runtimes reserve huge address
-// ranges, so they go without.
-#ifndef FLUID_SANITIZED
-rlim_t availablememory() {
-    std::ifstream meminfo("/proc/meminfo");
-    for (std::string line; std::getline(meminfo, line);) {
-        unsigned long long kib = 0;
-        if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return static_cast<rlim_t>(kib) * 1024;
-    }
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pagesize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pagesize <= 0) return RLIM_INFINITY;
-    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(pagesize);
-}
-
-void capmemory() {
-    const rlim_t cap = availablememory();
-    rlimit lim{};
-    if (cap == RLIM_INFINITY || getrlimit(RLIMIT_AS, &lim) != 0) return;
-    if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > cap) {
-        lim.rlim_cur = cap;
-        setrlimit(RLIMIT_AS, &lim);
-    }
-}
-#else
-void capmemory() {}
-#endif
-
-// Reads all of `fd` into `text`. Returns 0, or the error that stopped it:
-// anything that is not a readable stream of bytes (a directory, say) fails.
-int readall(int fd, std::string& text) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    static char buf[1 << 16];
-    for (;;) {
-        const ssize_t got = read(fd, buf, sizeof buf);
-        if (got > 0)
-            text.append(buf, static_cast<std::size_t>(got));
-        else if (got == 0)
-            return 0;
-        else if (errno != EINTR)
-            return errno;
-    }
-}
 
 // The report's lines erase the progress line first, in case both go to the
 // same terminal.
@@ -119,6 +57,8 @@ constexpr const char* usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    fluid::platform::setupfloatingpoint();
+    fluid::platform::binarystdio();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
@@ -140,19 +80,12 @@ int main(int argc, char** argv) {
     }
     std::string text;
     std::string name = "standard input";
-    int error = 0;
+    const char* path = nullptr;
     if (argc == 2 && std::strcmp(argv[1], "-") != 0) {
-        name = argv[1];
-        const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            error = errno;
-        } else {
-            error = readall(fd, text);
-            close(fd);
-        }
-    } else {
-        error = readall(STDIN_FILENO, text);
+        path = argv[1];
+        name = path;
     }
+    const int error = fluid::platform::readwhole(path, text);
     if (error != 0) {
         std::fprintf(stderr, "fluid-replay: cannot read %s: %s\n", name.c_str(), std::strerror(error));
         return exitbadscript;
@@ -169,14 +102,14 @@ int main(int argc, char** argv) {
         return exitbadscript;
     }
 
-    capmemory();
+    fluid::platform::capmemory();
     static char outbuf[1 << 16];
     std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     fluid::replay::runstatus status;
     // Progress only on a terminal: pipes and files get the same bytes
     // however long the run.
-    const bool terminal = isatty(STDERR_FILENO) == 1;
-    fluid::replay::progress shown(stderr, STDERR_FILENO, fluid::replay::framesof(script));
+    const bool terminal = fluid::platform::isterminal(stderr);
+    fluid::replay::progress shown(stderr, fluid::replay::framesof(script));
     try {
         fluid::platform::stdout_console stdoutconsole;
         besideprogress out(stdoutconsole, shown);

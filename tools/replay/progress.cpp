@@ -1,9 +1,8 @@
 #include "tools/replay/progress.h"
 
-#include <sys/ioctl.h>
-
 #include <cmath>
 
+#include "platform/system.h"
 #include "sim/records.h"
 
 namespace fluid::replay {
@@ -42,8 +41,8 @@ std::string progressline(std::int64_t done, std::int64_t all, std::int64_t parti
     return text;
 }
 
-progress::progress(std::FILE* to, int fd, std::int64_t all)
-    : to_(to), fd_(fd), all_(all), start_(clock::now()), last_(start_) {}
+progress::progress(std::FILE* to, std::int64_t all)
+    : to_(to), all_(all), start_(clock::now()), last_(start_) {}
 
 void progress::frame(const runstatus& status) {
     const clock::time_point now = clock::now();
@@ -61,9 +60,8 @@ void progress::frame(const runstatus& status) {
 // that wraps could not be rewritten.
 void progress::show(const std::string& text) {
     std::string line = text;
-    winsize size{};
-    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
-        line.resize(size.ws_col - 1u);
+    const int columns = platform::terminalcolumns(to_);
+    if (columns > 1 && line.size() >= static_cast<std::size_t>(columns)) line.resize(static_cast<std::size_t>(columns) - 1u);
     const std::size_t width = line.size();
     if (width < shown_) line.append(shown_ - width, ' ');
     line.insert(0, "\r");

@@ -21,7 +21,7 @@ class progress final : public watcher {
 public:
     using clock = std::chrono::steady_clock;
 
-    progress(std::FILE* to, int fd, std::int64_t all);
+    progress(std::FILE* to, std::int64_t all);
     ~progress() override { erase(); }
 
     void frame(const runstatus& status) override;
@@ -33,7 +33,6 @@ private:
     void show(const std::string& text);
 
     std::FILE* to_;
-    int fd_;
     std::int64_t all_;
     clock::time_point start_;
     clock::time_point last_;      // when the rate was last measured

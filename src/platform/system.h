@@ -1,0 +1,88 @@
+// What differs between the operating systems and processors the programs run
+// on, behind one set of functions: the floating-point state, the clocks and
+// sleep, the timer resolution, standard output's mode, the memory cap and the
+// program's name. system_posix.cpp and system_windows.cpp implement it; the
+// floating-point state, which depends on the processor and compiler rather
+// than the system, is in floatingpoint.cpp.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace fluid::platform {
+
+// The floating-point state every program sets before anything is computed:
+// round to nearest even, no traps (a division by zero gives an infinity), no
+// flushing of subnormals, and on x87 processors 64-bit precision. The
+// simulation's extended-precision intermediates are x87 long doubles; a
+// runtime that starts the x87 unit at 53 bits (64-bit Windows does) would
+// round every one of them to double and change the results.
+void setupfloatingpoint();
+
+// The x87 control word as it stands, or nothing where the program does not
+// use the x87 unit (other processors; x64 compilers without it).
+std::optional<std::uint16_t> x87controlword();
+
+// The control word setupfloatingpoint loads: the six exceptions masked
+// (bits 0-5), 64-bit precision (bits 8-9 = 11), round to nearest (bits 10-11
+// = 00). Bit 6 reads as 1 on every x87 unit since the 80387.
+inline constexpr std::uint16_t x87wanted = 0x037F;
+inline constexpr std::uint16_t x87precisionmask = 0x0300;
+inline constexpr std::uint16_t x87roundingmask = 0x0C00;
+
+// Milliseconds on the monotonic clock, precise to the millisecond; a 32-bit
+// count that wraps.
+std::uint32_t precisems();
+
+// Milliseconds on a clock that may move in steps of a few milliseconds but
+// costs a few nanoseconds to read.
+std::uint32_t coarsems();
+
+// Sleeps at least `ms` milliseconds; a signal does not cut it short.
+void sleepms(std::uint32_t ms);
+
+// Sleeps are as fine as the system's timer: Windows wakes a sleeper on its
+// next timer tick, every 15.6 ms unless a program asks for 1 ms. Held for
+// the program's life, an object of this class asks for 1 ms and gives it back
+// at the end; elsewhere the timers are already that fine and it does nothing.
+class timerresolution {
+public:
+    timerresolution();
+    ~timerresolution();
+    timerresolution(const timerresolution&) = delete;
+    timerresolution& operator=(const timerresolution&) = delete;
+
+    // Whether the finer resolution was asked for and granted.
+    bool raised() const { return raised_; }
+
+private:
+    bool raised_ = false;
+};
+
+// Standard input and output carry bytes as they are: the reports end their
+// lines in CR LF themselves, a text-mode stream on Windows would add a CR
+// before every LF of the dumps, and a script read from standard input must
+// mean what it means from a file (no CR dropped, no end at a Ctrl-Z byte).
+void binarystdio();
+
+// Reads the whole file at `path`, or standard input when `path` is null, as
+// bytes. Returns 0, or the errno value that stopped it: anything that is not
+// a readable stream of bytes (a directory) fails.
+int readwhole(const char* path, std::string& text);
+
+// Whether the stream goes to a terminal (a console on Windows), and how many
+// columns wide that is (0 when it cannot be told).
+bool isterminal(std::FILE* stream);
+int terminalcolumns(std::FILE* stream);
+
+// Caps the memory the process may take at what the machine has available,
+// where the system would otherwise promise more and kill the process later
+// (Linux). An allocation past it fails, and the caller can say so.
+void capmemory();
+
+// The program's name from argv[0]: no directory, no ".exe".
+std::string programname(const char* argv0, const char* fallback);
+
+}  // namespace fluid::platform

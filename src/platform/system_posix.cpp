@@ -1,0 +1,134 @@
+// Linux and the other POSIX systems (macOS).
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "platform/system.h"
+
+namespace fluid::platform {
+
+namespace {
+
+std::uint32_t readms(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+}  // namespace
+
+std::uint32_t precisems() { return readms(CLOCK_MONOTONIC); }
+
+// Linux's tick count: it moves once every few milliseconds (every 4 at
+// 250 Hz) but costs a few nanoseconds against about 30 for the precise clock.
+#if defined(CLOCK_MONOTONIC_COARSE)
+std::uint32_t coarsems() { return readms(CLOCK_MONOTONIC_COARSE); }
+#else
+std::uint32_t coarsems() { return readms(CLOCK_MONOTONIC); }
+#endif
+
+void sleepms(std::uint32_t ms) {
+    timespec left{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+// POSIX timers already resolve well below a millisecond.
+timerresolution::timerresolution() = default;
+timerresolution::~timerresolution() = default;
+
+void binarystdio() {}
+
+namespace {
+int readall(int fd, std::string& text) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    static char buf[1 << 16];
+    for (;;) {
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got > 0)
+            text.append(buf, static_cast<std::size_t>(got));
+        else if (got == 0)
+            return 0;
+        else if (errno != EINTR)
+            return errno;
+    }
+}
+}  // namespace
+
+int readwhole(const char* path, std::string& text) {
+    if (path == nullptr) return readall(STDIN_FILENO, text);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = readall(fd, text);
+    close(fd);
+    return error;
+}
+
+bool isterminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+int terminalcolumns(std::FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FLUID_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define FLUID_SANITIZED 1
+#endif
+#endif
+
+// Linux lets a process allocate far beyond its memory and kills it later.
+// Capping the address space at the memory available when the run starts
+// turns a runaway script into an allocation failure instead of a kill.
+// Sanitizer runtimes reserve huge address ranges, so they go without.
+#ifndef FLUID_SANITIZED
+namespace {
+rlim_t availablememory() {
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);) {
+        unsigned long long kib = 0;
+        if (std::sscanf(line.c_str(), "MemAvailable: %llu kB", &kib) == 1) return static_cast<rlim_t>(kib) * 1024;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pagesize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pagesize <= 0) return RLIM_INFINITY;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(pagesize);
+}
+}  // namespace
+
+void capmemory() {
+    const rlim_t cap = availablememory();
+    rlimit lim{};
+    if (cap == RLIM_INFINITY || getrlimit(RLIMIT_AS, &lim) != 0) return;
+    if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > cap) {
+        lim.rlim_cur = cap;
+        setrlimit(RLIMIT_AS, &lim);
+    }
+}
+#else
+void capmemory() {}
+#endif
+
+std::string programname(const char* argv0, const char* fallback) {
+    if (argv0 == nullptr || *argv0 == '\0') return fallback;
+    const char* slash = std::strrchr(argv0, '/');
+    const std::string name = slash != nullptr ? slash + 1 : argv0;
+    return name.empty() ? std::string(fallback) : name;
+}
+
+}  // namespace fluid::platform

@@ -1,0 +1,117 @@
+// Windows (built with MinGW-w64 or MSVC).
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/system.h"
+
+namespace fluid::platform {
+
+// The performance counter: monotonic and precise to well under a
+// microsecond. Milliseconds are whole counts over the frequency, split so
+// that the product cannot overflow.
+std::uint32_t precisems() {
+    static const std::int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<std::int64_t>(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    const std::int64_t count = c.QuadPart;
+    const std::int64_t ms = count / frequency * 1000 + count % frequency * 1000 / frequency;
+    return static_cast<std::uint32_t>(ms);
+}
+
+// The multimedia timer: a read of shared memory, precise to the timer
+// resolution (1 ms while timerresolution holds it).
+std::uint32_t coarsems() { return static_cast<std::uint32_t>(timeGetTime()); }
+
+// Sleep wakes on the timer tick after the time has passed; the loop covers a
+// wake-up that comes early by the tick's rounding.
+void sleepms(std::uint32_t ms) {
+    const std::uint32_t start = precisems();
+    std::uint32_t slept = 0;
+    while (slept < ms) {
+        Sleep(static_cast<DWORD>(ms - slept));
+        slept = precisems() - start;
+    }
+}
+
+timerresolution::timerresolution() { raised_ = timeBeginPeriod(1) == TIMERR_NOERROR; }
+
+timerresolution::~timerresolution() {
+    if (raised_) timeEndPeriod(1);
+}
+
+void binarystdio() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+namespace {
+int readall(int fd, std::string& text) {
+    struct _stat64 st {};
+    if (_fstat64(fd, &st) != 0) return errno;
+    if ((st.st_mode & _S_IFMT) == _S_IFDIR) return EISDIR;
+    static char buf[1 << 16];
+    for (;;) {
+        const int got = _read(fd, buf, sizeof buf);
+        if (got > 0)
+            text.append(buf, static_cast<std::size_t>(got));
+        else if (got == 0)
+            return 0;
+        else if (errno != EINTR)
+            return errno;
+    }
+}
+}  // namespace
+
+// The C runtime's descriptors, in binary mode: the bytes as they are. A
+// directory does not open at all (EACCES), as Windows has it.
+int readwhole(const char* path, std::string& text) {
+    if (path == nullptr) return readall(_fileno(stdin), text);
+    const int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return errno;
+    const int error = readall(fd, text);
+    _close(fd);
+    return error;
+}
+
+bool isterminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+int terminalcolumns(std::FILE* stream) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// Windows commits memory when it is allocated: an allocation beyond what the
+// machine can back fails at once, so there is nothing to cap.
+void capmemory() {}
+
+std::string programname(const char* argv0, const char* fallback) {
+    if (argv0 == nullptr || *argv0 == '\0') return fallback;
+    std::string name = argv0;
+    const auto slash = name.find_last_of("/\\:");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.size() > 4) {
+        std::string ext = name.substr(name.size() - 4);
+        for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (ext == ".exe") name.erase(name.size() - 4);
+    }
+    return name.empty() ? std::string(fallback) : name;
+}
+
+}  // namespace fluid::platform
