@@ -1,10 +1,9 @@
 #include "platform/window.h"
 
-#include <GLFW/glfw3.h>
-
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gl.h"
 #include "platform/keymap.h"
 
 namespace fluid::platform {
@@ -15,7 +14,8 @@ std::string lasterror;
 
 void noteerror(int, const char* description) { lasterror = description != nullptr ? description : "unknown error"; }
 
-eventinput& tables(GLFWwindow* w) { return *static_cast<eventinput*>(glfwGetWindowUserPointer(w)); }
+// The window's input is an eventinput, the tables these callbacks fill.
+eventinput& tables(GLFWwindow* w) { return static_cast<eventinput&>(static_cast<window*>(glfwGetWindowUserPointer(w))->events()); }
 
 void onkey(GLFWwindow* w, int key, int, int action, int) {
     const int vk = virtualkey(key);
@@ -63,7 +63,6 @@ void setupdrawing() {
     glOrtho(0, window::width, window::height, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glViewport(0, 0, window::width, window::height);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
     glEnable(GL_ALPHA_TEST);
@@ -78,6 +77,15 @@ void setupdrawing() {
 window::window() : input_(inputclock_, &window::pump, this) {}
 
 void window::pump(void*) { glfwPollEvents(); }
+
+// The picture covers the framebuffer whatever its size: the projection stays
+// in window pixels, the viewport takes the framebuffer's, and the squares
+// grow with it. On X and Windows the two sizes are the same.
+void window::onframebuffer(GLFWwindow* w, int fbwidth, int fbheight) {
+    auto* self = static_cast<window*>(glfwGetWindowUserPointer(w));
+    glViewport(0, 0, fbwidth, fbheight);
+    self->pixelscale_ = fbwidth > 0 ? static_cast<float>(fbwidth) / static_cast<float>(width) : 1.0f;
+}
 
 std::unique_ptr<window> window::open(const std::string& title, std::string& why) {
     glfwSetErrorCallback(noteerror);
@@ -122,14 +130,18 @@ std::unique_ptr<window> window::open(const std::string& title, std::string& why)
         }
     }
 
-    glfwSetWindowUserPointer(self->win_, &self->input_);
+    glfwSetWindowUserPointer(self->win_, self.get());
     glfwSetKeyCallback(self->win_, onkey);
     glfwSetMouseButtonCallback(self->win_, onbutton);
     glfwSetCursorPosCallback(self->win_, oncursor);
     glfwSetWindowFocusCallback(self->win_, onfocus);
     glfwSetWindowCloseCallback(self->win_, onclose);
+    glfwSetFramebufferSizeCallback(self->win_, onframebuffer);
 
     setupdrawing();
+    int fbwidth = width, fbheight = height;
+    glfwGetFramebufferSize(self->win_, &fbwidth, &fbheight);
+    onframebuffer(self->win_, fbwidth, fbheight);
     glfwShowWindow(self->win_);
     for (int n = 0; n < 2; ++n) {
         glClear(GL_COLOR_BUFFER_BIT);

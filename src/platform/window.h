@@ -31,6 +31,11 @@ public:
 
     input& events() { return input_; }
 
+    // Framebuffer pixels per window pixel: 1, or 2 on a Retina display,
+    // where the framebuffer is twice the window in each direction. A size
+    // in window pixels times this is the size to draw.
+    float pixelscale() const { return pixelscale_; }
+
     // Shows the back buffer at the end of the frame's slot.
     void present();
 
@@ -39,6 +44,7 @@ private:
     void swap();
 
     static void pump(void* self);
+    static void onframebuffer(GLFWwindow* w, int fbwidth, int fbheight);
 
     GLFWwindow* win_ = nullptr;
     systemclock clock_;     // paces the frames
@@ -46,6 +52,7 @@ private:
     eventinput input_;
     std::optional<pacer> pacer_;
     bool intervalset_ = false;
+    float pixelscale_ = 1.0f;
 };
 
 }  // namespace fluid::platform

@@ -1,22 +1,24 @@
 #include "render/draw.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cstring>
 
+#include "platform/gl.h"
 #include "render/colour.h"
 #include "sim/records.h"
 
 namespace fluid {
 
 namespace {
-// The frame into the back buffer: cleared, then every particle a point.
-void drawparticles() {
+// Each particle's square, in window pixels.
+constexpr float pointsize = 5.0f;
+
+// The frame into the back buffer: cleared, then every particle a point;
+// `pixelscale` framebuffer pixels to a window pixel.
+void drawparticles(float pixelscale) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POINT_SPRITE);
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
-    glPointSize(5.0f);
+    glPointSize(pointsize * pixelscale);
     glBegin(GL_POINTS);
     const std::int32_t last = lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -31,13 +33,15 @@ void drawparticles() {
 }  // namespace
 
 int drawpoints(platform::window& w) {
-    drawparticles();
+    drawparticles(w.pixelscale());
     w.present();
     return 0;
 }
 
+// Window pixels one to one: the framebuffer the window's size, as on X and
+// Windows (the readback is a test of the drawing there).
 void readframe(picture& to) {
-    drawparticles();
+    drawparticles(1.0f);
     glFinish();
     std::vector<std::uint8_t> rows(to.rgb.size());
     glReadBuffer(GL_BACK);
