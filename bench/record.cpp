@@ -77,7 +77,7 @@ void BM_recorded(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
     for (int moving : {0, 1})
-        for (int n : {1000, 5000, 20000}) b->Args({n, moving});
+        for (int n : {0, 1000, 5000, 20000}) b->Args({n, moving});
     b->ArgNames({"particles", "moving"});
 }
 
