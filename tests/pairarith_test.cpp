@@ -109,9 +109,18 @@ __attribute__((noinline)) float distanceextended(float dx, float dy) {
     return static_cast<float>(std::sqrt(static_cast<double>(dd)));
 }
 
+// squaresexact's vector form (SSE2) must agree with the plain one.
+bool passes(float dx, float dy) {
+    const bool plain = fluid::squaresexact(dx, dy);
+#if FLUID_SSE2
+    const int lanes = _mm_movemask_ps(fluid::squaresexact(_mm_setr_ps(dx, dy, -dx, dy), _mm_setr_ps(dy, dx, -dy, -dx)));
+    EXPECT_EQ(lanes, plain ? 15 : 0) << "dx = " << dx << ", dy = " << dy;
+#endif
+    return plain;
+}
+
 void checkdistance(float dx, float dy, long& passed) {
-    const __m128 ok = fluid::squaresexact(_mm_set1_ps(dx), _mm_set1_ps(dy));
-    if ((_mm_movemask_ps(ok) & 1) == 0) return;
+    if (!passes(dx, dy)) return;
     ++passed;
     const float want = distanceextended(dx, dy), got = fluid::distanceofsquares(dx, dy);
     ASSERT_EQ(bits(want), bits(got)) << "dx = " << dx << ", dy = " << dy;
@@ -142,8 +151,8 @@ TEST(pairarith, distances_along_an_axis_fail_the_test) {
     for (int n = 0; n < 1000000; ++n) {
         // |dy| / |dx| below 2^-7.
         const float dx = off(gen), dy = dx * std::ldexp(part(gen), -7 - n % 20);
-        ASSERT_EQ(_mm_movemask_ps(fluid::squaresexact(_mm_setr_ps(dx, dy, -dx, dy), _mm_setr_ps(dy, dx, -dy, -dx))), 0)
-            << "dx = " << dx << ", dy = " << dy;
+        ASSERT_FALSE(passes(dx, dy)) << "dx = " << dx << ", dy = " << dy;
+        ASSERT_FALSE(passes(dy, dx)) << "dx = " << dx << ", dy = " << dy;
     }
 }
 

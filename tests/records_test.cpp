@@ -20,10 +20,12 @@ TEST(params, stored_single_precision_values) {
     EXPECT_EQ(cellindex(gridw, gridh), 4616);
 }
 
-TEST(params, long_double_is_x87_extended) {
-    // 1 + 2^-63 is representable only with a 64-bit significand.
-    volatile long double one = 1.0L;
-    EXPECT_NE(one + 0x1p-63L, one);
+TEST(params, real_has_a_64_bit_significand) {
+    // 1 + 2^-63 is representable only with a 64-bit significand; 2^-64 more
+    // is a tie that goes to the even neighbour, 1.
+    const real one = 1.0;
+    EXPECT_EQ(static_cast<double>((one + 0x1p-63) - one), 0x1p-63);
+    EXPECT_EQ(static_cast<double>((one + 0x1p-64) - one), 0.0);
 }
 
 TEST(helpers, cellindex_and_clampint) {
@@ -130,9 +132,9 @@ TEST(recordstore, keeps_the_length_and_forms_q_again) {
     const float lengths[] = {0.0f, 1e-30f, 0.5f, 10.0f, 12.5f, 24.999998f, 0x1.8ffffep+4f};
     for (const float r : lengths) {
         const storedrecord s = storedrecord::of(7, r, 1.0f, -2.0f);
-        const float q = static_cast<float>(1 - static_cast<long double>(r) / h);
+        const float q = static_cast<float>(1 - static_cast<real>(r) / h);
         EXPECT_EQ(s.q(), q) << r;
-        EXPECT_EQ(s.q2(), static_cast<float>(static_cast<long double>(q) * q)) << r;
+        EXPECT_EQ(s.q2(), static_cast<float>(static_cast<real>(q) * q)) << r;
         EXPECT_EQ(s.length(), r) << r;
     }
     // Distances whose q needs the extended form are marked so (held as -r)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <random>
 
+#include "sim/extended.h"
+
 namespace fluid::platform {
 
 class random {
@@ -17,12 +19,12 @@ public:
     // A uniform value in [0, 1): the top 53 bits of one 64-bit draw.
     double uniform() { return static_cast<double>(gen_() >> 11) * 0x1.0p-53; }
 
-    // A value in [min(a, b), max(a, b)), formed at extended precision and
-    // rounded once to double.
+    // A value in [min(a, b), max(a, b)), formed at the model's extended
+    // precision (sim/extended.h) and rounded once to double.
     double range(double a, double b) {
-        const long double u = uniform();
-        if (b > a) return static_cast<double>((static_cast<long double>(b) - a) * u + a);
-        return static_cast<double>((static_cast<long double>(a) - b) * u + b);
+        const real u = uniform();
+        if (b > a) return static_cast<double>((static_cast<real>(b) - a) * u + a);
+        return static_cast<double>((static_cast<real>(a) - b) * u + b);
     }
 
 private:

@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+// SSE2 (every x86-64 processor): the vector forms of the search and the
+// relaxation. Elsewhere plain C++ forms of the same operations take their
+// place, with the same bits.
+#if defined(__SSE2__) || defined(_M_X64)
+#define FLUID_SSE2 1
+#else
+#define FLUID_SSE2 0
+#endif
+
 namespace fluid {
 
 // Truncates toward zero. A value that is not a number or lies outside the

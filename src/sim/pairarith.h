@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
+#include <cstring>
 
 #include "sim/numeric.h"
 #include "sim/params.h"
+#if FLUID_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace fluid {
 
@@ -24,21 +27,39 @@ namespace fluid {
 //
 // In terms of the offsets: s >= p / 2^14 exactly when the smaller of |dx|,
 // |dy| times 2^7 (exact) is at least the larger. Pairs nearly along an axis,
-// about one in a hundred, fail. For four pairs at once: a lane is all ones
-// when its pair passes.
+// about one in a hundred, fail.
+//
+// The comparisons are written as SSE's minimum and maximum take them (the
+// second operand where the first is not less, or not greater), so that a
+// pair with a NaN fails alike in both forms.
+inline bool squaresexact(float dx, float dy) {
+    const float ax = std::fabs(dx), ay = std::fabs(dy);
+    const float lo = ax < ay ? ax : ay, hi = ax > ay ? ax : ay;
+    return lo * 128.0f >= hi || lo == 0.0f;
+}
+
+#if FLUID_SSE2
+// squaresexact for four pairs at once: a lane is all ones when its pair
+// passes.
 inline __m128 squaresexact(__m128 dx, __m128 dy) {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(INT32_MAX));
     const __m128 ax = _mm_and_ps(dx, magnitude), ay = _mm_and_ps(dy, magnitude);
     const __m128 lo = _mm_min_ps(ax, ay), hi = _mm_max_ps(ax, ay);
     return _mm_or_ps(_mm_cmpge_ps(_mm_mul_ps(lo, _mm_set1_ps(128.0f)), hi), _mm_cmpeq_ps(lo, _mm_setzero_ps()));
 }
+#endif
 
 // The distance of a pair that passes squaresexact: sqrt(dx^2 + dy^2) in
 // double precision, rounded to float, as the model forms it.
 inline float distanceofsquares(float dx, float dy) {
+#if FLUID_SSE2
+    // Kept in SSE registers: GCC otherwise sends the sum through memory.
     const __m128d p = _mm_set_sd(static_cast<double>(dx) * dx), s = _mm_set_sd(static_cast<double>(dy) * dy);
     const __m128d dd = _mm_add_sd(p, s);
     return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(dd, dd)));
+#else
+    return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+#endif
 }
 
 // The model's distance, from the extended-precision sum of squares, for any
@@ -170,14 +191,15 @@ inline qformed qofdistanceformed(float r) {
 inline float qofdistance(float r) { return qofdistanceformed(r).q; }
 
 // q and q2 of the records n[0 .. count - 1] into qs and q2s, which have room
-// for count rounded up to even: the double-precision path of qofdistance on
-// both lanes of an SSE2 register for the records whose lng is not negative
+// for count rounded up to even: the double-precision path of qofdistance
+// (on both lanes of an SSE2 register where there is one) for the records whose lng is not negative
 // (their q passed its test when they were made), and the record's own q()
 // (storedrecord::q in records.h) for the rest. The relaxation forms a run's
 // q this way before it relaxes the run.
 inline constexpr std::int32_t qbatch = 64;
 template <class record>
 inline void formq(const record* n, std::int32_t count, float* qs, float* q2s) {
+#if FLUID_SSE2
     const __m128d c = _mm_set1_pd(1.0 / 25.0), one = _mm_set1_pd(1.0);
     for (std::int32_t at = 0; at < count; at += 2) {
         const float l0 = n[at].lng, l1 = at + 1 < count ? n[at + 1].lng : l0;
@@ -196,6 +218,16 @@ inline void formq(const record* n, std::int32_t count, float* qs, float* q2s) {
             }
         }
     }
+#else
+    for (std::int32_t at = 0; at < count; ++at) {
+        const float l = n[at].lng;
+        std::uint32_t b;
+        std::memcpy(&b, &l, sizeof b);
+        const float v = (b >> 31) != 0 ? n[at].q() : static_cast<float>(qbydouble(l));
+        qs[at] = v;
+        q2s[at] = v * v;
+    }
+#endif
 }
 
 }  // namespace fluid

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <emmintrin.h>
 
 #include "sim/pairarith.h"
 #include "sim/screen.h"
@@ -185,8 +184,13 @@ private:
     // extended precision can tell. Reads up to seven slots past the end (the
     // slot arrays have room); their bits are dropped.
     screened screen(std::size_t a, std::size_t t0, std::size_t n) const {
+#if FLUID_SSE2
         if constexpr (wide) return screeneight(x_, y_, a, t0, n, accepts, rejects);
         return screenfour(x_, y_, a, t0, n, accepts, rejects);
+#else
+        static_assert(!wide, "the wide search is built for x86-64 only");
+        return screenone(x_, y_, a, t0, n, accepts, rejects);
+#endif
     }
 
     // The accepted candidates among those screened for slot a: the sure ones
@@ -243,10 +247,14 @@ private:
             const storedrecord n = form == pairform::extended
                                        ? accept(a, b, arho, arho_near)
                                        : acceptfast<form == pairform::checked>(a, b, arho, arho_near);
+#if FLUID_SSE2
             // One 16-byte store instead of four.
             float j;
             __builtin_memcpy(&j, &n.j, sizeof j);
             _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_setr_ps(j, n.lng, n.dx, n.dy));
+#else
+            *out = n;
+#endif
             ++out;
         }
         next_[a] = static_cast<std::int32_t>(out - records_);

@@ -2,16 +2,11 @@
 // pixels, times are steps.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 
+#include "sim/extended.h"
+
 namespace fluid {
-
-// Extended-precision intermediates are part of the model's results: every
-// `long double` below must be the x87 format with a 64-bit significand.
-static_assert(LDBL_MANT_DIG == 64, "long double must be x87 extended precision");
-
-using real = long double;  // extended-precision intermediate
 
 inline constexpr float gravity = 0.035f;    // pixels per step per step
 inline constexpr float dt = 1.0f;           // step factor of the integration

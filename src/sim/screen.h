@@ -2,11 +2,14 @@
 // which only the extended-precision test can decide.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <emmintrin.h>
-#include <immintrin.h>
 
 #include "sim/pairarith.h"
+#if FLUID_SSE2
+#include <emmintrin.h>
+#include <immintrin.h>
+#endif
 
 namespace fluid::detail {
 
@@ -22,16 +25,36 @@ inline std::uint64_t lowbits(std::size_t n) { return n >= 64 ? ~std::uint64_t{0}
 // The candidates of slots t0 .. t0 + n - 1 (n <= 64) for slot a: bit k of
 // `sure` is set when t0 + k is surely accepted (its estimated squared
 // distance is below `accepts`), of `unsure` when only extended precision can
-// tell (below `rejects` too). Reads up to seven slots past the end (the slot
-// arrays have room); their bits are dropped. Four candidates at a time, SSE2.
+// tell (below `rejects` too). One candidate at a time, in plain C++.
+inline screened screenone(const float* x, const float* y, std::size_t a, std::size_t t0, std::size_t n,
+                          float accepts, float rejects) {
+    screened out;
+    for (std::size_t k = 0; k < n; ++k) {
+        // The differences are pairtest's, rounded once (see
+        // tests/fastarith_test.cpp); the sum of squares is the estimate.
+        const float dx = x[a] - x[t0 + k];
+        const float dy = y[a] - y[t0 + k];
+        const float dd = dx * dx + dy * dy;
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        if (dd < accepts)
+            out.sure |= bit;
+        else if (dd <= rejects)  // neither surely in nor surely out (nor not a number)
+            out.unsure |= bit;
+        if (!squaresexact(dx, dy)) out.inexact |= bit;
+    }
+    return out;
+}
+
+#if FLUID_SSE2
+// screenone four candidates at a time, SSE2: the same single-precision
+// operations, so the same verdicts. Reads up to three slots past the end
+// (the slot arrays have room); their bits are dropped.
 inline screened screenfour(const float* x, const float* y, std::size_t a, std::size_t t0, std::size_t n,
                            float accepts, float rejects) {
     const __m128 ax = _mm_set1_ps(x[a]), ay = _mm_set1_ps(y[a]);
     const __m128 low = _mm_set1_ps(accepts), high = _mm_set1_ps(rejects);
     screened out;
     for (std::size_t k = 0; k < n; k += 4) {
-        // The differences are pairtest's, rounded once (see
-        // tests/fastarith_test.cpp); the sum of squares is the estimate.
         const __m128 dx = _mm_sub_ps(ax, _mm_loadu_ps(x + t0 + k));
         const __m128 dy = _mm_sub_ps(ay, _mm_loadu_ps(y + t0 + k));
         const __m128 dd = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
@@ -49,8 +72,9 @@ inline screened screenfour(const float* x, const float* y, std::size_t a, std::s
     return out;
 }
 
-// screenfour eight candidates at a time, for processors with AVX2:
-// the same single-precision operations, so the same verdicts.
+// screenone eight candidates at a time, for processors with AVX2: the same
+// single-precision operations, so the same verdicts. Reads up to seven slots
+// past the end.
 inline __attribute__((target("avx2"))) screened screeneight(const float* x, const float* y, std::size_t a,
                                                             std::size_t t0, std::size_t n, float accepts,
                                                             float rejects) {
@@ -78,5 +102,7 @@ inline __attribute__((target("avx2"))) screened screeneight(const float* x, cons
     out.unsure &= keep;
     return out;
 }
+
+#endif
 
 }  // namespace fluid::detail

@@ -95,12 +95,14 @@ void search() {
     pairhits += making.hits();
 }
 
+#if FLUID_SSE2
 // The search compiled twice, everything it calls inlined: for any x86-64,
 // and for processors with AVX2, whose three-operand forms of the same SSE
 // instructions save register copies (9% of the search at 20,000 particles),
-// and with the bit instructions (popcnt, tzcnt, blsr) that came with it (1% at
-// 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the same operands, so the bits
-// are too (tests/search_test.cpp runs a scene both ways).
+// and with the bit instructions (popcnt, tzcnt, blsr) that came with it (1%
+// at 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the
+// same operands, so the bits are too (tests/search_test.cpp runs a scene
+// both ways).
 __attribute__((flatten)) void searchbaseline() { search<false>(); }
 __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) void searchavx2() { search<true>(); }
 
@@ -111,6 +113,12 @@ bool hasavx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2");
 }
+#else
+// Elsewhere one build, in plain C++.
+__attribute__((flatten)) void searchbaseline() { search<false>(); }
+void searchavx2() { search<false>(); }
+bool hasavx2() { return false; }
+#endif
 
 }  // namespace
 
