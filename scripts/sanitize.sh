@@ -42,7 +42,7 @@ if [ -x "$build/fluid" ]; then
     echo "exec '$build/fluid' \"\$@\""
   } >"$wrapper"
   chmod +x "$wrapper"
-  window_tests=window_e2e
+  window_tests="window_e2e|window_recordplay"
 fi
 
 echo "== sanitizer: unit tests and soak"
@@ -72,6 +72,10 @@ if [ -n "$window_tests" ]; then
   echo "== sanitizer: window program end to end"
   for scenario in nodisplay session focus; do
     bash tests/window/e2e.sh "$scenario" "$wrapper" "$build/tests/window/xprobe"
+  done
+  echo "== sanitizer: recording, playing and pictures"
+  for scenario in options record play picture; do
+    bash tests/window/recordplay.sh "$scenario" "$wrapper" "$build/fluid-replay" "$build/tests/window/xprobe"
   done
   echo "== sanitizer: window program under A and both buttons for ${FLUID_SOAK_SECONDS:-60}s"
   bash tests/soak/window_soak.sh "$wrapper" "${FLUID_SOAK_SECONDS:-60}"

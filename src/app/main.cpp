@@ -54,6 +54,11 @@ int main(int argc, char** argv) {
     auto win = fluid::platform::window::open(fluid::platform::programname(argv[0], "fluid"), why);
     if (!win) {
         std::fprintf(stderr, "fluid: %s\n", why.c_str());
+        // No session, so no recording of one: the empty file goes again.
+        if (recording) {
+            recording.reset();
+            std::remove(opt.record.c_str());
+        }
         return 1;
     }
 

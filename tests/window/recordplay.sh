@@ -273,6 +273,12 @@ options)
         check "--record ${bad#$harness_tmp}: status 2, before a window (none is there to open)" [ "$rc" -eq 2 ]
         check "  one line on stderr" [ "$(wc -l <"$harness_tmp/err")" -eq 1 ]
     done
+    # Without a display there is no session: the program exits with 1 and
+    # leaves no empty recording behind.
+    rc=0
+    env -u DISPLAY "$FLUID" --record "$harness_tmp/none.rp" >/dev/null 2>&1 || rc=$?
+    check "--record without a display: status 1" [ "$rc" -eq 1 ]
+    check "  and no recording left" [ ! -e "$harness_tmp/none.rp" ]
     ;;
 
 *)
