@@ -216,11 +216,13 @@ private:
     }
 
     // The NaN an operation with a NaN operand gives: the one with the
-    // larger significand, the first on a tie.
+    // larger significand, the positive one on a tie (whatever the order of
+    // the operands).
     static portablereal pickn(const portablereal& a, const portablereal& b) {
         if (a.kind_ != nan) return b;
         if (b.kind_ != nan) return a;
-        return b.sig_ > a.sig_ ? b : a;
+        if (a.sig_ != b.sig_) return b.sig_ > a.sig_ ? b : a;
+        return a.neg_ ? b : a;
     }
 
     static portablereal add(const portablereal& a, const portablereal& bin, bool subtract) {
