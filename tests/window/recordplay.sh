@@ -251,8 +251,10 @@ SCRIPT
 options)
     # The command lines of both programs: help and version on stdout with 0,
     # anything unknown one line on stderr with 2, before any window opens.
-    for prog in "$FLUID" "$REPLAY"; do
-        name=$(basename "$prog")
+    # (The program may be run through a wrapper of another name.)
+    for pair in "fluid=$FLUID" "fluid-replay=$REPLAY"; do
+        name=${pair%%=*}
+        prog=${pair#*=}
         out=$(env -u DISPLAY "$prog" --help) || fail "$name --help fails"
         check "$name --help shows its usage" grep -q "^usage: $name" <<<"$out"
         out=$(env -u DISPLAY "$prog" --version) || fail "$name --version fails"
