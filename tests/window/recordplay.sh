@@ -147,6 +147,10 @@ play)
     "$REPLAY" "$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.replay.err" || true
     check "a bad script: exit 2 before a window opens" [ "$rc" -eq 2 ]
     check "  with fluid-replay's message" [ "$(sed 's/^fluid: //' "$harness_tmp/bad.err")" = "$(sed 's/^fluid-replay: //' "$harness_tmp/bad.replay.err")" ]
+    rc=0
+    env -u DISPLAY "$FLUID" --play - <"$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.err" || rc=$?
+    check "  and from standard input ('-'): exit 2" [ "$rc" -eq 2 ]
+    check "  naming standard input and the line" grep -q '^fluid: standard input: line 3: ' "$harness_tmp/bad.err"
 
     start_xvfb
     cat >"$harness_tmp/play.rp" <<'SCRIPT'

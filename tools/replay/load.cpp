@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "tools/replay/replay.h"
@@ -12,6 +13,20 @@
 namespace fluid::replay {
 
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message) {
+    scripterror err;
+    if (path == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        if (std::cin.bad()) {
+            message = "cannot read standard input";
+            return false;
+        }
+        if (!readscript(text.str(), out, err) || !checkpictures(out, err)) {
+            message = "standard input: line " + std::to_string(err.line) + ": " + err.message;
+            return false;
+        }
+        return true;
+    }
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         message = "cannot read " + path + ": " + std::strerror(EISDIR);
@@ -28,7 +43,6 @@ bool loadscript(const std::string& path, std::vector<command>& out, std::string&
         message = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    scripterror err;
     if (!readscript(text.str(), out, err) || !checkpictures(out, err)) {
         message = path + ": line " + std::to_string(err.line) + ": " + err.message;
         return false;

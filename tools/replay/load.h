@@ -10,7 +10,7 @@
 namespace fluid::replay {
 
 // Reads, checks and, for its pictures, checks the folders of the script at
-// `path`. On failure returns false with the message fluid-replay gives
+// `path`, or on standard input for "-". On failure returns false with the message fluid-replay gives
 // ("PATH: line N: ..." or "cannot read PATH: ...") in `message`.
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
 
