@@ -1,15 +1,14 @@
 #include "platform/recorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/system.h"
 
 namespace fluid::platform {
 
 std::unique_ptr<recordfile> recordfile::create(const std::string& path, std::string& why) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = createforwriting(path);
     if (fd < 0) {
         why = std::strerror(errno);
         return nullptr;
@@ -17,7 +16,7 @@ std::unique_ptr<recordfile> recordfile::create(const std::string& path, std::str
     return std::unique_ptr<recordfile>(new recordfile(fd, path));
 }
 
-recordfile::~recordfile() { ::close(fd_); }
+recordfile::~recordfile() { closefile(fd_); }
 
 void recordfile::line(const std::string& text) {
     pending_ += text;
@@ -33,8 +32,7 @@ bool recordfile::flush() {
     // a line's end, before or after them.
     std::size_t done = 0;
     while (done < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = writesome(fd_, pending_.data() + done, pending_.size() - done);
         if (n <= 0) {
             failure = std::strerror(n < 0 ? errno : ENOSPC);
             broken_ = true;

@@ -6,6 +6,7 @@
 // than the system, is in floatingpoint.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -61,10 +62,11 @@ private:
     bool raised_ = false;
 };
 
-// Standard input and output carry bytes as they are: the reports end their
-// lines in CR LF themselves, a text-mode stream on Windows would add a CR
-// before every LF of the dumps, and a script read from standard input must
-// mean what it means from a file (no CR dropped, no end at a Ctrl-Z byte).
+// The standard streams carry bytes as they are: the reports end their lines
+// in CR LF themselves, a text-mode stream on Windows would add a CR before
+// every LF of the dumps and messages (a console shows a bare LF as a new
+// line all the same), and a script read from standard input must mean what
+// it means from a file (no CR dropped, no end at a Ctrl-Z byte).
 void binarystdio();
 
 // Reads the whole file at `path`, or standard input when `path` is null, as
@@ -76,6 +78,41 @@ int readwhole(const char* path, std::string& text);
 // columns wide that is (0 when it cannot be told).
 bool isterminal(std::FILE* stream);
 int terminalcolumns(std::FILE* stream);
+
+// Files, for the pictures, the recording and the scripts. Errors are errno
+// values, for strerror.
+
+// The characters that end a path's folder part: '/', and on Windows '\'.
+#if defined(_WIN32)
+inline constexpr const char* pathseparators = "/\\";
+#else
+inline constexpr const char* pathseparators = "/";
+#endif
+
+enum class pathkind { missing, folder, other };
+
+// What is at `path`: nothing (or nothing that can be looked at; `error` says
+// why), a folder, or something else (a file).
+pathkind kindof(const std::string& path, int& error);
+
+// Whether the program may make files in `folder`.
+bool canwriteinto(const std::string& folder, int& error);
+
+// A new empty file beside `path`, under a name no other file has, open for
+// writing bytes, with the permissions any new file of the user gets; its
+// name in `temp`. Null when it cannot be made.
+std::FILE* createbeside(const std::string& path, std::string& temp, int& error);
+
+// Puts the file `from` in the place of `to` in one step, replacing a file
+// there: a reader sees the old file or the new one, never a part.
+bool replacefile(const std::string& from, const std::string& to, int& error);
+
+// A file created (or emptied) for writing bytes through a descriptor: the
+// descriptor, or -1 with errno set.
+int createforwriting(const std::string& path);
+// write(2): how many bytes were written, or -1 with errno set.
+long writesome(int fd, const char* data, std::size_t size);
+void closefile(int fd);
 
 // Caps the memory the process may take at what the machine has available,
 // where the system would otherwise promise more and kill the process later

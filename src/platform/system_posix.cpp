@@ -84,6 +84,59 @@ int terminalcolumns(std::FILE* stream) {
     return size.ws_col;
 }
 
+pathkind kindof(const std::string& path, int& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return pathkind::missing;
+    }
+    return S_ISDIR(st.st_mode) ? pathkind::folder : pathkind::other;
+}
+
+// Making a file in a folder takes writing to it and passing through it.
+bool canwriteinto(const std::string& folder, int& error) {
+    if (access(folder.c_str(), W_OK | X_OK) == 0) return true;
+    error = errno;
+    return false;
+}
+
+std::FILE* createbeside(const std::string& path, std::string& temp, int& error) {
+    temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    // mkstemp makes the file private; give it what umask leaves.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        error = errno;
+        close(fd);
+        unlink(temp.c_str());
+    }
+    return file;
+}
+
+bool replacefile(const std::string& from, const std::string& to, int& error) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = errno;
+    return false;
+}
+
+int createforwriting(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+
+long writesome(int fd, const char* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = write(fd, data, size);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+void closefile(int fd) { close(fd); }
+
 #if defined(__SANITIZE_ADDRESS__)
 #define FLUID_SANITIZED 1
 #elif defined(__has_feature)

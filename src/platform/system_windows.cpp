@@ -57,6 +57,7 @@ void binarystdio() {
     std::fflush(stdout);
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 namespace {
@@ -96,6 +97,71 @@ int terminalcolumns(std::FILE* stream) {
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &info)) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
+
+pathkind kindof(const std::string& path, int& error) {
+    struct _stat64 st {};
+    if (_stat64(path.c_str(), &st) != 0) {
+        error = errno;
+        return pathkind::missing;
+    }
+    return (st.st_mode & _S_IFMT) == _S_IFDIR ? pathkind::folder : pathkind::other;
+}
+
+// A folder marked read-only still takes new files; only the access check
+// can be made beforehand.
+bool canwriteinto(const std::string& folder, int& error) {
+    if (_access(folder.c_str(), 0) == 0) return true;
+    error = errno;
+    return false;
+}
+
+std::FILE* createbeside(const std::string& path, std::string& temp, int& error) {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++);
+        const int fd = _open(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = errno;
+            return nullptr;
+        }
+        std::FILE* file = _fdopen(fd, "wb");
+        if (file == nullptr) {
+            error = errno;
+            _close(fd);
+            _unlink(temp.c_str());
+        }
+        return file;
+    }
+    error = EEXIST;
+    return nullptr;
+}
+
+// rename() will not replace a file on Windows; MoveFileEx will, in one step
+// on the same volume.
+bool replacefile(const std::string& from, const std::string& to, int& error) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return true;
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: error = ENOENT; break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: error = EACCES; break;
+        case ERROR_DISK_FULL: error = ENOSPC; break;
+        default: error = EIO; break;
+    }
+    return false;
+}
+
+int createforwriting(const std::string& path) {
+    return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+long writesome(int fd, const char* data, std::size_t size) {
+    const unsigned chunk = size > 0x40000000u ? 0x40000000u : static_cast<unsigned>(size);
+    return _write(fd, data, chunk);
+}
+
+void closefile(int fd) { _close(fd); }
 
 // Windows commits memory when it is allocated: an allocation beyond what the
 // machine can back fails at once, so there is nothing to cap.

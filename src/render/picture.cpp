@@ -1,9 +1,6 @@
 #include "render/picture.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system.h"
 #include "render/colour.h"
 #include "sim/records.h"
 
@@ -146,22 +144,11 @@ bool encode(const picture& pic, std::FILE* file, pngfailure& failure) {
 }  // namespace
 
 bool writepng(const picture& pic, const std::string& path, std::string& why) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; a picture gets the permissions any new
-    // file of the user gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* file = fdopen(fd, "wb");
+    std::string temp;
+    int error = 0;
+    std::FILE* file = platform::createbeside(path, temp, error);
     if (file == nullptr) {
-        why = std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
+        why = std::strerror(error);
         return false;
     }
     pngfailure failure;
@@ -175,11 +162,11 @@ bool writepng(const picture& pic, const std::string& path, std::string& why) {
         why = std::strerror(errno);
         ok = false;
     }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        why = std::strerror(errno);
+    if (ok && !platform::replacefile(temp, path, error)) {
+        why = std::strerror(error);
         ok = false;
     }
-    if (!ok) unlink(temp.c_str());
+    if (!ok) std::remove(temp.c_str());
     return ok;
 }
 

@@ -1,13 +1,12 @@
 #include "tools/replay/load.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "platform/system.h"
 #include "tools/replay/replay.h"
 
 namespace fluid::replay {
@@ -27,8 +26,8 @@ bool loadscript(const std::string& path, std::vector<command>& out, std::string&
         }
         return true;
     }
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    int error = 0;
+    if (platform::kindof(path, error) == platform::pathkind::folder) {
         message = "cannot read " + path + ": " + std::strerror(EISDIR);
         return false;
     }

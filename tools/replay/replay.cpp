@@ -1,8 +1,5 @@
 #include "tools/replay/replay.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +7,7 @@
 
 #include "platform/headless.h"
 #include "platform/random.h"
+#include "platform/system.h"
 #include "sim/frame.h"
 #include "sim/numbertext.h"
 #include "sim/records.h"
@@ -142,17 +140,18 @@ player::result player::next() {
 bool checkpictures(const std::vector<command>& script, scripterror& err) {
     for (const command& c : script) {
         if (c.what != op::picture) continue;
-        const std::size_t slash = c.path.rfind('/');
+        const std::size_t slash = c.path.find_last_of(platform::pathseparators);
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : c.path.substr(0, slash);
-        struct stat st {};
         std::string why;
-        if (stat(folder.c_str(), &st) != 0)
-            why = "its folder " + folder + ": " + std::strerror(errno);
-        else if (!S_ISDIR(st.st_mode))
+        int error = 0;
+        const platform::pathkind kind = platform::kindof(folder, error);
+        if (kind == platform::pathkind::missing)
+            why = "its folder " + folder + ": " + std::strerror(error);
+        else if (kind != platform::pathkind::folder)
             why = folder + " is not a folder";
-        else if (access(folder.c_str(), W_OK | X_OK) != 0)
-            why = "its folder " + folder + ": " + std::strerror(errno);
-        else if (stat(c.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        else if (!platform::canwriteinto(folder, error))
+            why = "its folder " + folder + ": " + std::strerror(error);
+        else if (platform::kindof(c.path, error) == platform::pathkind::folder)
             why = "it is a folder";
         if (why.empty()) continue;
         err.line = c.line;
