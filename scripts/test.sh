@@ -15,6 +15,7 @@ stages=(
   scripts/sanitize.sh
   scripts/fuzz.sh
   scripts/package.sh
+  "scripts/cross.sh windows-x64"
 )
 for stage in "${stages[@]}"; do
   echo "== $stage"
