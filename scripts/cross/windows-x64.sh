@@ -12,26 +12,39 @@
 #   - 60 paced frames take one second with the 1 ms timer resolution;
 #   - fluid.exe in Xvfb, driven by real X input: the window, pouring, the
 #     report, the close request, Escape; and no display.
-# Usage: scripts/cross.sh windows-x64 [GENERATED_SCRIPTS]   (default: 30)
+# Usage: scripts/cross.sh windows-x64 [--build-only] [GENERATED_SCRIPTS]
+#   --build-only: the programs alone, no wine and no tests
+#   GENERATED_SCRIPTS: how many random scripts to compare (default: 30)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
+buildonly=no
+if [ "${1:-}" = "--build-only" ]; then
+  buildonly=yes
+  shift
+fi
 generated=${1:-30}
 build=$here/build-windows-x64
 started=$SECONDS
 cd "$here"
 
+phase_name=""
 phase_start=$SECONDS
-phase() {  # phase NAME: prints the time the previous phase took
-  echo "== windows-x64: ${1} (previous phase $((SECONDS - phase_start)) s)"
+phase() {  # phase [NAME]: ends the phase under way, saying how long it took, and starts NAME
+  [ -z "$phase_name" ] || echo "== windows-x64: $phase_name took $((SECONDS - phase_start)) s"
+  phase_name=${1:-}
   phase_start=$SECONDS
+  [ -z "$phase_name" ] || echo "== windows-x64: $phase_name"
 }
 
 phase "packages"
 # The Linux build and its X test tools (the Linux runner is the reference
 # for the generated scripts; xprobe reads the window's pixels).
-bash scripts/setup.sh "$here/build"
 # The win32 thread model only: the programs start no threads.
-packages=(g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev wine64 cmake xvfb xauth xdotool)
+packages=(g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev dpkg-dev cmake)
+if [ $buildonly = no ]; then
+  bash scripts/setup.sh "$here/build"
+  packages+=(wine64 xvfb xauth xdotool)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -107,6 +120,13 @@ for exe in fluid-replay.exe fluid.exe tests/system/systemcheck.exe; do
   foreign=$(echo "$dlls" | tr ' ' '\n' | grep -Ev '^(|kernel32|user32|gdi32|shell32|opengl32|winmm|msvcrt|advapi32)\.dll$|^$' || true)
   if [ -z "$foreign" ]; then ok "$exe imports only system DLLs: $dlls"; else fail "$exe imports $foreign"; fi
 done
+
+if [ $buildonly = yes ]; then
+  phase
+  [ "$failures" -eq 0 ] || exit 1
+  echo "== windows-x64: built $build/fluid.exe and $build/fluid-replay.exe in $((SECONDS - started)) s"
+  exit 0
+fi
 
 phase "wine prefix"
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
@@ -222,7 +242,7 @@ for scenario in record play picture; do
   bash tests/window/recordplay.sh "$scenario" "$build/fluid-under-wine" "$replay_linux" "$xprobe" || fail "window $scenario"
 done
 
-phase "done"
+phase
 echo "== windows-x64: $((SECONDS - started)) s in all"
 if [ "$failures" -ne 0 ]; then
   echo "== windows-x64: $failures failures" >&2
