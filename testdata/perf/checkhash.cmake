@@ -1,7 +1,8 @@
 # Runs fluid-replay on SCRIPT and compares the SHA-256 of its standard output
 # with EXPECT. The outputs run to megabytes, so only their hashes are kept.
-# cmake -DREPLAY=... -DSCRIPT=... -DEXPECT=... -DOUT=... -P checkhash.cmake
-execute_process(COMMAND ${REPLAY} ${SCRIPT} OUTPUT_FILE ${OUT} RESULT_VARIABLE rc)
+# cmake -DREPLAY=... -DSCRIPT=... -DEXPECT=... -DOUT=... [-DEMULATOR=...] -P checkhash.cmake
+# EMULATOR, when given, runs a cross-built REPLAY (qemu-aarch64, say).
+execute_process(COMMAND ${EMULATOR} ${REPLAY} ${SCRIPT} OUTPUT_FILE ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "fluid-replay ${SCRIPT} exited with ${rc}")
 endif()

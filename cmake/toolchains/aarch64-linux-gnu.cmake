@@ -1,0 +1,26 @@
+# Cross-building for 64-bit ARM Linux with Debian's GNU toolchain
+# (g++-aarch64-linux-gnu). Programs are linked statically, so qemu-aarch64 in
+# user mode runs them on this machine without the target's libraries; CTest,
+# GoogleTest's discovery and the tests that start fluid-replay go through it.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+
+# Headers, libraries and CMake packages come from the target's tree (Debian's
+# cross packages install it under /usr/aarch64-linux-gnu), plus whatever
+# prefixes the caller names in CMAKE_PREFIX_PATH (GoogleTest built for the
+# target); programs run during the build come from this machine.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+find_program(FLUID_QEMU_AARCH64 qemu-aarch64)
+if(FLUID_QEMU_AARCH64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${FLUID_QEMU_AARCH64})
+endif()
