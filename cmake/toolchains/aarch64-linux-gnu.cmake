@@ -9,9 +9,10 @@ set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
 # Headers, libraries and CMake packages come from the target's tree (Debian's
-# cross packages install it under /usr/aarch64-linux-gnu), plus whatever
-# prefixes the caller names in CMAKE_PREFIX_PATH (GoogleTest built for the
-# target); programs run during the build come from this machine.
+# cross packages install it under /usr/aarch64-linux-gnu) and from the roots
+# the caller adds with -DCMAKE_FIND_ROOT_PATH=... (a prefix holding GoogleTest,
+# libpng and zlib for the target); programs run during the build come
+# from this machine.
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

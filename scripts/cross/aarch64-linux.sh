@@ -9,6 +9,7 @@
 # are left out.
 # Usage: scripts/cross.sh aarch64-linux [BUILD_DIR]   (default: build-aarch64-linux)
 #   FLUID_CROSS_SEEDS: how many generated scripts to compare (default 8)
+#   FLUID_CROSS_FULL=1: run the slowest tests too (about 25 minutes more)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build-aarch64-linux}
@@ -24,26 +25,45 @@ mark() {
 }
 
 # cross compiler and emulator; GoogleTest's source; the host build.
-packages=(g++-aarch64-linux-gnu qemu-user libgtest-dev googletest build-essential cmake)
+packages=(g++-aarch64-linux-gnu qemu-user libgtest-dev googletest build-essential cmake libpng-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "aarch64-linux: installing Debian packages: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 else
   echo "aarch64-linux: all Debian packages present"
 fi
-mark install
 
 toolchain=$here/cmake/toolchains/aarch64-linux-gnu.cmake
-target=$build/target   # GoogleTest for the target, installed here
+target=$build/target   # the target's libraries: libpng, zlib, GoogleTest
 jobs=$(nproc)
+
+# libpng and zlib for the target (the runner writes pictures): Debian's arm64
+# packages, fetched with an apt state of their own under $build/apt, so the
+# machine's package setup (its architectures, its lists) stays as it is, and
+# unpacked into the target's prefix. Only the static libraries are kept.
+if [ ! -f "$target/lib/libpng16.a" ] || [ ! -f "$target/lib/libz.a" ]; then
+  echo "aarch64-linux: fetching libpng-dev and zlib1g-dev for arm64"
+  apt=$build/apt
+  rm -rf "$apt"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/x" "$target/include" "$target/lib"
+  : >"$apt/status"
+  aptopts=(-o APT::Architecture=arm64 -o APT::Architectures::=arm64 -o Dir::State::Lists="$apt/lists"
+    -o Dir::Cache="$apt/cache" -o Dir::State::Status="$apt/status" -o APT::Sandbox::User=root)
+  $sudo apt-get "${aptopts[@]}" update -qq
+  (cd "$apt" && $sudo apt-get "${aptopts[@]}" download -qq libpng-dev zlib1g-dev)
+  for deb in "$apt"/*.deb; do dpkg -x "$deb" "$apt/x"; done
+  cp -a "$apt/x/usr/include/." "$target/include/"
+  cp -a "$apt/x/usr/lib/aarch64-linux-gnu/"*.a "$target/lib/"
+fi
+mark install
 
 echo "== aarch64-linux: GoogleTest for the target"
 cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -56,7 +76,7 @@ mark googletest
 echo "== aarch64-linux: cross build"
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_ROOT_PATH="$target" \
-  -DFLUID_TESTS=ON -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF -DFLUID_FUZZ=OFF >/dev/null
+  -DFLUID_TESTS=ON -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF -DFLUID_FUZZ=OFF | grep -i 'arithmetic' || true
 cmake --build "$build" -j"$jobs"
 # ELF machine 183 (0xb7): AArch64.
 [ "$(od -An -tx1 -j18 -N2 "$build/fluid-replay" | tr -d ' ')" = b700 ] || {
@@ -65,17 +85,22 @@ mark "cross build"
 
 echo "== aarch64-linux: fluid-replay for this machine, to compare with"
 cmake -S "$here" -B "$build/host" -DCMAKE_BUILD_TYPE=Release \
-  -DFLUID_TESTS=OFF -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF -DFLUID_FUZZ=OFF >/dev/null
+  -DFLUID_TESTS=OFF -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF -DFLUID_FUZZ=OFF | grep -i 'arithmetic' || true
 cmake --build "$build/host" -j"$jobs" --target fluid-replay
 mark "host build"
 
 qemu=(qemu-aarch64)
-echo "== aarch64-linux: unit tests and soak under ${qemu[*]}"
-# The tests that check the arithmetic on millions of operands take minutes
-# under the emulator; they run in every build on this machine and in the
-# sanitizer build.
-heavy=${FLUID_CROSS_SKIP:-}
-ctest --test-dir "$build" --output-on-failure -j"$jobs" ${heavy:+-E "$heavy"}
+# Under the emulator a step takes about a hundred times as long as here. A
+# few tests run for minutes there and are left out unless FLUID_CROSS_FULL=1:
+# q checked on every distance and on batches (millions of operands each;
+# every build on this machine and the sanitizer build run them), the progress
+# line (a run timed to last seconds, at least 4,000 frames of 1,000
+# particles), and the hashes of the 20,000- and 50,000-particle scenes. Every
+# golden, the whole soak set and the generated scripts still run.
+skip='^(fastarith\.q_every_distance_from_0_to_25|fastarith\.q_batches_match_the_extended_form|replay\.progress_on_a_terminal_only|replay_hash_.*)$'
+[ "${FLUID_CROSS_FULL:-0}" = 1 ] && skip=""
+echo "== aarch64-linux: unit tests and soak under ${qemu[*]}${skip:+ (the slowest left out)}"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" ${skip:+-E "$skip"}
 mark "unit tests and soak"
 
 echo "== aarch64-linux: golden replays under ${qemu[*]}"
