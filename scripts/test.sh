@@ -16,6 +16,7 @@ stages=(
   scripts/fuzz.sh
   scripts/package.sh
   "scripts/cross.sh windows-x64"
+  "scripts/cross.sh aarch64-linux"
 )
 for stage in "${stages[@]}"; do
   echo "== $stage"
