@@ -36,15 +36,17 @@ struct bits80 {
     bool operator==(const bits80& o) const { return signexponent == o.signexponent && significand == o.significand; }
 };
 
-std::string show(const bits80& b) {
+// Helpers marked maybe_unused serve only the comparisons with the x87 unit,
+// which are not compiled where long double is another format.
+[[maybe_unused]] std::string show(const bits80& b) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04x:%016llx", b.signexponent, static_cast<unsigned long long>(b.significand));
     return buf;
 }
 
-bits80 bitsof(const portablereal& v) { return {v.signexponent(), v.significand()}; }
+[[maybe_unused]] bits80 bitsof(const portablereal& v) { return {v.signexponent(), v.significand()}; }
 
-std::uint32_t fbits(float f) {
+[[maybe_unused]] std::uint32_t fbits(float f) {
     std::uint32_t u;
     std::memcpy(&u, &f, sizeof u);
     return u;
@@ -66,7 +68,7 @@ double dfrom(std::uint64_t u) {
 // double limits (least subnormal, least normal, largest), halfway cases of
 // the roundings to float and to double, infinities and NaNs of both signs
 // and several payloads.
-std::vector<double> boundarydoubles() {
+[[maybe_unused]] std::vector<double> boundarydoubles() {
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> v = {0.0,
                              1.0,
