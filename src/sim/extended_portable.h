@@ -202,13 +202,13 @@ private:
         const std::uint64_t b = (static_cast<std::uint64_t>(biased - 1) << (p - 1)) + m;
         return sign | (b >= infbits ? infbits : b);
     }
-    float tofloat() const {
+    __attribute__((noinline)) float tofloat() const {
         const auto b = static_cast<std::uint32_t>(narrow<24, 8>());
         float v;
         std::memcpy(&v, &b, sizeof v);
         return v;
     }
-    double todouble() const {
+    __attribute__((noinline)) double todouble() const {
         const std::uint64_t b = narrow<53, 11>();
         double v;
         std::memcpy(&v, &b, sizeof v);
@@ -225,7 +225,9 @@ private:
         return a.neg_ ? b : a;
     }
 
-    static portablereal add(const portablereal& a, const portablereal& bin, bool subtract) {
+    // Out of line: the operations are large, and the simulation's hot
+    // loops take them only on their rare paths.
+    __attribute__((noinline)) static portablereal add(const portablereal& a, const portablereal& bin, bool subtract) {
         portablereal b = bin;
         if (subtract) b.neg_ = !b.neg_;
         if (__builtin_expect((a.kind_ | b.kind_) != finite, 0)) {
@@ -273,7 +275,7 @@ private:
         return round(x.neg_, x.exp_ + 1 - z, m << z, sticky);
     }
 
-    static portablereal mul(const portablereal& a, const portablereal& b) {
+    __attribute__((noinline)) static portablereal mul(const portablereal& a, const portablereal& b) {
         const bool neg = a.neg_ != b.neg_;
         if (__builtin_expect((a.kind_ | b.kind_) != finite, 0)) {
             if (a.kind_ == nan || b.kind_ == nan) return pickn(a, b);
@@ -287,7 +289,7 @@ private:
         return round(neg, a.exp_ + b.exp_ + 1 - z, m << z, false);
     }
 
-    static portablereal div(const portablereal& a, const portablereal& b) {
+    __attribute__((noinline)) static portablereal div(const portablereal& a, const portablereal& b) {
         const bool neg = a.neg_ != b.neg_;
         if (__builtin_expect((a.kind_ | b.kind_) != finite, 0)) {
             if (a.kind_ == nan || b.kind_ == nan) return pickn(a, b);

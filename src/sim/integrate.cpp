@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "sim/numeric.h"
+#include "sim/pairarith.h"
 #include "sim/step.h"
 
 namespace fluid {
@@ -42,6 +43,45 @@ void move(point& p) {
     if (p.y < 0) p.fy = static_cast<float>(p.fy - static_cast<real>(p.y) / walldivisor);
     if (p.x > wallright) p.fx = static_cast<float>(p.fx + (static_cast<real>(wallright) - p.x) / walldivisor);
     if (p.y > wallbottom) p.fy = static_cast<float>(p.fy + (static_cast<real>(wallbottom) - p.y) / walldivisor);
+}
+
+// move by way of single and double precision, for an extended precision
+// that is not the processor's own; the same bits. dt is 1, so the
+// displacement times dt is the displacement, and each step but the walls'
+// is one operation on two floats, which rounds to float alike either way
+// (tests/fastarith_test.cpp). A wall's term: x / 8 is exact, and the sum of
+// two 24-bit numbers rounds once to 53 or to 64 bits, then to float, as it
+// would round once to float (53 and 64 are at least 2 * 24 + 2). The right
+// and bottom walls' difference and sum are taken in double where they are
+// exact (sumexact), and at extended precision otherwise.
+void movechecked(point& p) {
+    static_assert(dt == 1.0f, "the displacement is applied whole");
+    p.x = p.x + p.fx;
+    p.y = p.y + p.fy;
+    p.fy = gravity;
+    p.fx = 0;
+    p.vx = p.x - p.ox;
+    p.vy = p.y - p.oy;
+    p.ox = p.x;
+    p.oy = p.y;
+    p.x = p.x + p.vx;
+    p.y = p.y + p.vy;
+
+    if (p.x < 0) p.fx = static_cast<float>(p.fx - static_cast<double>(p.x) / walldivisor);
+    if (p.y < 0) p.fy = static_cast<float>(p.fy - static_cast<double>(p.y) / walldivisor);
+    double w, t;
+    if (p.x > wallright) {
+        if (sumexact(wallright, -static_cast<double>(p.x), w) && sumexact(p.fx, w / walldivisor, t))
+            p.fx = static_cast<float>(t);
+        else
+            p.fx = static_cast<float>(p.fx + (static_cast<real>(wallright) - p.x) / walldivisor);
+    }
+    if (p.y > wallbottom) {
+        if (sumexact(wallbottom, -static_cast<double>(p.y), w) && sumexact(p.fy, w / walldivisor, t))
+            p.fy = static_cast<float>(t);
+        else
+            p.fy = static_cast<float>(p.fy + (static_cast<real>(wallbottom) - p.y) / walldivisor);
+    }
 }
 
 // Offset from the pointer and its length, as the mouse terms use them.
@@ -84,9 +124,26 @@ void swirl(point& p, platform::input& in) {
 
 // Files the particle into the cell under it; particles outside the grid go to
 // the nearest border cell.
+//
+// Where the extended precision is not the processor's own, the quotient is
+// taken in double precision: it truncates alike. x / 12.5 = 2x / 25 with x
+// a float m 2^e (m odd, below 2^24): a quotient that is not an integer n
+// lies at least 2^-24 of itself away from n (|2x - 25n| is at least the
+// last place of 2x, and 2x / 25 at most 2^24 of those), while rounding to
+// 64 bits and then to 53, or once to 53, moves it by 2^-52 of itself at
+// most; so both roundings lie on the same side of every integer, or on it
+// when the quotient is one. The int32 limits are integers too.
 void bin(const point& p) {
-    const std::int32_t col = clampint(truncint(static_cast<double>(static_cast<real>(p.x) / cellsize)), 0, gridw);
-    const std::int32_t row = clampint(truncint(static_cast<double>(static_cast<real>(p.y) / cellsize)), 0, gridh);
+    std::int32_t col, row;
+    if constexpr (realisnative) {
+        col = truncint(static_cast<double>(static_cast<real>(p.x) / cellsize));
+        row = truncint(static_cast<double>(static_cast<real>(p.y) / cellsize));
+    } else {
+        col = truncint(static_cast<double>(p.x) / cellsize);
+        row = truncint(static_cast<double>(p.y) / cellsize);
+    }
+    col = clampint(col, 0, gridw);
+    row = clampint(row, 0, gridh);
     cells[static_cast<std::size_t>(cellindex(col, row))].addpoint(p);
 }
 
@@ -98,7 +155,10 @@ void integrate(platform::input& in) {
 
     for (std::int32_t i = 0; i <= lastpoint; ++i) {
         point& p = allpoints[i];
-        move(p);
+        if constexpr (realisnative)
+            move(p);
+        else
+            movechecked(p);
         p.rho = 0;
         p.rho_near = 0;
         p.neighborcnt = 0;

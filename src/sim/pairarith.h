@@ -4,6 +4,7 @@
 // and keep the extended forms for the rest.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -151,6 +152,50 @@ inline float addweight(float v, double w) {
     const double t = static_cast<double>(v) + w;
     if (__builtin_expect(!nearfloatmidpoint(t), 1)) return static_cast<float>(t);
     return addweightnear(v, w, t);
+}
+
+// a + b in double precision, and whether that is the exact sum (Knuth's
+// two-sum: the rounding error, found exactly, is zero). Infinite and NaN
+// sums count as inexact. A sum exact in double is exact at extended
+// precision too, so rounding s to float gives the model's float.
+inline bool sumexact(double a, double b, double& s) {
+    s = a + b;
+    const double bv = s - a;
+    return (a - (s - bv)) + (b - bv) == 0;
+}
+
+// Whether a double t, within `bound` (plus t's own rounding) of an
+// extended-precision value, rounds to float as that value does: no float
+// rounding midpoint lies between them. With t's last 29 bits `dropped` (the
+// bits rounding to float drops) counted in t's double ulps, the midpoint
+// above or below t within its float step is |dropped - 2^28| ulps away;
+// when t's float neighbour below is a power of two the midpoint beyond it
+// is only a quarter step (2^27 ulps) below that neighbour, so dropped + 2^27
+// bounds the distance downwards. t's own rounding adds half an ulp, the
+// extended value's 2^-11 of one. t must be a normal float's size (the float
+// subnormals round on other bits); NaN bounds and values fail.
+inline bool floatholdsfar(double t, double bound) {
+    const double m = std::fabs(t);
+    if (!(m >= 0x1p-126 && m <= static_cast<double>(FLT_MAX))) return false;
+    const std::uint64_t b = doublebits(t);
+    const auto dropped = static_cast<std::int64_t>(b & ((std::uint64_t{1} << 29) - 1));
+    const std::int64_t half = std::int64_t{1} << 28;
+    const std::int64_t fromhalf = dropped > half ? dropped - half : half - dropped;
+    const std::int64_t ulps = fromhalf < dropped + (half >> 1) ? fromhalf : dropped + (half >> 1);
+    const double ulp = frombits(b & 0x7ff0000000000000u) * 0x1p-52;
+    return bound + ulp < static_cast<double>(ulps) * ulp;
+}
+
+// The same, first by a quicker test that settles nearly every case: when
+// t is not near a midpoint (nearfloatmidpoint: more than 2^12 ulps, so
+// more than 2^-41 |t|, from it) a bound below 2^-42 |t| suffices.
+inline bool floatholds(double t, double bound) {
+    const double m = std::fabs(t);
+    if (__builtin_expect(bound < m * 0x1p-42 && m >= 0x1p-126 && m <= static_cast<double>(FLT_MAX) &&
+                             !nearfloatmidpoint(t),
+                         1))
+        return true;
+    return floatholdsfar(t, bound);
 }
 
 // q as the pair test forms it from the distance r: 1 - r / h at extended
