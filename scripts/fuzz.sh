@@ -2,12 +2,14 @@
 # Builds the fuzz targets with clang and libFuzzer (under AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each for a bounded time:
 # the replay script reader from fuzz/corpus, then the step under hostile
-# scenes. Any crash, hang, leak or sanitizer report fails.
-# Usage: scripts/fuzz.sh [SECONDS_READER [SECONDS_STEP]]   (default: 60 30)
+# scenes, then (on x86-64) the x87 and portable arithmetics side by side on
+# hostile scenes, every particle compared after every frame. Any crash, hang, leak or sanitizer report fails.
+# Usage: scripts/fuzz.sh [SECONDS_READER [SECONDS_STEP [SECONDS_ARITH]]]   (default: 60 30 30)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 reader_seconds=${1:-60}
 step_seconds=${2:-30}
+arith_seconds=${3:-30}
 build=$here/build-fuzz
 cd "$here"
 
@@ -17,6 +19,11 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow" \
   -DFLUID_FUZZ=ON -DFLUID_TESTS=OFF -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target script_fuzz step_fuzz
+arith=false
+if grep -q arith_fuzz "$build/Makefile" 2>/dev/null; then
+  arith=true
+  cmake --build "$build" -j"$(nproc)" --target arith_fuzz
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -43,4 +50,5 @@ fuzz() {
 
 fuzz script_fuzz "$reader_seconds" 4096 fuzz/corpus -dict=fuzz/script.dict
 fuzz step_fuzz "$step_seconds" 512 -len_control=0
+if $arith; then fuzz arith_fuzz "$arith_seconds" 512 -len_control=0; fi
 echo "== fuzz: no crash, hang or report"

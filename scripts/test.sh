@@ -14,6 +14,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 stages=(
   scripts/sanitize.sh
   scripts/fuzz.sh
+  scripts/portable.sh
   scripts/package.sh
   "scripts/cross.sh windows-x64"
   "scripts/cross.sh aarch64-linux"

@@ -27,7 +27,7 @@ constexpr float swirldivisor = 8.0f;  // pull and turn of 1/8 pixel per step eac
 // Steps 1 to 6 of a particle's integration: apply last step's displacement,
 // start the new one with gravity, take the velocity from the change of
 // position, extrapolate, and add the wall terms at the extrapolated position.
-void move(point& p) {
+[[maybe_unused]] void move(point& p) {
     p.x = static_cast<float>(p.x + static_cast<real>(p.fx) * dt);
     p.y = static_cast<float>(p.y + static_cast<real>(p.fy) * dt);
     p.fy = static_cast<float>(static_cast<real>(gravity) * dt);
@@ -54,7 +54,7 @@ void move(point& p) {
 // would round once to float (53 and 64 are at least 2 * 24 + 2). The right
 // and bottom walls' difference and sum are taken in double where they are
 // exact (sumexact), and at extended precision otherwise.
-void movechecked(point& p) {
+[[maybe_unused]] void movechecked(point& p) {
     static_assert(dt == 1.0f, "the displacement is applied whole");
     p.x = p.x + p.fx;
     p.y = p.y + p.fy;

@@ -23,7 +23,7 @@ struct relaxstate {
 std::vector<relaxstate> relaxed;
 
 // Relaxes particle a's pairs (a's state in ra) at extended precision.
-void relaxnative(point& a, relaxstate& ra, float* qs, float* q2s) {
+[[maybe_unused]] void relaxnative(point& a, relaxstate& ra, float* qs, float* q2s) {
     const real pa = ra.press, pna = ra.press_near;
     real sx = 0, sy = 0;
     // The list in its (at most two) runs of the store, in slot order.
@@ -82,7 +82,7 @@ void relaxnative(point& a, relaxstate& ra, float* qs, float* q2s) {
 struct push {
     real ux, uy;
 };
-push relaxpair(point& a, storedrecord* n, float q, float q2, real pa, real pna, relaxstate& b) {
+[[maybe_unused]] push relaxpair(point& a, storedrecord* n, float q, float q2, real pa, real pna, relaxstate& b) {
     real D = q * (pa + b.press) + q2 * (pna + b.press_near);
     if (n->lng == 0) {
         n->lng = storedrecord::relaxedzero;
@@ -114,7 +114,7 @@ push relaxpair(point& a, storedrecord* n, float q, float q2, real pa, real pna, 
 // range here (floats in, at most five operations), so the relative bounds
 // hold; infinities and NaNs fail the checks (floatholds, pairarith.h) and
 // take the extended form.
-void relaxchecked(point& a, relaxstate& ra, float* qs, float* q2s) {
+[[maybe_unused]] void relaxchecked(point& a, relaxstate& ra, float* qs, float* q2s) {
     const double pa = ra.press, pna = ra.press_near;
     double sx = 0, sy = 0, sxbound = 0, sybound = 0;
     const std::int32_t len1 = std::min(a.nbrsplit, a.neighborcnt);

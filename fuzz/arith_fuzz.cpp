@@ -1,0 +1,144 @@
+// libFuzzer target: the two arithmetics side by side. Random hostile scenes
+// (the step fuzz's particles: the ends of the float range, subnormals,
+// signed zeros, stacks and near neighbours; the pointer anywhere, both
+// buttons, pouring, the report) run through the simulation built with the
+// x87 unit's extended precision and with the portable one; after every
+// frame every field of every particle, and the report's text, must be the
+// same to the bit.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "arith_world.h"
+#include "sim/records.h"
+
+namespace fluidx87 {
+void arithreset();
+void arithadd(float x, float y, float fy);
+std::string arithrun(const arithframe& f, std::int32_t cap);
+std::string arithstate();
+}  // namespace fluidx87
+namespace fluidportable {
+void arithreset();
+void arithadd(float x, float y, float fy);
+std::string arithrun(const arithframe& f, std::int32_t cap);
+std::string arithstate();
+}  // namespace fluidportable
+
+namespace {
+
+constexpr int maxstart = 48;  // particles placed before the first frame
+constexpr int maxframes = 16;
+constexpr std::int32_t maxparticles = 200;  // pouring stops here
+
+// The particle's fields by name, for the message.
+struct field {
+    const char* name;
+    std::size_t at, size;
+};
+#define FIELD(f) field{#f, offsetof(fluid::point, f), sizeof(fluid::point::f)}
+const field fields[] = {FIELD(ID),   FIELD(x),          FIELD(y),          FIELD(fx),        FIELD(fy),
+                        FIELD(vx),   FIELD(vy),         FIELD(ox),         FIELD(oy),        FIELD(mass),
+                        FIELD(rho),  FIELD(rho_near),   FIELD(press),      FIELD(press_near), FIELD(sigma),
+                        FIELD(beta), FIELD(neighborcnt), FIELD(nbrfirst),  FIELD(nbrsplit),  FIELD(nbrsecond)};
+#undef FIELD
+
+[[noreturn]] void fault(int frame, const std::string& what) {
+    std::fprintf(stderr, "arith_fuzz: frame %d: %s\n", frame, what.c_str());
+    std::abort();
+}
+
+void compare(int frame, const std::string& x87, const std::string& portable) {
+    if (x87 == portable) return;
+    constexpr std::size_t size = sizeof(fluid::point);
+    if (x87.size() != portable.size())
+        fault(frame, "particle counts " + std::to_string(x87.size() / size) + " and " + std::to_string(portable.size() / size));
+    for (std::size_t p = 0; p * size < x87.size(); ++p) {
+        for (const field& f : fields) {
+            const char* a = x87.data() + p * size + f.at;
+            const char* b = portable.data() + p * size + f.at;
+            if (std::memcmp(a, b, f.size) == 0) continue;
+            std::uint32_t ua = 0, ub = 0;
+            std::memcpy(&ua, a, f.size);
+            std::memcpy(&ub, b, f.size);
+            char msg[200];
+            std::snprintf(msg, sizeof msg, "particle %zu, %s: x87 %08x, portable %08x", p, f.name, ua, ub);
+            fault(frame, msg);
+        }
+    }
+    fault(frame, "the states differ");
+}
+
+float coordinate(FuzzedDataProvider& in) {
+    static const float special[] = {
+        0.0f, -0.0f, FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX, 3e38f, -3e38f, 1e30f,
+        -1e30f, 2147483648.0f, -2147483648.0f, 16777216.0f, 1000.0f, 700.0f, 1012.5f, 712.5f, 12.5f, 25.0f,
+    };
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: return in.PickValueInArray(special);
+        case 1: return in.ConsumeFloatingPointInRange<float>(-100.0f, 1100.0f);
+        case 2: {
+            const std::uint32_t bits = in.ConsumeIntegral<std::uint32_t>();
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return std::isfinite(f) ? f : 0.0f;
+        }
+        default: return static_cast<float>(in.ConsumeIntegralInRange<int>(-50, 1100));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    fluidx87::arithreset();
+    fluidportable::arithreset();
+
+    const int start = in.ConsumeIntegralInRange<int>(0, maxstart);
+    float lastx = 0, lasty = 0;
+    for (int n = 0; n < start; ++n) {
+        float x, y;
+        if (n > 0 && in.ConsumeBool()) {
+            // On or beside the previous particle: stacks and close pairs.
+            x = lastx + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
+            y = lasty + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
+            if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
+        } else {
+            x = coordinate(in);
+            y = coordinate(in);
+        }
+        const float fy = in.ConsumeBool() ? coordinate(in) : 0.0f;
+        fluidx87::arithadd(x, y, fy);
+        fluidportable::arithadd(x, y, fy);
+        lastx = x;
+        lasty = y;
+    }
+    compare(0, fluidx87::arithstate(), fluidportable::arithstate());
+
+    const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
+    arithframe f;
+    for (int n = 1; n <= frames; ++n) {
+        f.space = false;
+        switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+            case 0: f.px = in.ConsumeIntegral<int>(); f.py = in.ConsumeIntegral<int>(); break;
+            case 1: f.px = in.ConsumeIntegralInRange<int>(-50, 1100); f.py = in.ConsumeIntegralInRange<int>(-50, 800); break;
+            case 2: f.left = !f.left; break;
+            case 3: f.right = !f.right; break;
+            case 4: f.a = !f.a; break;
+            case 5: f.space = true; break;
+            default: break;
+        }
+        const std::string rx = fluidx87::arithrun(f, maxparticles);
+        const std::string rp = fluidportable::arithrun(f, maxparticles);
+        compare(n, fluidx87::arithstate(), fluidportable::arithstate());
+        if (rx != rp) fault(n, "the reports differ:\n" + rx + "---\n" + rp);
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+// One simulation world for arith_fuzz, compiled once per arithmetic with the
+// namespace renamed (-Dfluid=fluidx87, -Dfluid=fluidportable), so that the
+// x87 and the portable builds of the simulation live side by side in one
+// process. Only plain types cross between them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// One frame's input.
+struct arithframe {
+    int px = 0, py = 0;
+    bool left = false, right = false, a = false, space = false;
+};
+
+namespace fluid {
+// Empties the world.
+void arithreset();
+// Adds a particle at (x, y) with displacement fy.
+void arithadd(float x, float y, float fy);
+// One frame as the programs run it (pouring while A is down, below `cap`
+// particles, then the step); returns the report's lines.
+std::string arithrun(const arithframe& f, std::int32_t cap);
+// Every particle's bytes, in index order.
+std::string arithstate();
+}  // namespace fluid
