@@ -292,13 +292,18 @@ private:
         return storedrecord::of(id_[b], r, bydouble, dx, dy);
     }
 
-    // Offers the particles of slots t0 .. t1 - 1, in order, to slot a.
+    // Offers the particles of slots t0 .. t1 - 1, in order, to slot a. The
+    // pairs are made in double precision, their distances checked
+    // (distancechecked holds for any pair), when the density sums start in
+    // addweight's range.
     template <bool making>
     void offerrange(std::size_t a, std::size_t t0, std::size_t t1, float& arho, float& arho_near) {
         while (t0 < t1) {
             const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
             const std::uint64_t accepted = resolve(a, t0, screen(a, t0, n));
-            if (making)
+            if (making && sumsinrange_)
+                make<pairform::checked>(a, t0, accepted, arho, arho_near);
+            else if (making)
                 make<pairform::extended>(a, t0, accepted, arho, arho_near);
             else
                 count_[a] += popcount(accepted);
