@@ -1,6 +1,6 @@
 // The first phase of the step: every particle moves, feels the walls and the
 // mouse, and is filed into the grid cell under it.
-// Arithmetic convention: every intermediate is a `real` (x87 extended
+// Arithmetic convention: every intermediate is a `real` (the model's extended
 // precision) and is rounded to float only where the model stores it in a
 // float, and to double only where it is handed to sqrt, fabs or truncint.
 #include <cmath>

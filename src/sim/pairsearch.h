@@ -261,7 +261,7 @@ private:
     }
 
     // accept in double precision, for density sums in addweight's range:
-    // the same bits with no x87 arithmetic (but in the rare cases that the
+    // the same bits with no extended arithmetic (but in the rare cases that the
     // proofs leave to it) and no trip through memory between the two kinds
     // of register. `checked`: the pair may fail squaresexact, and its
     // distance is checked instead (0.9% of pairs at 20,000 particles fail,

@@ -1,6 +1,6 @@
 // The third phase of the step: the neighbour search's report, printed when
 // the space bar was hit.
-// Arithmetic convention: every intermediate is a `real` (x87 extended
+// Arithmetic convention: every intermediate is a `real` (the model's extended
 // precision) and is rounded to float only where the model stores it in a
 // float, and to double only where it is handed to sqrt, fabs or truncint.
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The second phase of the step: every pair of particles closer than h, found
 // cell by cell, adds to both particles' density sums and leaves a record.
-// Arithmetic convention: every intermediate is a `real` (x87 extended
+// Arithmetic convention: every intermediate is a `real` (the model's extended
 // precision) and is rounded to float only where the model stores it in a
 // float, and to double only where it is handed to sqrt, fabs or truncint.
 #include <cmath>
