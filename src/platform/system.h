@@ -16,10 +16,11 @@ namespace fluid::platform {
 
 // The floating-point state every program sets before anything is computed:
 // round to nearest even, no traps (a division by zero gives an infinity), no
-// flushing of subnormals, and on x87 processors 64-bit precision. The
-// simulation's extended-precision intermediates are x87 long doubles; a
+// flushing of subnormals, and on x87 processors 64-bit precision. Where the
+// simulation's extended-precision intermediates are x87 long doubles, a
 // runtime that starts the x87 unit at 53 bits (64-bit Windows does) would
-// round every one of them to double and change the results.
+// round every one of them to double and change the results; the portable
+// arithmetic needs only the rounding mode and the double-precision unit.
 void setupfloatingpoint();
 
 // The x87 control word as it stands, or nothing where the program does not
