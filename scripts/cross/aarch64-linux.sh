@@ -90,14 +90,15 @@ cmake --build "$build/host" -j"$jobs" --target fluid-replay
 mark "host build"
 
 qemu=(qemu-aarch64)
-# Under the emulator a step takes about a hundred times as long as here. A
+# Under the emulator a step takes forty to sixty times as long as here. A
 # few tests run for minutes there and are left out unless FLUID_CROSS_FULL=1:
 # q checked on every distance and on batches (millions of operands each;
 # every build on this machine and the sanitizer build run them), the progress
 # line (a run timed to last seconds, at least 4,000 frames of 1,000
-# particles), and the hashes of the 20,000- and 50,000-particle scenes. Every
-# golden, the whole soak set and the generated scripts still run.
-skip='^(fastarith\.q_every_distance_from_0_to_25|fastarith\.q_batches_match_the_extended_form|replay\.progress_on_a_terminal_only|replay_hash_.*)$'
+# particles, twice), and the hash of the 20,000-particle scene (two minutes).
+# Every golden, the 50,000-particle scene's hash, the whole soak set and the
+# generated scripts still run.
+skip='^(fastarith\.q_every_distance_from_0_to_25|fastarith\.q_batches_match_the_extended_form|replay\.progress_on_a_terminal_only|replay_hash_pool20k)$'
 [ "${FLUID_CROSS_FULL:-0}" = 1 ] && skip=""
 echo "== aarch64-linux: unit tests and soak under ${qemu[*]}${skip:+ (the slowest left out)}"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" ${skip:+-E "$skip"}
