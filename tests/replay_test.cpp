@@ -106,6 +106,11 @@ TEST_F(replay, running_out_of_memory_is_reported_not_a_crash) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
 #endif
 #endif
+#if defined(FLUID_REPLAY_EMULATED)
+    // The address-space cap binds the emulator as well as the runner; the
+    // emulator's own allocations can then fail after the runner has reported.
+    GTEST_SKIP() << "the memory cap applies to the emulator too";
+#endif
     const std::string path = write("big.rp", "point 1 1\ndump\nblock 0 0 4000 4000 0.01\nframes 1\n");
     const std::string cmd = "sh -c 'ulimit -v 300000; exec " + std::string(FLUID_REPLAY_BIN) + " " + path + "' > '" +
                             dir + "/out' 2> '" + dir + "/err'";
