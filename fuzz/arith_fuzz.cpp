@@ -17,6 +17,7 @@
 #include <string>
 
 #include "arith_world.h"
+#include "fuzz/hostile.h"
 #include "sim/records.h"
 
 namespace fluidx87 {
@@ -76,24 +77,6 @@ void compare(int frame, const std::string& x87, const std::string& portable) {
     fault(frame, "the states differ");
 }
 
-float coordinate(FuzzedDataProvider& in) {
-    static const float special[] = {
-        0.0f, -0.0f, FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX, 3e38f, -3e38f, 1e30f,
-        -1e30f, 2147483648.0f, -2147483648.0f, 16777216.0f, 1000.0f, 700.0f, 1012.5f, 712.5f, 12.5f, 25.0f,
-    };
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0: return in.PickValueInArray(special);
-        case 1: return in.ConsumeFloatingPointInRange<float>(-100.0f, 1100.0f);
-        case 2: {
-            const std::uint32_t bits = in.ConsumeIntegral<std::uint32_t>();
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return std::isfinite(f) ? f : 0.0f;
-        }
-        default: return static_cast<float>(in.ConsumeIntegralInRange<int>(-50, 1100));
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -111,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             y = lasty + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
             if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
         } else {
-            x = coordinate(in);
-            y = coordinate(in);
+            x = hostilecoordinate(in);
+            y = hostilecoordinate(in);
         }
-        const float fy = in.ConsumeBool() ? coordinate(in) : 0.0f;
+        const float fy = in.ConsumeBool() ? hostilecoordinate(in) : 0.0f;
         fluidx87::arithadd(x, y, fy);
         fluidportable::arithadd(x, y, fy);
         lastx = x;

@@ -23,6 +23,7 @@
 #include "platform/random.h"
 #include "sim/frame.h"
 #include "sim/invariants.h"
+#include "fuzz/hostile.h"
 #include "sim/records.h"
 #include "sim/step.h"
 #include "tests/soak/statecheck.h"
@@ -47,27 +48,6 @@ public:
     std::abort();
 }
 
-float coordinate(FuzzedDataProvider& in) {
-    static const float special[] = {
-        0.0f, -0.0f, FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MIN, -FLT_MIN, FLT_MAX, -FLT_MAX, 3e38f, -3e38f, 1e30f,
-        -1e30f, 2147483648.0f, -2147483648.0f, 16777216.0f, 1000.0f, 700.0f, 1012.5f, 712.5f, 12.5f, 25.0f,
-    };
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0: return in.PickValueInArray(special);
-        case 1: return in.ConsumeFloatingPointInRange<float>(-100.0f, 1100.0f);
-        case 2: {
-            // Any finite bit pattern.
-            const std::uint32_t bits = in.ConsumeIntegral<std::uint32_t>();
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            return std::isfinite(f) ? f : 0.0f;
-        }
-        default: return static_cast<float>(in.ConsumeIntegralInRange<int>(-50, 1100));
-    }
-}
-
-
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             y = near.y + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
             if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
         } else {
-            x = coordinate(in);
-            y = coordinate(in);
+            x = hostilecoordinate(in);
+            y = hostilecoordinate(in);
         }
         point& p = addparticle(x, y);
-        if (in.ConsumeBool()) p.fy = coordinate(in);
+        if (in.ConsumeBool()) p.fy = hostilecoordinate(in);
     }
 
     const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);

@@ -16,11 +16,7 @@ namespace fluid::testing {
 namespace {
 
 TEST_F(replay, new_commands_bad_lines_are_named_and_nothing_runs) {
-    struct {
-        const char* text;
-        int line;
-        const char* says;
-    } cases[] = {
+    const badscript cases[] = {
         {"pointer 1 2 at\n", 1, "N is missing"},
         {"pointer 1 2 by 3\n", 1, "extra word 'by'"},
         {"pointer 1 2 at 0\n", 1, "N '0' is out of range 1.."},
@@ -35,14 +31,7 @@ TEST_F(replay, new_commands_bad_lines_are_named_and_nothing_runs) {
         {"recording 2\n", 1, "not known"},
         {"# a recording\nrecording 1\nframes 1\nframes 2", 4, "cut off"},
     };
-    for (const auto& c : cases) {
-        const result r = script(c.text);
-        EXPECT_EQ(r.status, 2) << c.text;
-        EXPECT_EQ(r.out, "") << c.text;
-        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << " -> " << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.text << " -> " << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-    }
+    expectrefused(cases);
     // Without `recording 1` a last line without its line end is whole.
     EXPECT_EQ(script("frames 1\nframes 2").status, 0);
 }

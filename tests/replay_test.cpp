@@ -52,11 +52,7 @@ TEST_F(replay, escape_ends_the_run_before_the_frame) {
 }
 
 TEST_F(replay, bad_lines_are_named_and_nothing_runs) {
-    struct {
-        const char* text;
-        int line;
-        const char* says;
-    } cases[] = {
+    const badscript cases[] = {
         {"point 1 1\ndump\nexplode\n", 3, "unknown command"},
         {"point 1\n", 1, "missing"},
         {"point 1 2 3 4\n", 1, "extra"},
@@ -83,14 +79,7 @@ TEST_F(replay, bad_lines_are_named_and_nothing_runs) {
         {"hold a\nframes 100\nframes 400000000\n", 3, "2147483647"},
         {"point 1 1\r\n#\r\nPOINT 1 1\r\n", 3, "unknown command"},
     };
-    for (const auto& c : cases) {
-        const result r = script(c.text);
-        EXPECT_EQ(r.status, 2) << c.text;
-        EXPECT_EQ(r.out, "") << c.text;
-        EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << " -> " << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.text << " -> " << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-    }
+    expectrefused(cases);
 }
 
 TEST_F(replay, particles_after_escape_do_not_count_towards_the_limit) {

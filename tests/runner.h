@@ -18,6 +18,14 @@ struct result {
     std::string out, err;
 };
 
+// A script the runner must refuse: the line its message names and a piece of
+// the message.
+struct badscript {
+    const char* text;
+    int line;
+    const char* says;
+};
+
 inline std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
@@ -52,6 +60,20 @@ protected:
         return r;
     }
     result script(const std::string& text) { return run("'" + write("script.rp", text) + "'"); }
+
+    // Each script is refused before anything runs: exit 2, nothing on
+    // standard output, one line on standard error naming the line.
+    template <std::size_t N>
+    void expectrefused(const badscript (&cases)[N]) {
+        for (const badscript& c : cases) {
+            const result r = script(c.text);
+            EXPECT_EQ(r.status, 2) << c.text;
+            EXPECT_EQ(r.out, "") << c.text;
+            EXPECT_NE(r.err.find("line " + std::to_string(c.line) + ":"), std::string::npos) << c.text << " -> " << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << c.text << " -> " << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        }
+    }
 
     std::string dir;
 };
