@@ -206,12 +206,12 @@ same_as_linux() {  # same_as_linux SCRIPT LABEL
 for script in testdata/soak/*.rp; do
   same_as_linux "$script" "soak $(basename "$script")" && ok "soak $(basename "$script"): the same bytes and status"
 done
-same=0
-for seed in $(seq 1 "$generated"); do
-  bash tests/replay/genscript.sh "$seed" >"$work/gen$seed.rp"
-  same_as_linux "$work/gen$seed.rp" "generated script $seed" && same=$((same + 1))
-done
-ok "$same of $generated generated scripts: the same bytes and status"
+if bash tests/cross/samebytes.sh "$work/generated" 1 "$generated" "$replay_linux" \
+    env -u DISPLAY "$build/wine-run" "$build/fluid-replay.exe"; then
+  ok "$generated generated scripts: the same bytes and status"
+else
+  fail "generated scripts differ (kept in $work/generated)"
+fi
 
 phase "floating point and timer"
 for check in systemcheck systemcheck53; do
