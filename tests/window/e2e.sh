@@ -9,12 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
 . "$here/harness.sh"
 
-check() {  # check DESCRIPTION CONDITION...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
-
 # Every line of standard output belongs to a six-line report of this form,
 # each line ending in CR LF.
 check_report_form() {

@@ -34,6 +34,12 @@ fail() {
     exit 1
 }
 
+check() {  # check DESCRIPTION CONDITION...: ok or fail by the condition
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else fail "$what"; fi
+}
+
 need() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup.sh installs it)"

@@ -11,12 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
 . "$here/harness.sh"
 
-check() {  # check DESCRIPTION CONDITION...
-    local what=$1
-    shift
-    if "$@"; then echo "ok: $what"; else fail "$what"; fi
-}
-
 # Waits for the program to end; sets rc to its exit status.
 wait_exit() {
     timeout 30 tail --pid="$fluid_pid" -f /dev/null || fail "the program did not end"
