@@ -49,24 +49,7 @@ echo "== sanitizer: unit tests and soak"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" ${window_tests:+-E "$window_tests"}
 
 echo "== sanitizer: golden replays"
-fail=0
-for script in testdata/golden/*.rp; do
-  expect=${script%.rp}.out
-  [ -f "$expect" ] || continue
-  status=0
-  "$build/fluid-replay" "$script" >"$build/golden.out" 2>"$build/golden.err" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "FAIL $script: fluid-replay exited with $status"; cat "$build/golden.err"; fail=1; continue
-  fi
-  if [ -s "$build/golden.err" ]; then
-    echo "FAIL $script: wrote to standard error"; cat "$build/golden.err"; fail=1; continue
-  fi
-  if ! cmp -s "$build/golden.out" "$expect"; then
-    echo "FAIL $script: output differs from $expect"; fail=1; continue
-  fi
-  echo "ok   $script"
-done
-[ "$fail" -eq 0 ]
+bash tests/goldens.sh "$build" "$build/fluid-replay"
 
 if [ -n "$window_tests" ]; then
   echo "== sanitizer: window program end to end"

@@ -105,24 +105,7 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" ${skip:+-E "$skip"}
 mark "unit tests and soak"
 
 echo "== aarch64-linux: golden replays under ${qemu[*]}"
-fail=0
-for script in testdata/golden/*.rp; do
-  expect=${script%.rp}.out
-  [ -f "$expect" ] || continue
-  status=0
-  "${qemu[@]}" "$build/fluid-replay" "$script" >"$build/golden.out" 2>"$build/golden.err" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "FAIL $script: fluid-replay exited with $status"; cat "$build/golden.err"; fail=1; continue
-  fi
-  if [ -s "$build/golden.err" ]; then
-    echo "FAIL $script: wrote to standard error"; cat "$build/golden.err"; fail=1; continue
-  fi
-  if ! cmp -s "$build/golden.out" "$expect"; then
-    echo "FAIL $script: output differs from $expect"; fail=1; continue
-  fi
-  echo "ok   $script"
-done
-[ "$fail" -eq 0 ]
+bash tests/goldens.sh "$build" "${qemu[@]}" "$build/fluid-replay"
 mark goldens
 
 echo "== aarch64-linux: $seeds generated scripts, here and under ${qemu[*]}"
