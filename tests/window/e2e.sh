@@ -168,18 +168,7 @@ focus)
 
     # Away to another window with A still held, and back: the held A is
     # forgotten and counts again only when pressed anew.
-    "$XPROBE" decoy >"$harness_tmp/decoy" &
-    decoy_pid=$!
-    n=0
-    until [ -s "$harness_tmp/decoy" ]; do
-        n=$((n + 1))
-        [ $n -le 200 ] || fail "the decoy window did not open"
-        sleep 0.05
-    done
-    # Without a window manager, the focus goes wherever we put it.
-    xdotool windowfocus --sync "$(cat "$harness_tmp/decoy")"
-    sleep 0.3
-    xdotool windowfocus --sync "$win"
+    focus_away_and_back 0.3
     sleep 0.2
     n2=$(report_count)
     sleep 0.5

@@ -40,6 +40,23 @@ check() {  # check DESCRIPTION CONDITION...: ok or fail by the condition
     if "$@"; then echo "ok: $what"; else fail "$what"; fi
 }
 
+# Moves the focus to a window of another client and back to $win, as a user
+# switching to another program and returning does. Without a window manager
+# the focus goes wherever we put it.
+focus_away_and_back() {  # focus_away_and_back SECONDS_AWAY
+    "$XPROBE" decoy >"$harness_tmp/decoy" &
+    decoy_pid=$!
+    local n=0
+    until [ -s "$harness_tmp/decoy" ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "the decoy window did not open"
+        sleep 0.05
+    done
+    xdotool windowfocus --sync "$(cat "$harness_tmp/decoy")"
+    sleep "$1"
+    xdotool windowfocus --sync "$win"
+}
+
 need() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup.sh installs it)"

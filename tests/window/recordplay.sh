@@ -49,17 +49,7 @@ record)
         sleep 0.1
     done
     space
-    "$XPROBE" decoy >"$harness_tmp/decoy" &
-    decoy_pid=$!
-    n=0
-    until [ -s "$harness_tmp/decoy" ]; do
-        n=$((n + 1))
-        [ $n -le 200 ] || fail "the decoy window did not open"
-        sleep 0.05
-    done
-    xdotool windowfocus --sync "$(cat "$harness_tmp/decoy")"
-    sleep 0.2
-    xdotool windowfocus --sync "$win"
+    focus_away_and_back 0.2
     xdotool keyup a keydown a
     sleep 0.5
     xdotool keyup a
