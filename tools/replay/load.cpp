@@ -1,49 +1,25 @@
 #include "tools/replay/load.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "platform/system.h"
 #include "tools/replay/replay.h"
 
 namespace fluid::replay {
 
+std::string scriptname(const std::string& path) { return path == "-" ? "standard input" : path; }
+
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message) {
+    const std::string name = scriptname(path);
+    std::string text;
+    const int error = platform::readwhole(path == "-" ? nullptr : path.c_str(), text);
+    if (error != 0) {
+        message = "cannot read " + name + ": " + std::strerror(error);
+        return false;
+    }
     scripterror err;
-    if (path == "-") {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        if (std::cin.bad()) {
-            message = "cannot read standard input";
-            return false;
-        }
-        if (!readscript(text.str(), out, err) || !checkpictures(out, err)) {
-            message = "standard input: line " + std::to_string(err.line) + ": " + err.message;
-            return false;
-        }
-        return true;
-    }
-    int error = 0;
-    if (platform::kindof(path, error) == platform::pathkind::folder) {
-        message = "cannot read " + path + ": " + std::strerror(EISDIR);
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (!file) {
-        message = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    text << file.rdbuf();  // an empty file sets the failbit of `text` only
-    if (file.bad()) {
-        message = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!readscript(text.str(), out, err) || !checkpictures(out, err)) {
-        message = path + ": line " + std::to_string(err.line) + ": " + err.message;
+    if (!readscript(text, out, err) || !checkpictures(out, err)) {
+        message = name + ": line " + std::to_string(err.line) + ": " + err.message;
         return false;
     }
     return true;

@@ -1,5 +1,5 @@
-// A script from a file, read and checked as fluid-replay reads it, for the
-// window program's --play.
+// A script from a file or standard input, read and checked before anything
+// runs: by fluid-replay, and by the window program's --play.
 #pragma once
 
 #include <string>
@@ -9,9 +9,12 @@
 
 namespace fluid::replay {
 
-// Reads, checks and, for its pictures, checks the folders of the script at
-// `path`, or on standard input for "-". On failure returns false with the message fluid-replay gives
-// ("PATH: line N: ..." or "cannot read PATH: ...") in `message`.
+// How messages name the script at `path`: the path, or "standard input" for "-".
+std::string scriptname(const std::string& path);
+
+// Reads and checks the script at `path`, or on standard input for "-", and
+// the folders of its pictures. On failure returns false with the message
+// ("NAME: line N: ..." or "cannot read NAME: REASON") in `message`.
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
 
 }  // namespace fluid::replay

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/system.h"
+#include "tools/replay/load.h"
 #include "tools/replay/progress.h"
 #include "tools/replay/replay.h"
 #include "tools/replay/script.h"
@@ -78,27 +79,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fluid-replay [SCRIPT | -]\n");
         return exitbadscript;
     }
-    std::string text;
-    std::string name = "standard input";
-    const char* path = nullptr;
-    if (argc == 2 && std::strcmp(argv[1], "-") != 0) {
-        path = argv[1];
-        name = path;
-    }
-    const int error = fluid::platform::readwhole(path, text);
-    if (error != 0) {
-        std::fprintf(stderr, "fluid-replay: cannot read %s: %s\n", name.c_str(), std::strerror(error));
-        return exitbadscript;
-    }
-
+    const std::string path = argc == 2 ? argv[1] : "-";
+    const std::string name = fluid::replay::scriptname(path);
     std::vector<fluid::replay::command> script;
-    fluid::replay::scripterror err;
-    if (!fluid::replay::readscript(text, script, err)) {
-        std::fprintf(stderr, "fluid-replay: %s: line %d: %s\n", name.c_str(), err.line, err.message.c_str());
-        return exitbadscript;
-    }
-    if (!fluid::replay::checkpictures(script, err)) {
-        std::fprintf(stderr, "fluid-replay: %s: line %d: %s\n", name.c_str(), err.line, err.message.c_str());
+    std::string why;
+    if (!fluid::replay::loadscript(path, script, why)) {
+        std::fprintf(stderr, "fluid-replay: %s\n", why.c_str());
         return exitbadscript;
     }
 
