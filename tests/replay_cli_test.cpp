@@ -143,13 +143,15 @@ TEST(progressline, frames_particles_rate_and_time_left) {
 // and erased at the end; the file sees nothing; standard output is the same.
 TEST_F(replay, progress_on_a_terminal_only) {
     if (std::system("script --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
-    // A run of about two and a half seconds on this machine, whatever its
-    // speed (and under sanitizers): 1,000 frames timed first.
+    // A run of about four seconds on this machine, whatever its speed (and
+    // under sanitizers): 1,000 frames timed first. The margin over the one
+    // second that shows progress is wide, since the timing run may be slowed
+    // by a burst of load that the long run does not meet.
     const std::string scene = "block 100 400 40 25 6\nframes ";
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(script(scene + "1000\n").status, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const auto frames = static_cast<long long>(std::max(4000.0, 1000 * 2.5 / seconds));
+    const auto frames = static_cast<long long>(std::max(4000.0, 1000 * 4.0 / seconds));
     const std::string rp = write("long.rp", scene + std::to_string(frames) + "\nhit space\nframes 1\ndump\n");
     const std::string cmd = "script -qec \"" + std::string(FLUID_REPLAY_BIN) + " '" + rp + "' > '" + dir +
                             "/ttyout'\" /dev/null > '" + dir + "/tty' 2>&1 < /dev/null";
