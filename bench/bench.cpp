@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/headless.h"
 #include "benchworld.h"
+#include "platform/console.h"
 #include "render/colour.h"
+#include "script/player.h"
+#include "script/reader.h"
+#include "script/scriptedinput.h"
 #include "sim/records.h"
 #include "sim/step.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/script.h"
 
 namespace {
 
@@ -97,12 +97,12 @@ void loadpool(int count) {
         const pooldef* def = nullptr;
         for (const pooldef& d : pools)
             if (d.count == count) def = &d;
-        std::vector<replay::command> script;
-        replay::scripterror err;
-        if (!def || !replay::readscript(def->script, script, err)) std::abort();
+        std::vector<script::command> script;
+        script::scripterror err;
+        if (!def || !script::readscript(def->script, script, err)) std::abort();
         platform::nullconsole out;
-        if (!replay::run(script, stdout, out)) std::abort();  // the script only makes the block
-        platform::scriptedinput in;
+        if (!script::run(script, stdout, out)) std::abort();  // the script only makes the block
+        script::scriptedinput in;
         int steps = 0;
         while (steps < settlemax && (steps < settlemin || medianspeed() > calmspeed)) {
             step(in, out);
@@ -133,7 +133,7 @@ void setcounters(benchmark::State& state, int count, double tests, double hits, 
 void BM_step(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     loadpool(count);
-    platform::scriptedinput in;
+    script::scriptedinput in;
     platform::nullconsole out;
     for (auto _ : state) step(in, out);
     setcounters(state, count, 0, 0, 0);
@@ -142,7 +142,7 @@ void BM_step(benchmark::State& state) {
 void BM_search(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     loadpool(count);
-    platform::scriptedinput in;
+    script::scriptedinput in;
     double tests = 0, hits = 0, steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -162,7 +162,7 @@ void BM_search(benchmark::State& state) {
 void BM_relax(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     loadpool(count);
-    platform::scriptedinput in;
+    script::scriptedinput in;
     for (auto _ : state) {
         state.PauseTiming();
         integrate(in);
@@ -176,7 +176,7 @@ void BM_relax(benchmark::State& state) {
 void BM_integrate(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     loadpool(count);
-    platform::scriptedinput in;
+    script::scriptedinput in;
     for (auto _ : state) {
         integrate(in);
         state.PauseTiming();

@@ -12,7 +12,7 @@
 
 #include "benchworld.h"
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "script/scriptedinput.h"
 #include "sim/records.h"
 
 namespace {
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     std::fclose(f);
     placepool(pool);
 
-    platform::scriptedinput in;
+    script::scriptedinput in;
     platform::nullconsole out;
     std::vector<double> integration, search, relaxation;
     for (int n = 0; n < steps; ++n) {

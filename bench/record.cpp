@@ -1,7 +1,7 @@
 // fluid-recordbench: what recording costs a frame. One frame's input queries
 // as the frame loop makes them with a mouse button held (Escape, A, both
 // buttons, x and y for every particle, the space bar), answered by the
-// headless input directly and through the recorder, which writes to
+// scripted input directly and through the recorder, which writes to
 // /dev/null. "still": the pointer stays put, so the recorder only counts the
 // frame; "moving": the pointer moves before every frame and twice within it,
 // so every frame writes lines.
@@ -11,12 +11,14 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/headless.h"
-#include "platform/recorder.h"
+#include "script/recorder.h"
+#include "script/scriptedinput.h"
 
 namespace {
 
 using namespace fluid::platform;
+using fluid::script::recordinput;
+using fluid::script::scriptedinput;
 
 // A clock that never moves: the recorder's half-second writes are left to
 // the end, as the frames here take microseconds.

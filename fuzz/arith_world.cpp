@@ -1,8 +1,8 @@
 #include "arith_world.h"
 
 #include "platform/console.h"
-#include "platform/headless.h"
 #include "platform/random.h"
+#include "script/scriptedinput.h"
 #include "sim/frame.h"
 #include "sim/records.h"
 #include "sim/step.h"
@@ -16,14 +16,14 @@ public:
     std::string lines;
 };
 
-platform::scriptedinput keys;
+script::scriptedinput keys;
 platform::random rng;
 
 }  // namespace
 
 void arithreset() {
     resetworld();
-    keys = platform::scriptedinput();
+    keys = script::scriptedinput();
     rng = platform::random();
 }
 

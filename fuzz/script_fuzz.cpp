@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "script/player.h"
+#include "script/reader.h"
 #include "sim/frame.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/script.h"
 #include "tests/soak/statecheck.h"
 
 namespace {
@@ -55,25 +55,25 @@ std::string_view before(std::string_view text, int n) {
     return text.substr(0, pos);
 }
 
-bool small(const std::vector<replay::command>& script) {
+bool small(const std::vector<script::command>& script) {
     std::int64_t particles = 0, frames = 0, dumps = 0;
     bool adown = false;
-    for (const replay::command& c : script) {
+    for (const script::command& c : script) {
         switch (c.what) {
-            case replay::op::point: ++particles; break;
-            case replay::op::block: particles += static_cast<std::int64_t>(c.cols) * c.rows; break;
-            case replay::op::hold:
-            case replay::op::release:
-                if (c.which == replay::key::a) adown = c.what == replay::op::hold;
+            case script::op::point: ++particles; break;
+            case script::op::block: particles += static_cast<std::int64_t>(c.cols) * c.rows; break;
+            case script::op::hold:
+            case script::op::release:
+                if (c.which == script::key::a) adown = c.what == script::op::hold;
                 break;
-            case replay::op::frames:
+            case script::op::frames:
                 frames += c.n;
                 if (adown) particles += static_cast<std::int64_t>(c.n) * pourcount;
                 break;
-            case replay::op::dump: ++dumps; break;
-            case replay::op::start: ++particles; break;
+            case script::op::dump: ++dumps; break;
+            case script::op::start: ++particles; break;
             // A picture writes a file wherever its path says: never run one.
-            case replay::op::picture: return false;
+            case script::op::picture: return false;
             default: break;
         }
         if (particles > runparticles || frames > runframes || dumps > rundumps) return false;
@@ -87,19 +87,19 @@ bool small(const std::vector<replay::command>& script) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<replay::command> script;
-    replay::scripterror err;
-    if (!replay::readscript(text, script, err)) {
+    std::vector<script::command> script;
+    script::scripterror err;
+    if (!script::readscript(text, script, err)) {
         check(err.line >= 1 && err.line <= linecount(text), "a rejection names a line outside the script");
         check(!err.message.empty(), "a rejection without a message");
         check(script.empty(), "a rejected script left commands behind");
-        std::vector<replay::command> prefix;
-        replay::scripterror perr;
-        check(replay::readscript(before(text, err.line), prefix, perr), "a line before the bad one is bad too");
+        std::vector<script::command> prefix;
+        script::scripterror perr;
+        check(script::readscript(before(text, err.line), prefix, perr), "a line before the bad one is bad too");
         return 0;
     }
     int last = 0;
-    for (const replay::command& c : script) {
+    for (const script::command& c : script) {
         check(c.line > last && c.line <= linecount(text), "a command's line number is out of order");
         last = c.line;
     }

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/hostile.h"
 #include "platform/console.h"
-#include "platform/headless.h"
 #include "platform/random.h"
+#include "script/scriptedinput.h"
 #include "sim/frame.h"
 #include "sim/invariants.h"
-#include "fuzz/hostile.h"
 #include "sim/records.h"
 #include "sim/step.h"
 #include "tests/soak/statecheck.h"
@@ -53,7 +53,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     resetworld();
-    platform::scriptedinput keys;
+    script::scriptedinput keys;
     platform::random rng;
     nullconsole out;
 

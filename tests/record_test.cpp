@@ -9,13 +9,13 @@
 
 #include "platform/clock.h"
 #include "platform/random.h"
-#include "platform/recorder.h"
 #include "runner.h"
+#include "script/player.h"
+#include "script/reader.h"
+#include "script/recorder.h"
 #include "sim/frame.h"
 #include "sim/records.h"
 #include "support.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/script.h"
 
 namespace fluid::testing {
 namespace {
@@ -102,7 +102,7 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
             ASSERT_TRUE(file) << why;
             restlessuser user(seed);
             tickingclock clock;
-            platform::recordinput in(user, clock, *file);
+            script::recordinput in(user, clock, *file);
             file->line("recording 1");
             file->line("start");
             platform::random rng;
@@ -120,13 +120,13 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
         EXPECT_NE(text.find(" at "), std::string::npos) << "moves within a step";
         EXPECT_NE(text.find("hold right"), std::string::npos);
 
-        std::vector<fluid::replay::command> script;
-        fluid::replay::scripterror err;
-        ASSERT_TRUE(fluid::replay::readscript(text, script, err)) << "line " << err.line << ": " << err.message;
+        std::vector<fluid::script::command> script;
+        fluid::script::scripterror err;
+        ASSERT_TRUE(fluid::script::readscript(text, script, err)) << "line " << err.line << ": " << err.message;
         capturedconsole replayout;
-        fluid::replay::player play(script, stdout, replayout);
+        fluid::script::player play(script, stdout, replayout);
         std::size_t frame = 0;
-        for (fluid::replay::player::result r; (r = play.next()) == fluid::replay::player::result::frame; ++frame) {
+        for (fluid::script::player::result r; (r = play.next()) == fluid::script::player::result::frame; ++frame) {
             ASSERT_LT(frame, live.size());
             ASSERT_TRUE(snapshot() == live[frame]) << "seed " << seed << ": the particles differ after frame " << frame;
         }

@@ -6,11 +6,11 @@
 
 #include "platform/random.h"
 #include "runner.h"
+#include "script/player.h"
+#include "script/reader.h"
 #include "sim/frame.h"
 #include "sim/records.h"
 #include "support.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/script.h"
 
 namespace fluid::testing {
 namespace {
@@ -43,18 +43,18 @@ TEST(pointerat, moves_reach_the_readings_from_theirs_on) {
         "point 200 200\npoint 200 260\nhold left\npointer 100 230\n"
         "pointer 300 230 at 3\n"  // particle 0 reads 1 and 2, particle 1 reads 3 and 4
         "frames 1\npointer 100 230 at 99\nframes 1\n";
-    std::vector<fluid::replay::command> script;
-    fluid::replay::scripterror err;
-    ASSERT_TRUE(fluid::replay::readscript(text, script, err)) << err.message;
+    std::vector<fluid::script::command> script;
+    fluid::script::scripterror err;
+    ASSERT_TRUE(fluid::script::readscript(text, script, err)) << err.message;
     capturedconsole out;
-    fluid::replay::player play(script, stdout, out);
-    ASSERT_EQ(play.next(), fluid::replay::player::result::frame);
+    fluid::script::player play(script, stdout, out);
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
     EXPECT_LT(allpoints[0].fx, 0.0f) << "particle 0 pulled left, to (100, 230)";
     EXPECT_GT(allpoints[1].fx, 0.0f) << "particle 1 pulled right, to (300, 230)";
-    ASSERT_EQ(play.next(), fluid::replay::player::result::frame);
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
     EXPECT_GT(allpoints[0].fx, 0.0f) << "the second frame starts where the first one left the pointer";
     EXPECT_GT(allpoints[1].fx, 0.0f);
-    EXPECT_EQ(play.next(), fluid::replay::player::result::ended);
+    EXPECT_EQ(play.next(), fluid::script::player::result::ended);
     resetworld();
 }
 

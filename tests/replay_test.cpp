@@ -121,7 +121,7 @@ TEST_F(replay, command_line_errors) {
 
 TEST(pour, six_particles_around_the_pointer_with_a_kick) {
     resetworld();
-    platform::scriptedinput in;
+    script::scriptedinput in;
     platform::random rng;
     in.px = -20;
     in.py = 700;

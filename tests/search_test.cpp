@@ -275,7 +275,7 @@ std::vector<point> splash(bool avx2) {
             addparticle(300.0f + 6.0f * static_cast<float>(col) + (lattice ? 0.0f : jitter(gen)),
                         200.0f + 7.5f * static_cast<float>(row) + (lattice ? 0.0f : jitter(gen)));
         }
-    platform::scriptedinput in;
+    script::scriptedinput in;
     capturedconsole out;
     for (int n = 0; n < 60; ++n) step(in, out);
     std::vector<point> state;

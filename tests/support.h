@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "script/scriptedinput.h"
 #include "sim/records.h"
 #include "sim/step.h"
 
@@ -34,7 +34,7 @@ protected:
         searchneighbors();
     }
 
-    platform::scriptedinput in;
+    script::scriptedinput in;
     capturedconsole out;
 };
 

@@ -7,21 +7,32 @@
 
 #include "../benchworld.h"
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/input.h"
 #include "sim/records.h"
 
 namespace fluid {
 namespace {
 
-// Its own console that drops every line: this file is compiled against the
-// sources of any earlier commit, so it takes from them only what every
-// version has.
+// Its own console that drops every line, and its own input: this file is
+// compiled against the sources of any earlier commit, so it takes from them
+// only what every version has.
 class nullconsole final : public platform::console {
 public:
     void printline(const std::string&) override {}
 };
 
-platform::scriptedinput in;
+// No key or button held, the pointer at (0, 0): as a script that touches
+// nothing.
+class stillinput final : public platform::input {
+public:
+    int keyhit(int) override { return 0; }
+    int keydown(int) override { return 0; }
+    int buttondown(int) override { return 0; }
+    int pointerx() override { return 0; }
+    int pointery() override { return 0; }
+};
+
+stillinput in;
 nullconsole out;
 
 }  // namespace

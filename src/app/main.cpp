@@ -9,10 +9,10 @@
 #include "app/session.h"
 #include "platform/console.h"
 #include "platform/random.h"
-#include "platform/recorder.h"
+#include "platform/recordfile.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "tools/replay/load.h"
+#include "script/loader.h"
 
 int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
             return fluid::app::exitusage;
         }
     }
-    std::vector<fluid::replay::command> script;
-    if (!opt.play.empty() && !fluid::replay::loadscript(opt.play, script, why)) {
+    std::vector<fluid::script::command> script;
+    if (!opt.play.empty() && !fluid::script::loadscript(opt.play, script, why)) {
         std::fprintf(stderr, "fluid: %s\n", why.c_str());
         return fluid::app::exitusage;
     }

@@ -5,8 +5,9 @@
 #include "platform/clock.h"
 #include "render/draw.h"
 #include "render/picture.h"
+#include "script/player.h"
+#include "script/recorder.h"
 #include "sim/frame.h"
-#include "tools/replay/replay.h"
 
 namespace fluid::app {
 
@@ -34,7 +35,7 @@ int livesession(platform::window& win, platform::console& out, platform::random&
     // A recording begins where the window did: the start scene made with
     // the generator's first draws.
     platform::systemclock clock;
-    platform::recordinput in(win.events(), clock, *recording);
+    script::recordinput in(win.events(), clock, *recording);
     recording->line("recording 1");
     recording->line("start");
     recording->flush();
@@ -57,26 +58,26 @@ int livesession(platform::window& win, platform::console& out, platform::random&
     return said ? exitfile : exitok;
 }
 
-int playsession(platform::window& win, platform::console& out, const std::vector<replay::command>& script,
+int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
                 const std::string& scriptpath, bool readback) {
-    replay::player play(script, stdout, out);
+    script::player play(script, stdout, out);
     if (readback) play.takepicture = windowpicture;
     platform::input& user = win.events();
     for (bool playing = true; playing;) {
         // The user's own Escape ends a play as well.
         if (user.keyhit(platform::key_escape) != 0) return exitok;
         switch (play.next()) {
-            case replay::player::result::frame:
+            case script::player::result::frame:
                 drawpoints(win);
                 break;
-            case replay::player::result::escaped:
+            case script::player::result::escaped:
                 return exitok;
-            case replay::player::result::failed:
+            case script::player::result::failed:
                 std::fflush(stdout);
                 std::fprintf(stderr, "fluid: %s: line %d: %s\n", scriptpath.c_str(), play.status.line,
                              play.status.failure.c_str());
                 return exitfile;
-            case replay::player::result::ended:
+            case script::player::result::ended:
                 playing = false;
                 break;
         }

@@ -7,9 +7,9 @@
 
 #include "platform/console.h"
 #include "platform/random.h"
-#include "platform/recorder.h"
+#include "platform/recordfile.h"
 #include "platform/window.h"
-#include "tools/replay/script.h"
+#include "script/reader.h"
 
 namespace fluid::app {
 
@@ -20,7 +20,7 @@ int livesession(platform::window& win, platform::console& out, platform::random&
 
 // The script's frames at the window's pace, then the user's. Returns the
 // exit status.
-int playsession(platform::window& win, platform::console& out, const std::vector<replay::command>& script,
+int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
                 const std::string& scriptpath, bool readback);
 
 }  // namespace fluid::app

@@ -1,5 +1,5 @@
 // The polled-input service as the simulation and the frame loop see it.
-// The window layer and the headless runner each implement it.
+// The window layer and the scripted input each implement it.
 #pragma once
 
 namespace fluid::platform {

@@ -43,14 +43,14 @@
 #endif
 
 #include "platform/console.h"
-#include "platform/headless.h"
 #include "platform/random.h"
+#include "script/player.h"
+#include "script/reader.h"
+#include "script/scriptedinput.h"
 #include "sim/frame.h"
 #include "sim/invariants.h"
 #include "sim/records.h"
 #include "sim/step.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/script.h"
 #include "tests/soak/statecheck.h"
 
 namespace {
@@ -99,7 +99,7 @@ void dumpinto(std::string& to, bool decimal) {
     std::size_t len = 0;
     std::FILE* f = open_memstream(&buf, &len);
     if (!f) std::abort();
-    replay::dump(f, decimal);
+    script::dump(f, decimal);
     std::fclose(f);
     to.append(buf, len);
     std::free(buf);
@@ -112,7 +112,7 @@ public:
     explicit soak(std::string name) : name_(std::move(name)) {}
 
     // Runs `script` with every check; returns false at the first failure.
-    bool run(const std::vector<replay::command>& script);
+    bool run(const std::vector<script::command>& script);
     std::string output() { return dumps_; }
     const std::string& failure() const { return failure_; }
     long long frames() const { return frame_; }
@@ -120,7 +120,7 @@ public:
     std::size_t peakrecords() const { return peakrecords_; }
 
 private:
-    bool frame(platform::scriptedinput& in, platform::random& rng, bool& ended);
+    bool frame(script::scriptedinput& in, platform::random& rng, bool& ended);
     bool fail(const std::string& what) {
         failure_ = name_ + ": frame " + std::to_string(frame_) + ": " + what;
         return false;
@@ -140,7 +140,7 @@ private:
     std::size_t steadyheap_ = 0;     // heap once it had held settleframes
 };
 
-bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended) {
+bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) {
     ++frame_;
     if (in.keyhit(platform::key_escape) != 0) {
         ended = true;
@@ -208,26 +208,26 @@ bool soak::frame(platform::scriptedinput& in, platform::random& rng, bool& ended
     return true;
 }
 
-// Mirrors replay::run command by command, with frame() in place of runframe.
-bool soak::run(const std::vector<replay::command>& script) {
+// Mirrors script::run command by command, with frame() in place of runframe.
+bool soak::run(const std::vector<script::command>& script) {
     resetworld();
     cellpeak_.assign(cells.size(), 0);
-    platform::scriptedinput in;
+    script::scriptedinput in;
     platform::random rng;
-    for (const replay::command& c : script) {
+    for (const script::command& c : script) {
         switch (c.what) {
-            case replay::op::point: {
+            case script::op::point: {
                 point& p = addparticle(c.x, c.y);
                 if (c.hasfy) p.fy = c.fy;
                 break;
             }
-            case replay::op::block:
+            case script::op::block:
                 for (std::int32_t r = 0; r < c.rows; ++r)
                     for (std::int32_t col = 0; col < c.cols; ++col)
                         addparticle(static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
                                     static_cast<float>(c.by + static_cast<double>(r) * c.gap));
                 break;
-            case replay::op::pointer:
+            case script::op::pointer:
                 if (c.at == 0) {
                     in.px = c.px;
                     in.py = c.py;
@@ -235,27 +235,27 @@ bool soak::run(const std::vector<replay::command>& script) {
                     in.moveat(c.at, c.px, c.py);
                 }
                 break;
-            case replay::op::start:
+            case script::op::start:
                 addfirstparticle(rng);
                 break;
-            case replay::op::picture:
-            case replay::op::recording:
+            case script::op::picture:
+            case script::op::recording:
                 break;
-            case replay::op::hold:
-            case replay::op::release: {
-                const int v = c.what == replay::op::hold ? 1 : 0;
-                if (c.which == replay::key::left)
+            case script::op::hold:
+            case script::op::release: {
+                const int v = c.what == script::op::hold ? 1 : 0;
+                if (c.which == script::key::left)
                     in.leftdown = v;
-                else if (c.which == replay::key::right)
+                else if (c.which == script::key::right)
                     in.rightdown = v;
                 else
                     in.adown = v;
                 break;
             }
-            case replay::op::hit:
-                in.hit(c.which == replay::key::space ? platform::key_space : platform::key_escape);
+            case script::op::hit:
+                in.hit(c.which == script::key::space ? platform::key_space : platform::key_escape);
                 break;
-            case replay::op::frames:
+            case script::op::frames:
                 for (std::int32_t f = 0; f < c.n; ++f) {
                     bool ended = false;
                     if (!frame(in, rng, ended)) return false;
@@ -263,7 +263,7 @@ bool soak::run(const std::vector<replay::command>& script) {
                     in.endframe();
                 }
                 break;
-            case replay::op::dump:
+            case script::op::dump:
                 dumpinto(dumps_, c.decimal);
                 break;
         }
@@ -289,9 +289,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fluid_soak: cannot read %s\n", name.c_str());
             return 2;
         }
-        std::vector<replay::command> script;
-        replay::scripterror err;
-        if (!replay::readscript(text.str(), script, err)) {
+        std::vector<script::command> script;
+        script::scripterror err;
+        if (!script::readscript(text.str(), script, err)) {
             std::fprintf(stderr, "fluid_soak: %s: line %d: %s\n", name.c_str(), err.line, err.message.c_str());
             return 2;
         }

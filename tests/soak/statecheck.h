@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "script/player.h"
+#include "script/reader.h"
 #include "sim/records.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/script.h"
 
 namespace fluid::statecheck {
 
@@ -33,13 +33,13 @@ inline bool ismoderate(const point& p) {
 }
 
 // Everything the runner writes for `script`: dumps and reports, in order.
-inline std::string replayoutput(const std::vector<replay::command>& script) {
+inline std::string replayoutput(const std::vector<script::command>& script) {
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* f = open_memstream(&buf, &len);
     if (!f) std::abort();
     platform::fileconsole out(f);
-    if (!replay::run(script, f, out)) std::abort();
+    if (!script::run(script, f, out)) std::abort();
     std::fclose(f);
     std::string text(buf, len);
     std::free(buf);

@@ -7,10 +7,10 @@
 
 #include "platform/console.h"
 #include "platform/system.h"
-#include "tools/replay/load.h"
+#include "script/loader.h"
+#include "script/player.h"
+#include "script/reader.h"
 #include "tools/replay/progress.h"
-#include "tools/replay/replay.h"
-#include "tools/replay/script.h"
 
 namespace {
 
@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
         return exitbadscript;
     }
     const std::string path = argc == 2 ? argv[1] : "-";
-    const std::string name = fluid::replay::scriptname(path);
-    std::vector<fluid::replay::command> script;
+    const std::string name = fluid::script::scriptname(path);
+    std::vector<fluid::script::command> script;
     std::string why;
-    if (!fluid::replay::loadscript(path, script, why)) {
+    if (!fluid::script::loadscript(path, script, why)) {
         std::fprintf(stderr, "fluid-replay: %s\n", why.c_str());
         return exitbadscript;
     }
@@ -91,16 +91,16 @@ int main(int argc, char** argv) {
     fluid::platform::capmemory();
     static char outbuf[1 << 16];
     std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
-    fluid::replay::runstatus status;
+    fluid::script::runstatus status;
     // Progress only on a terminal: pipes and files get the same bytes
     // however long the run.
     const bool terminal = fluid::platform::isterminal(stderr);
-    fluid::replay::progress shown(stderr, fluid::replay::framesof(script));
+    fluid::replay::progress shown(stderr, fluid::script::framesof(script));
     try {
         fluid::platform::stdout_console stdoutconsole;
         besideprogress out(stdoutconsole, shown);
-        const bool done = terminal ? fluid::replay::run(script, stdout, out, status, &shown)
-                                   : fluid::replay::run(script, stdout, stdoutconsole, status);
+        const bool done = terminal ? fluid::script::run(script, stdout, out, status, &shown)
+                                   : fluid::script::run(script, stdout, stdoutconsole, status);
         if (!done) {
             std::fflush(stdout);
             shown.erase();

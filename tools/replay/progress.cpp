@@ -44,7 +44,7 @@ std::string progressline(std::int64_t done, std::int64_t all, std::int64_t parti
 progress::progress(std::FILE* to, std::int64_t all)
     : to_(to), all_(all), start_(clock::now()), last_(start_) {}
 
-void progress::frame(const runstatus& status) {
+void progress::frame(const script::runstatus& status) {
     const clock::time_point now = clock::now();
     if (now - last_ < refreshevery || now - start_ < quietfor) return;
     const double seconds = std::chrono::duration<double>(now - last_).count();

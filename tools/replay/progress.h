@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/replay/replay.h"
+#include "script/player.h"
 
 namespace fluid::replay {
 
@@ -17,14 +17,14 @@ std::string progressline(std::int64_t done, std::int64_t all, std::int64_t parti
 // Shows the progress of a run on `to`, a terminal, once the run has lasted
 // a second: rewritten in place a few times a second, and erased before a
 // dump and at the end, so that nothing of it stays on the screen.
-class progress final : public watcher {
+class progress final : public script::watcher {
 public:
     using clock = std::chrono::steady_clock;
 
     progress(std::FILE* to, std::int64_t all);
     ~progress() override { erase(); }
 
-    void frame(const runstatus& status) override;
+    void frame(const script::runstatus& status) override;
     void beforedump() override { erase(); }
     // Clears the line, if shown.
     void erase();

@@ -1,4 +1,4 @@
-#include "tools/replay/script.h"
+#include "script/reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 
 #include "sim/frame.h"
 
-namespace fluid::replay {
+namespace fluid::script {
 
 namespace {
 
@@ -380,4 +380,4 @@ bool readscript(std::string_view text, std::vector<command>& out, scripterror& e
     return true;
 }
 
-}  // namespace fluid::replay
+}  // namespace fluid::script

@@ -1,5 +1,5 @@
-// The headless twin of the window's input service: the state is set by the
-// caller (the replay runner, a test) instead of by window events.
+// The scripted input: the twin of the window's input service whose state is
+// set by the caller (a script's player, a test) instead of by window events.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +7,9 @@
 
 #include "platform/input.h"
 
-namespace fluid::platform {
+namespace fluid::script {
 
-class scriptedinput final : public input {
+class scriptedinput final : public platform::input {
 public:
     int keyhit(int key) override {
         int& count = hitslot(key);
@@ -17,10 +17,10 @@ public:
         count = 0;
         return n;
     }
-    int keydown(int key) override { return key == key_a ? adown : 0; }
+    int keydown(int key) override { return key == platform::key_a ? adown : 0; }
     int buttondown(int button) override {
-        if (button == button_left) return leftdown;
-        if (button == button_right) return rightdown;
+        if (button == platform::button_left) return leftdown;
+        if (button == platform::button_right) return rightdown;
         return 0;
     }
     int pointerx() override {
@@ -70,11 +70,11 @@ private:
     long long readings_ = 0;
     int otherhits_ = 0;  // keys with no script command are never pressed
     int& hitslot(int key) {
-        if (key == key_space) return spacehits;
-        if (key == key_escape) return escapehits;
+        if (key == platform::key_space) return spacehits;
+        if (key == platform::key_escape) return escapehits;
         otherhits_ = 0;
         return otherhits_;
     }
 };
 
-}  // namespace fluid::platform
+}  // namespace fluid::script

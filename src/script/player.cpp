@@ -1,21 +1,21 @@
-#include "tools/replay/replay.h"
+#include "script/player.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "render/picture.h"
 
-#include "platform/headless.h"
 #include "platform/random.h"
 #include "platform/system.h"
+#include "script/scriptedinput.h"
 #include "sim/frame.h"
 #include "sim/numbertext.h"
 #include "sim/records.h"
 
-namespace fluid::replay {
+namespace fluid::script {
 
 namespace {
-int& keystate(platform::scriptedinput& in, key which) {
+int& keystate(script::scriptedinput& in, key which) {
     if (which == key::left) return in.leftdown;
     if (which == key::right) return in.rightdown;
     return in.adown;
@@ -182,4 +182,4 @@ bool run(const std::vector<command>& script, std::FILE* dumpto, platform::consol
     return run(script, dumpto, out, status);
 }
 
-}  // namespace fluid::replay
+}  // namespace fluid::script

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/headless.h"
 #include "platform/random.h"
-#include "tools/replay/script.h"
+#include "script/reader.h"
+#include "script/scriptedinput.h"
 
-namespace fluid::replay {
+namespace fluid::script {
 
 // Where a run has got to.
 struct runstatus {
@@ -74,7 +74,7 @@ private:
     std::FILE* dumpto_;
     platform::console& out_;
     watcher* watch_;
-    platform::scriptedinput in_;
+    script::scriptedinput in_;
     platform::random rng_;
     std::size_t at_ = 0;           // the next command
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
@@ -102,4 +102,4 @@ std::int64_t framesof(const std::vector<command>& script);
 // back the same float.
 void dump(std::FILE* to, bool decimal = false);
 
-}  // namespace fluid::replay
+}  // namespace fluid::script

@@ -1,73 +1,31 @@
-#include "platform/recorder.h"
-
-#include <cerrno>
-#include <cstring>
+#include "script/recorder.h"
 
 #include "platform/system.h"
 
-namespace fluid::platform {
+namespace fluid::script {
 
-std::unique_ptr<recordfile> recordfile::create(const std::string& path, std::string& why) {
-    const int fd = createforwriting(path);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return nullptr;
-    }
-    return std::unique_ptr<recordfile>(new recordfile(fd, path));
-}
-
-recordfile::~recordfile() { closefile(fd_); }
-
-void recordfile::line(const std::string& text) {
-    pending_ += text;
-    pending_ += '\n';
-}
-
-bool recordfile::flush() {
-    if (broken_) {
-        pending_.clear();
-        return true;
-    }
-    // One write for the lot: a program killed meanwhile leaves the file at
-    // a line's end, before or after them.
-    std::size_t done = 0;
-    while (done < pending_.size()) {
-        const long n = writesome(fd_, pending_.data() + done, pending_.size() - done);
-        if (n <= 0) {
-            failure = std::strerror(n < 0 ? errno : ENOSPC);
-            broken_ = true;
-            pending_.clear();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    written += done;
-    pending_.clear();
-    return true;
-}
-
-recordinput::recordinput(input& from, clock& c, recordfile& to)
+recordinput::recordinput(platform::input& from, platform::clock& c, platform::recordfile& to)
     : from_(from), clock_(c), to_(to), lastflush_(c.now()) {
     moves_.push_back(move{0, {0, 0}});
 }
 
 int recordinput::keyhit(int key) {
     const int n = from_.keyhit(key);
-    if (key == key_escape) escapes_ += n;
-    if (key == key_space) spaces_ += n;
+    if (key == platform::key_escape) escapes_ += n;
+    if (key == platform::key_space) spaces_ += n;
     return n;
 }
 
 int recordinput::keydown(int key) {
     const int v = from_.keydown(key);
-    if (key == key_a) newa_ = v != 0 ? 1 : 0;
+    if (key == platform::key_a) newa_ = v != 0 ? 1 : 0;
     return v;
 }
 
 int recordinput::buttondown(int button) {
     const int v = from_.buttondown(button);
-    if (button == button_left) newleft_ = v != 0 ? 1 : 0;
-    if (button == button_right) newright_ = v != 0 ? 1 : 0;
+    if (button == platform::button_left) newleft_ = v != 0 ? 1 : 0;
+    if (button == platform::button_right) newright_ = v != 0 ? 1 : 0;
     return v;
 }
 
@@ -142,7 +100,7 @@ void recordinput::endframe() {
     readings_ = 0;
 
     const std::uint32_t now = clock_.now();
-    if (msbetween(lastflush_, now) >= flushevery) {
+    if (platform::msbetween(lastflush_, now) >= flushevery) {
         lastflush_ = now;
         writeframes();
         to_.flush();
@@ -154,4 +112,4 @@ bool recordinput::finish() {
     return to_.flush();
 }
 
-}  // namespace fluid::platform
+}  // namespace fluid::script

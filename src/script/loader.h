@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/script.h"
+#include "script/reader.h"
 
-namespace fluid::replay {
+namespace fluid::script {
 
 // How messages name the script at `path`: the path, or "standard input" for "-".
 std::string scriptname(const std::string& path);
@@ -17,4 +17,4 @@ std::string scriptname(const std::string& path);
 // ("NAME: line N: ..." or "cannot read NAME: REASON") in `message`.
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
 
-}  // namespace fluid::replay
+}  // namespace fluid::script

@@ -1,11 +1,11 @@
-#include "tools/replay/load.h"
+#include "script/loader.h"
 
 #include <cstring>
 
 #include "platform/system.h"
-#include "tools/replay/replay.h"
+#include "script/player.h"
 
-namespace fluid::replay {
+namespace fluid::script {
 
 std::string scriptname(const std::string& path) { return path == "-" ? "standard input" : path; }
 
@@ -25,4 +25,4 @@ bool loadscript(const std::string& path, std::vector<command>& out, std::string&
     return true;
 }
 
-}  // namespace fluid::replay
+}  // namespace fluid::script

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fluid::replay {
+namespace fluid::script {
 
 enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording };
 enum class key { a, left, right, space, escape };
@@ -45,4 +45,4 @@ inline constexpr std::int64_t maxparticles = 2147483647;
 // first bad line fills `err` and returns false.
 bool readscript(std::string_view text, std::vector<command>& out, scripterror& err);
 
-}  // namespace fluid::replay
+}  // namespace fluid::script

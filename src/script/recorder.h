@@ -3,41 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/recordfile.h"
 
-namespace fluid::platform {
-
-// The recording's file: lines gathered in memory and written a whole number
-// of lines at a time, so that the file always ends at the end of a line.
-class recordfile {
-public:
-    // Creates (or empties) the file. Returns null and says why in `why`.
-    static std::unique_ptr<recordfile> create(const std::string& path, std::string& why);
-    ~recordfile();
-    recordfile(const recordfile&) = delete;
-    recordfile& operator=(const recordfile&) = delete;
-
-    // `text` without its line end.
-    void line(const std::string& text);
-    // Writes the gathered lines. Returns false, once, when the file could not
-    // take them; `failure` then says why.
-    bool flush();
-
-    std::string failure;
-    std::uint64_t written = 0;  // bytes
-
-private:
-    recordfile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    int fd_;
-    std::string path_;
-    std::string pending_;
-    bool broken_ = false;
-};
+namespace fluid::script {
 
 // The input of the frame loop, recorded. Queries go to `from` and their
 // answers are written to the file as the script lines that make a replay's
@@ -45,9 +18,9 @@ private:
 // press of Escape or the space bar, and the pointer where a reading saw it
 // move, with `at N` for a move within a frame. Frames with nothing new are
 // counted and written as one `frames N`.
-class recordinput final : public input {
+class recordinput final : public platform::input {
 public:
-    recordinput(input& from, clock& c, recordfile& to);
+    recordinput(platform::input& from, platform::clock& c, platform::recordfile& to);
 
     int keyhit(int key) override;
     int keydown(int key) override;
@@ -69,9 +42,9 @@ private:
     void reading(int axis, int value);
     void writeframes();
 
-    input& from_;
-    clock& clock_;
-    recordfile& to_;
+    platform::input& from_;
+    platform::clock& clock_;
+    platform::recordfile& to_;
     std::uint32_t lastflush_;
     std::int64_t pendingframes_ = 0;  // run since the last line, not yet written
 
@@ -91,4 +64,4 @@ private:
     std::int64_t readings_ = 0;
 };
 
-}  // namespace fluid::platform
+}  // namespace fluid::script
