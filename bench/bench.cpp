@@ -18,8 +18,8 @@
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/scriptedinput.h"
-#include "sim/records.h"
 #include "sim/step.h"
+#include "sim/world.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ constexpr int settlemin = 400;
 constexpr int settlemax = 600;
 constexpr double calmspeed = 0.1;  // pixels per step, median over the pool
 
-double medianspeed() {
+double medianspeed(const world& w) {
     std::vector<double> v;
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
-        const point& p = allpoints[i];
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+        const point& p = w.allpoints[i];
         v.push_back(std::hypot(static_cast<double>(p.vx), static_cast<double>(p.vy)));
     }
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -87,7 +87,8 @@ void writepool(const std::vector<point>& pool) {
     }
 }
 
-void loadpool(int count) {
+// Fills `w`, a world as made, with the settled pool of `count` particles.
+void loadpool(world& w, int count) {
     auto found = settled.find(count);
     if (found == settled.end()) {
         std::vector<point> cached;
@@ -101,22 +102,23 @@ void loadpool(int count) {
         script::scripterror err;
         if (!def || !script::readscript(def->script, script, err)) std::abort();
         platform::nullconsole out;
-        if (!script::run(script, stdout, out)) std::abort();  // the script only makes the block
+        world settling;
+        if (!script::run(settling, script, stdout, out)) std::abort();  // the script only makes the block
         script::scriptedinput in;
         int steps = 0;
-        while (steps < settlemax && (steps < settlemin || medianspeed() > calmspeed)) {
-            step(in, out);
+        while (steps < settlemax && (steps < settlemin || medianspeed(settling) > calmspeed)) {
+            step(settling, in, out);
             ++steps;
         }
         std::fprintf(stderr, "pool of %d settled after %d steps (median speed %.4f px/step)\n", count, steps,
-                     medianspeed());
+                     medianspeed(settling));
         std::vector<point> copy;
-        copy.reserve(static_cast<std::size_t>(lastpoint + 1));
-        for (std::int32_t i = 0; i <= lastpoint; ++i) copy.push_back(allpoints[i]);
+        copy.reserve(static_cast<std::size_t>(settling.lastpoint + 1));
+        for (std::int32_t i = 0; i <= settling.lastpoint; ++i) copy.push_back(settling.allpoints[i]);
         writepool(copy);
         found = settled.emplace(count, std::move(copy)).first;
     }
-    placepool(found->second);
+    placepool(w, found->second);
 }
 
 // Per-particle figures: ns per particle-step, and the pairs the grid offered
@@ -132,28 +134,30 @@ void setcounters(benchmark::State& state, int count, double tests, double hits, 
 
 void BM_step(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    loadpool(count);
+    world w;
+    loadpool(w, count);
     script::scriptedinput in;
     platform::nullconsole out;
-    for (auto _ : state) step(in, out);
+    for (auto _ : state) step(w, in, out);
     setcounters(state, count, 0, 0, 0);
 }
 
 void BM_search(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    loadpool(count);
+    world w;
+    loadpool(w, count);
     script::scriptedinput in;
     double tests = 0, hits = 0, steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        integrate(in);
+        integrate(w, in);
         state.ResumeTiming();
-        searchneighbors();
+        searchneighbors(w);
         state.PauseTiming();
-        tests += static_cast<double>(pairtests);
-        hits += static_cast<double>(pairhits);
+        tests += static_cast<double>(w.pairtests);
+        hits += static_cast<double>(w.pairhits);
         steps += 1;
-        relax();
+        relax(w);
         state.ResumeTiming();
     }
     setcounters(state, count, tests, hits, steps);
@@ -161,27 +165,29 @@ void BM_search(benchmark::State& state) {
 
 void BM_relax(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    loadpool(count);
+    world w;
+    loadpool(w, count);
     script::scriptedinput in;
     for (auto _ : state) {
         state.PauseTiming();
-        integrate(in);
-        searchneighbors();
+        integrate(w, in);
+        searchneighbors(w);
         state.ResumeTiming();
-        relax();
+        relax(w);
     }
     setcounters(state, count, 0, 0, 0);
 }
 
 void BM_integrate(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    loadpool(count);
+    world w;
+    loadpool(w, count);
     script::scriptedinput in;
     for (auto _ : state) {
-        integrate(in);
+        integrate(w, in);
         state.PauseTiming();
-        searchneighbors();
-        relax();
+        searchneighbors(w);
+        relax(w);
         state.ResumeTiming();
     }
     setcounters(state, count, 0, 0, 0);
@@ -192,10 +198,11 @@ void BM_integrate(benchmark::State& state) {
 // to OpenGL. The OpenGL side needs a window and is not measured here.
 void BM_colour(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    loadpool(count);
+    world w;
+    loadpool(w, count);
     for (auto _ : state) {
-        for (std::int32_t i = 0; i <= lastpoint; ++i) {
-            colour c = pointcolour(allpoints[i]);
+        for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+            colour c = pointcolour(w.allpoints[i]);
             benchmark::DoNotOptimize(c);
         }
     }

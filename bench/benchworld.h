@@ -1,5 +1,5 @@
 // What the benchmark programs share: a world made from a settled pool, and a
-// step with each phase timed (fluid-phasetimes, fluid-ab).
+// step with each phase timed (fluid-phasetimes, fluid-bench).
 #pragma once
 
 #include <chrono>
@@ -7,15 +7,15 @@
 
 #include "platform/console.h"
 #include "platform/input.h"
-#include "sim/records.h"
 #include "sim/step.h"
+#include "sim/world.h"
 
 namespace fluid {
 
-// Replaces the world by the particles of a pool, every field as stored.
-inline void placepool(const std::vector<point>& pool) {
-    resetworld();
-    for (const point& p : pool) addparticle(p.x, p.y) = p;
+// Adds the particles of a pool to `w`, a world as made, every field as
+// stored.
+inline void placepool(world& w, const std::vector<point>& pool) {
+    for (const point& p : pool) addparticle(w, p.x, p.y) = p;
 }
 
 inline double milliseconds() {
@@ -28,14 +28,14 @@ struct phasetimes {
 };
 
 // The phases of step, in its order, each timed.
-inline phasetimes timedstep(platform::input& in, platform::console& out) {
+inline phasetimes timedstep(world& w, platform::input& in, platform::console& out) {
     const double t0 = milliseconds();
-    integrate(in);
+    integrate(w, in);
     const double t1 = milliseconds();
-    searchneighbors();
+    searchneighbors(w);
     const double t2 = milliseconds();
-    report(in, out);
-    relax();
+    report(w, in, out);
+    relax(w);
     const double t3 = milliseconds();
     return {t1 - t0, t2 - t1, t3 - t2};
 }

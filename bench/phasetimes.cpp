@@ -13,7 +13,6 @@
 #include "benchworld.h"
 #include "platform/console.h"
 #include "script/scriptedinput.h"
-#include "sim/records.h"
 
 namespace {
 
@@ -45,13 +44,14 @@ int main(int argc, char** argv) {
     point p;
     while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
     std::fclose(f);
-    placepool(pool);
+    world w;
+    placepool(w, pool);
 
     script::scriptedinput in;
     platform::nullconsole out;
     std::vector<double> integration, search, relaxation;
     for (int n = 0; n < steps; ++n) {
-        const phasetimes t = timedstep(in, out);
+        const phasetimes t = timedstep(w, in, out);
         integration.push_back(t.integration);
         search.push_back(t.search);
         relaxation.push_back(t.relaxation);

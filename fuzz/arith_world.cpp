@@ -1,11 +1,13 @@
 #include "arith_world.h"
 
+#include <memory>
+
 #include "platform/console.h"
 #include "platform/random.h"
 #include "script/scriptedinput.h"
-#include "sim/frame.h"
-#include "sim/records.h"
+#include "sim/scene.h"
 #include "sim/step.h"
+#include "sim/world.h"
 
 namespace fluid {
 namespace {
@@ -16,20 +18,22 @@ public:
     std::string lines;
 };
 
-script::scriptedinput keys;
-platform::random rng;
+// The run under way: its world, its input and its generator.
+struct arithsim {
+    world w;
+    script::scriptedinput keys;
+    platform::random rng;
+};
+std::unique_ptr<arithsim> sim;
 
 }  // namespace
 
-void arithreset() {
-    resetworld();
-    keys = script::scriptedinput();
-    rng = platform::random();
-}
+void arithreset() { sim = std::make_unique<arithsim>(); }
 
-void arithadd(float x, float y, float fy) { addparticle(x, y).fy = fy; }
+void arithadd(float x, float y, float fy) { addparticle(sim->w, x, y).fy = fy; }
 
 std::string arithrun(const arithframe& f, std::int32_t cap) {
+    script::scriptedinput& keys = sim->keys;
     keys.px = f.px;
     keys.py = f.py;
     keys.leftdown = f.left;
@@ -37,14 +41,15 @@ std::string arithrun(const arithframe& f, std::int32_t cap) {
     keys.adown = f.a;
     if (f.space) keys.hit(platform::key_space);
     keptconsole out;
-    if (keys.adown && lastpoint + 1 + pourcount <= cap) pour(keys, rng);
-    step(keys, out);
+    if (keys.adown && sim->w.lastpoint + 1 + pourcount <= cap) pour(sim->w, keys, sim->rng);
+    step(sim->w, keys, out);
     return out.lines;
 }
 
 std::string arithstate() {
     std::string s;
-    for (std::int32_t i = 0; i <= lastpoint; ++i) s.append(reinterpret_cast<const char*>(&allpoints[i]), sizeof(point));
+    const world& w = sim->w;
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) s.append(reinterpret_cast<const char*>(&w.allpoints[i]), sizeof(point));
     return s;
 }
 

@@ -1,4 +1,4 @@
-// One simulation world for arith_fuzz, compiled once per arithmetic with the
+// One simulation for arith_fuzz, compiled once per arithmetic with the
 // namespace renamed (-Dfluid=fluidx87, -Dfluid=fluidportable), so that the
 // x87 and the portable builds of the simulation live side by side in one
 // process. Only plain types cross between them.
@@ -14,7 +14,7 @@ struct arithframe {
 };
 
 namespace fluid {
-// Empties the world.
+// Starts again: a new world, input and generator.
 void arithreset();
 // Adds a particle at (x, y) with displacement fy.
 void arithadd(float x, float y, float fy);

@@ -16,7 +16,7 @@
 #include "platform/console.h"
 #include "script/player.h"
 #include "script/reader.h"
-#include "sim/frame.h"
+#include "sim/scene.h"
 #include "tests/soak/statecheck.h"
 
 namespace {

@@ -22,10 +22,10 @@
 #include "platform/console.h"
 #include "platform/random.h"
 #include "script/scriptedinput.h"
-#include "sim/frame.h"
 #include "sim/invariants.h"
-#include "sim/records.h"
+#include "sim/scene.h"
 #include "sim/step.h"
+#include "sim/world.h"
 #include "tests/soak/statecheck.h"
 
 namespace {
@@ -52,7 +52,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    resetworld();
+    world w;
     script::scriptedinput keys;
     platform::random rng;
     nullconsole out;
@@ -60,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int start = in.ConsumeIntegralInRange<int>(0, maxstart);
     for (int n = 0; n < start; ++n) {
         float x, y;
-        if (lastpoint >= 0 && in.ConsumeBool()) {
+        if (w.lastpoint >= 0 && in.ConsumeBool()) {
             // On or beside an earlier particle: stacks and close pairs.
-            const point& near = allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, lastpoint)];
+            const point& near = w.allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, w.lastpoint)];
             x = near.x + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
             y = near.y + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
             if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             x = hostilecoordinate(in);
             y = hostilecoordinate(in);
         }
-        point& p = addparticle(x, y);
+        point& p = addparticle(w, x, y);
         if (in.ConsumeBool()) p.fy = hostilecoordinate(in);
     }
 
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (in.ConsumeIntegralInRange<int>(0, 7)) {
             case 0: keys.px = in.ConsumeIntegral<int>(); keys.py = in.ConsumeIntegral<int>(); break;
             case 1:
-                if (lastpoint >= 0) {
+                if (w.lastpoint >= 0) {
                     // Right on a particle, where the mouse terms have no direction.
-                    const point& p = allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, lastpoint)];
+                    const point& p = w.allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, w.lastpoint)];
                     if (std::fabs(p.x) < 2e9f && std::fabs(p.y) < 2e9f) {
                         keys.px = static_cast<int>(p.x);
                         keys.py = static_cast<int>(p.y);
@@ -95,19 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 5: keys.hit(platform::key_space); break;
             default: break;
         }
-        if (keys.adown && lastpoint + 1 + pourcount <= maxparticles) pour(keys, rng);
+        if (keys.adown && w.lastpoint + 1 + pourcount <= maxparticles) pour(w, keys, rng);
 
-        wasmoderate.assign(static_cast<std::size_t>(lastpoint + 1), 0);
-        for (std::int32_t i = 0; i <= lastpoint; ++i) wasmoderate[static_cast<std::size_t>(i)] = ismoderate(allpoints[i]);
+        wasmoderate.assign(static_cast<std::size_t>(w.lastpoint + 1), 0);
+        for (std::int32_t i = 0; i <= w.lastpoint; ++i) wasmoderate[static_cast<std::size_t>(i)] = ismoderate(w.allpoints[i]);
 
-        integrate(keys);
-        if (std::string e = checkbinned(); !e.empty()) fault(f, "after integrate: " + e);
-        searchneighbors();
-        report(keys, out);
-        relax();
-        if (std::string e = checkstepped(); !e.empty()) fault(f, "after the step: " + e);
-        for (std::int32_t i = 0; i <= lastpoint; ++i)
-            if (wasmoderate[static_cast<std::size_t>(i)] && !finite(allpoints[i]))
+        integrate(w, keys);
+        if (std::string e = checkbinned(w); !e.empty()) fault(f, "after integrate: " + e);
+        searchneighbors(w);
+        report(w, keys, out);
+        relax(w);
+        if (std::string e = checkstepped(w); !e.empty()) fault(f, "after the step: " + e);
+        for (std::int32_t i = 0; i <= w.lastpoint; ++i)
+            if (wasmoderate[static_cast<std::size_t>(i)] && !finite(w.allpoints[i]))
                 fault(f, "particle " + std::to_string(i) + " went into the step finite and came out not");
     }
     return 0;

@@ -25,10 +25,11 @@ for v in A B; do
   src=$here
   [ $v = A ] && src=$work/A
   mkdir -p "$work/obj$v"
-  for f in "$src"/src/sim/*.cpp; do
-    g++ "${flags[@]}" "${simflags[@]}" -Dfluid=fluid$v -I"$src/src" -c "$f" -o "$work/obj$v/$(basename "$f" .cpp).o" &
+  while IFS= read -r f; do
+    obj=${f#"$src"/src/}
+    g++ "${flags[@]}" "${simflags[@]}" -Dfluid=fluid$v -I"$src/src" -c "$f" -o "$work/obj$v/${obj//\//_}.o" &
     pids+=($!)
-  done
+  done < <(find "$src/src/sim" -name '*.cpp' | sort)
   g++ "${flags[@]}" -Dfluid=fluid$v -I"$src/src" -c "$here/bench/ab/world.cpp" -o "$work/obj$v/world.o" &
   pids+=($!)
 done

@@ -18,7 +18,7 @@
 
 #include "floatbits.h"
 #include "sim/params.h"
-#include "sim/records.h"
+#include "sim/searchresult.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 namespace fluid::testing {
 namespace {
 
-using integration = world;
+using integration = simulation;
 
 TEST_F(integration, lone_particle_falls_0_2_5_9_times_gravity) {
     // Near y = 0 a float resolves 1e-7 pixels, so rounding stays out of view.
@@ -34,9 +34,9 @@ TEST_F(integration, walls_push_back_an_eighth_of_the_overshoot) {
         {-8, -4, 1, gravity + 0.5f},
     };
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         point& p = add(c.x, c.y);
-        integrate(in);
+        integrate(sim, in);
         EXPECT_EQ(p.fx, c.fx) << c.x << "," << c.y;
         EXPECT_EQ(p.fy, c.fy) << c.x << "," << c.y;
         // The wall moves nothing yet: the position is the extrapolated one.
@@ -58,10 +58,10 @@ TEST_F(integration, binning_truncates_then_clamps_to_the_grid) {
         {3e10f, 30, 0, 2}, {3e10f, 3e38f, 0, 0}, {2e10f, 30, 80, 2}, {1e9f, 30, 80, 2},
     };
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         add(c.x, c.y);
-        integrate(in);
-        const grid& g = cells[static_cast<std::size_t>(cellindex(c.col, c.row))];
+        integrate(sim, in);
+        const grid& g = sim.cells[static_cast<std::size_t>(cellindex(c.col, c.row))];
         EXPECT_EQ(g.numpoints, 1) << c.x << "," << c.y;
     }
 }
@@ -115,12 +115,12 @@ TEST_F(integration, mouse_buttons_pull_and_swirl) {
         {"no button", false, false, 510, 300, 0, gravity},
     };
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         tracedinput mouse;
         mouse.left = c.left;
         mouse.right = c.right;
         point& p = add(c.x, c.y);
-        integrate(mouse);
+        integrate(sim, mouse);
         EXPECT_EQ(p.fx, c.fx) << c.name;
         EXPECT_EQ(p.fy, c.fy) << c.name;
     }
@@ -130,14 +130,14 @@ TEST_F(integration, pointer_is_asked_afresh_per_particle_x_first) {
     tracedinput mouse;
     mouse.left = true;
     for (int i = 0; i < 3; ++i) add(100.0f + 30.0f * static_cast<float>(i), 100);
-    integrate(mouse);
+    integrate(sim, mouse);
     EXPECT_EQ(mouse.trace, "xyxyxy");
 
-    resetworld();
+    restart();
     mouse.trace.clear();
     mouse.left = false;
     for (int i = 0; i < 3; ++i) add(100, 100);
-    integrate(mouse);
+    integrate(sim, mouse);
     EXPECT_EQ(mouse.trace, "") << "no button, no pointer queries";
 }
 
@@ -147,7 +147,7 @@ TEST_F(integration, far_pointer_pulls_nothing_and_breaks_nothing) {
     mouse.mx = INT32_MIN;
     mouse.my = INT32_MAX;
     point& p = add(500, 300);
-    integrate(mouse);
+    integrate(sim, mouse);
     EXPECT_EQ(p.fx, 0.0f);
     EXPECT_EQ(p.fy, gravity);
 }

@@ -42,7 +42,7 @@ box litbox(const picture& pic) {
     return b;
 }
 
-class picturetest : public world {
+class picturetest : public simulation {
 protected:
     picture pic;
 };
@@ -64,9 +64,9 @@ TEST_F(picturetest, squares_cover_the_pixels_of_mesas_rule) {
         {1025.0f, 766.0f, 1022, 1023, 764, 767},
     };
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         add(c.x, c.y);
-        drawpicture(pic);
+        drawpicture(sim, pic);
         const box b = litbox(pic);
         EXPECT_EQ(b.x0, c.x0) << c.x << "," << c.y;
         EXPECT_EQ(b.x1, c.x1) << c.x << "," << c.y;
@@ -74,18 +74,18 @@ TEST_F(picturetest, squares_cover_the_pixels_of_mesas_rule) {
         EXPECT_EQ(b.y1, c.y1) << c.x << "," << c.y;
         EXPECT_EQ(b.lit, (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1));
     }
-    resetworld();
+    restart();
     add(-3.0f, 100.0f);
     add(300.0f, 1000.0f);
     add(std::numeric_limits<float>::infinity(), 100.0f);
-    drawpicture(pic);
+    drawpicture(sim, pic);
     EXPECT_EQ(litbox(pic).lit, 0) << "off the window, or not finite: nothing";
 }
 
 TEST_F(picturetest, later_particles_cover_earlier_ones_in_their_colour) {
     add(300.0f, 300.0f).rho = 10.0f;  // full red
     add(300.0f, 300.0f);              // at rest, alone: (0.3, 0.3, 0)
-    drawpicture(pic);
+    drawpicture(sim, pic);
     const std::uint8_t* p = pic.rgb.data() + (static_cast<std::size_t>(300) * picture::width + 299) * 3;
     EXPECT_EQ(p[0], 76);
     EXPECT_EQ(p[1], 76);

@@ -13,8 +13,8 @@
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/recorder.h"
-#include "sim/frame.h"
-#include "sim/records.h"
+#include "sim/scene.h"
+#include "sim/world.h"
 #include "support.h"
 
 namespace fluid::testing {
@@ -82,10 +82,10 @@ std::uint32_t bits(float f) {
     return u;
 }
 
-std::vector<particle> snapshot() {
+std::vector<particle> snapshot(const world& sim) {
     std::vector<particle> s;
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
-        const point& p = allpoints[i];
+    for (std::int32_t i = 0; i <= sim.lastpoint; ++i) {
+        const point& p = sim.allpoints[i];
         s.push_back({bits(p.x), bits(p.y), bits(p.vx), bits(p.vy), bits(p.rho)});
     }
     return s;
@@ -96,6 +96,7 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
         const std::string path = dir + "/session" + std::to_string(seed) + ".rp";
         std::vector<std::vector<particle>> live;
         capturedconsole liveout;
+        world livesim;
         {
             std::string why;
             auto file = platform::recordfile::create(path, why);
@@ -106,13 +107,13 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
             file->line("recording 1");
             file->line("start");
             platform::random rng;
-            startscene(rng);
+            startscene(livesim, rng);
             for (int frame = 0; frame < 150; ++frame) {
                 user.quit = frame == 149;
-                const bool more = runframe(in, liveout, rng);
+                const bool more = runframe(livesim, in, liveout, rng);
                 in.endframe();
                 if (!more) break;
-                live.push_back(snapshot());
+                live.push_back(snapshot(livesim));
             }
             ASSERT_TRUE(in.finish()) << file->failure;
         }
@@ -124,16 +125,16 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
         fluid::script::scripterror err;
         ASSERT_TRUE(fluid::script::readscript(text, script, err)) << "line " << err.line << ": " << err.message;
         capturedconsole replayout;
-        fluid::script::player play(script, stdout, replayout);
+        world replaysim;
+        fluid::script::player play(replaysim, script, stdout, replayout);
         std::size_t frame = 0;
         for (fluid::script::player::result r; (r = play.next()) == fluid::script::player::result::frame; ++frame) {
             ASSERT_LT(frame, live.size());
-            ASSERT_TRUE(snapshot() == live[frame]) << "seed " << seed << ": the particles differ after frame " << frame;
+            ASSERT_TRUE(snapshot(replaysim) == live[frame]) << "seed " << seed << ": the particles differ after frame " << frame;
         }
         EXPECT_EQ(frame, live.size()) << "seed " << seed;
         EXPECT_EQ(replayout.lines, liveout.lines) << "seed " << seed;
         EXPECT_GT(liveout.lines.size(), 12u);
-        resetworld();
     }
 }
 

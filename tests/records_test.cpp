@@ -40,12 +40,12 @@ TEST(helpers, cellindex_and_clampint) {
     EXPECT_EQ(clampint(5, 10, 0), 10);
 }
 
-TEST_F(world, create_hands_out_ids_and_starts_at_rest) {
-    const point a = point::Create(12.5f, -3.0f);
-    const point b = point::Create(1, 2);
+TEST_F(simulation, create_hands_out_ids_and_starts_at_rest) {
+    const point a = point::Create(sim.nextid, 12.5f, -3.0f);
+    const point b = point::Create(sim.nextid, 1, 2);
     EXPECT_EQ(a.ID, 0);
     EXPECT_EQ(b.ID, 1);
-    EXPECT_EQ(nextid, 2);
+    EXPECT_EQ(sim.nextid, 2);
     EXPECT_EQ(a.x, 12.5f);
     EXPECT_EQ(a.y, -3.0f);
     EXPECT_EQ(a.ox, a.x);
@@ -56,22 +56,22 @@ TEST_F(world, create_hands_out_ids_and_starts_at_rest) {
     EXPECT_EQ(a.neighborcnt, 0);
 }
 
-TEST_F(world, particles_keep_id_equal_to_index_across_blocks) {
+TEST_F(simulation, particles_keep_id_equal_to_index_across_blocks) {
     const std::int32_t n = pointarray::blocksize * 2 + 7;
     point* first = &add(1, 1);
     for (std::int32_t i = 1; i < n; ++i) add(static_cast<float>(i), 0);
-    EXPECT_EQ(lastpoint, n - 1);
-    EXPECT_EQ(first, &allpoints[0]) << "appending must not move particles";
-    for (std::int32_t i = 0; i < n; ++i) ASSERT_EQ(allpoints[i].ID, i);
-    EXPECT_EQ(allpoints[n - 1].x, static_cast<float>(n - 1));
+    EXPECT_EQ(sim.lastpoint, n - 1);
+    EXPECT_EQ(first, &sim.allpoints[0]) << "appending must not move particles";
+    for (std::int32_t i = 0; i < n; ++i) ASSERT_EQ(sim.allpoints[i].ID, i);
+    EXPECT_EQ(sim.allpoints[n - 1].x, static_cast<float>(n - 1));
 }
 
-TEST_F(world, cells_know_their_column_and_row) {
-    ASSERT_EQ(cells.size(), 4617u);
+TEST_F(simulation, cells_know_their_column_and_row) {
+    ASSERT_EQ(sim.cells.size(), 4617u);
     for (std::int32_t i = 0; i < cellcount; ++i) {
-        ASSERT_EQ(cells[static_cast<std::size_t>(i)].x, i % 81);
-        ASSERT_EQ(cells[static_cast<std::size_t>(i)].y, i / 81);
-        ASSERT_EQ(cells[static_cast<std::size_t>(i)].numpoints, 0);
+        ASSERT_EQ(sim.cells[static_cast<std::size_t>(i)].x, i % 81);
+        ASSERT_EQ(sim.cells[static_cast<std::size_t>(i)].y, i / 81);
+        ASSERT_EQ(sim.cells[static_cast<std::size_t>(i)].numpoints, 0);
     }
 }
 

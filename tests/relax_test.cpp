@@ -5,7 +5,7 @@
 namespace fluid::testing {
 namespace {
 
-using relaxation = world;
+using relaxation = simulation;
 
 TEST_F(relaxation, thin_pair_draws_together) {
     point& a = add(100, 100);
@@ -25,7 +25,7 @@ TEST_F(relaxation, thin_pair_draws_together) {
     EXPECT_EQ(b.neighborcnt, 0) << "b moved through a's record alone";
     EXPECT_EQ(loner.fx, 0.0f);
     EXPECT_EQ(loner.fy, gravity);
-    EXPECT_EQ(checkstepped(), "");
+    EXPECT_EQ(checkstepped(sim), "");
 }
 
 TEST_F(relaxation, dense_pair_pushes_apart) {
@@ -36,7 +36,7 @@ TEST_F(relaxation, dense_pair_pushes_apart) {
         p->rho = 20;
         p->rho_near = 10;
     }
-    relax();
+    relax(sim);
     EXPECT_NEAR(a.press, 0.2, 1e-6);
     EXPECT_NEAR(a.press_near, 2.0, 1e-6);
     EXPECT_NEAR(a.fx, -1.68, 1e-5);
@@ -49,18 +49,18 @@ TEST_F(relaxation, coincident_particles_are_nudged_right_once_per_record) {
         float first_moves;
     } cases[] = {{2, 1}, {3, 2}};
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         for (int i = 0; i < c.stacked; ++i) add(300, 300);
         bintosearch();
-        const float fx0 = allpoints[0].fx;
-        relax();
-        EXPECT_EQ(allpoints[0].x, 300 + c.first_moves) << c.stacked << " stacked";
-        EXPECT_EQ(allpoints[c.stacked - 1].x, 300.0f) << "the last holds no record";
-        EXPECT_EQ(recordof(allpoints[0], 0).lng, 1.0f);
-        EXPECT_EQ(recordof(allpoints[0], 0).q, 1.0f) << "q is still that of the coincident pair";
-        EXPECT_EQ(recordof(allpoints[0], 0).q2, 1.0f);
-        EXPECT_EQ(allpoints[0].fx, fx0) << "a zero-length pair pushes nothing";
-        EXPECT_EQ(allpoints[0].fy, gravity);
+        const float fx0 = sim.allpoints[0].fx;
+        relax(sim);
+        EXPECT_EQ(sim.allpoints[0].x, 300 + c.first_moves) << c.stacked << " stacked";
+        EXPECT_EQ(sim.allpoints[c.stacked - 1].x, 300.0f) << "the last holds no record";
+        EXPECT_EQ(recordof(sim, sim.allpoints[0], 0).lng, 1.0f);
+        EXPECT_EQ(recordof(sim, sim.allpoints[0], 0).q, 1.0f) << "q is still that of the coincident pair";
+        EXPECT_EQ(recordof(sim, sim.allpoints[0], 0).q2, 1.0f);
+        EXPECT_EQ(sim.allpoints[0].fx, fx0) << "a zero-length pair pushes nothing";
+        EXPECT_EQ(sim.allpoints[0].fy, gravity);
     }
 }
 
@@ -69,7 +69,7 @@ TEST_F(relaxation, every_step_leaves_counters_zero_and_cells_empty) {
     in.spacehits = 1;
     for (int s = 0; s < 3; ++s) {
         runstep();
-        ASSERT_EQ(checkstepped(), "") << "step " << s;
+        ASSERT_EQ(checkstepped(sim), "") << "step " << s;
     }
     EXPECT_EQ(out.lines.size(), 6u) << "one report, from the first step only";
 }

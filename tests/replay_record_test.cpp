@@ -8,8 +8,8 @@
 #include "runner.h"
 #include "script/player.h"
 #include "script/reader.h"
-#include "sim/frame.h"
-#include "sim/records.h"
+#include "sim/scene.h"
+#include "sim/world.h"
 #include "support.h"
 
 namespace fluid::testing {
@@ -47,26 +47,26 @@ TEST(pointerat, moves_reach_the_readings_from_theirs_on) {
     fluid::script::scripterror err;
     ASSERT_TRUE(fluid::script::readscript(text, script, err)) << err.message;
     capturedconsole out;
-    fluid::script::player play(script, stdout, out);
+    world sim;
+    fluid::script::player play(sim, script, stdout, out);
     ASSERT_EQ(play.next(), fluid::script::player::result::frame);
-    EXPECT_LT(allpoints[0].fx, 0.0f) << "particle 0 pulled left, to (100, 230)";
-    EXPECT_GT(allpoints[1].fx, 0.0f) << "particle 1 pulled right, to (300, 230)";
+    EXPECT_LT(sim.allpoints[0].fx, 0.0f) << "particle 0 pulled left, to (100, 230)";
+    EXPECT_GT(sim.allpoints[1].fx, 0.0f) << "particle 1 pulled right, to (300, 230)";
     ASSERT_EQ(play.next(), fluid::script::player::result::frame);
-    EXPECT_GT(allpoints[0].fx, 0.0f) << "the second frame starts where the first one left the pointer";
-    EXPECT_GT(allpoints[1].fx, 0.0f);
+    EXPECT_GT(sim.allpoints[0].fx, 0.0f) << "the second frame starts where the first one left the pointer";
+    EXPECT_GT(sim.allpoints[1].fx, 0.0f);
     EXPECT_EQ(play.next(), fluid::script::player::result::ended);
-    resetworld();
 }
 
 // The window's start: the same particle as the window program's start scene,
 // and the generator goes on from where the scene left it.
 TEST_F(replay, start_is_the_window_programs_first_particle) {
     platform::random rng;
-    startscene(rng);
+    world sim;
+    startscene(sim, rng);
     char expect[200];
-    std::snprintf(expect, sizeof expect, "0 %a %a", static_cast<double>(allpoints[0].x),
-                  static_cast<double>(allpoints[0].y));
-    resetworld();
+    std::snprintf(expect, sizeof expect, "0 %a %a", static_cast<double>(sim.allpoints[0].x),
+                  static_cast<double>(sim.allpoints[0].y));
     const result r = script("start\ndump\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind(expect, 0), 0u) << r.out;

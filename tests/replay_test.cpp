@@ -2,7 +2,7 @@
 // determinism. Runs the real fluid-replay binary.
 #include "platform/random.h"
 #include "runner.h"
-#include "sim/frame.h"
+#include "sim/scene.h"
 #include "support.h"
 
 namespace fluid::testing {
@@ -120,15 +120,15 @@ TEST_F(replay, command_line_errors) {
 }
 
 TEST(pour, six_particles_around_the_pointer_with_a_kick) {
-    resetworld();
+    world sim;
     script::scriptedinput in;
     platform::random rng;
     in.px = -20;
     in.py = 700;
-    pour(in, rng);
-    ASSERT_EQ(lastpoint, 5);
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
-        const point& p = allpoints[i];
+    pour(sim, in, rng);
+    ASSERT_EQ(sim.lastpoint, 5);
+    for (std::int32_t i = 0; i <= sim.lastpoint; ++i) {
+        const point& p = sim.allpoints[i];
         EXPECT_EQ(p.ID, i);
         EXPECT_GE(p.x, -70.0f);
         EXPECT_LT(p.x, 30.0f);
@@ -137,25 +137,24 @@ TEST(pour, six_particles_around_the_pointer_with_a_kick) {
         EXPECT_EQ(p.fy, 1.0f);
         EXPECT_EQ(p.ox, p.x);
     }
-    resetworld();
 }
 
 TEST(pour, start_scene_is_the_same_every_run) {
     platform::random first, second;
-    startscene(first);
-    const point a = allpoints[0];
-    startscene(second);
-    const point b = allpoints[0];
+    world one, two;
+    startscene(one, first);
+    startscene(two, second);
+    const point a = one.allpoints[0];
+    const point b = two.allpoints[0];
     EXPECT_EQ(a.x, b.x);
     EXPECT_EQ(a.y, b.y);
-    EXPECT_EQ(lastpoint, 0);
+    EXPECT_EQ(two.lastpoint, 0);
     EXPECT_EQ(b.ID, 0);
     EXPECT_EQ(b.fy, 0.0f);
     EXPECT_GE(b.x, 0.0f);
     EXPECT_LT(b.x, 400.0f);
     EXPECT_GE(b.y, 0.0f);
     EXPECT_LT(b.y, 700.0f);
-    resetworld();
 }
 
 TEST(random, range_lies_between_its_bounds_in_either_order) {

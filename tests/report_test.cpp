@@ -4,21 +4,21 @@
 namespace fluid::testing {
 namespace {
 
-using report_ = world;
+using report_ = simulation;
 
 const std::string bars(38, '|');
 
 // Particles with the given record counts, and this step's pair counters.
-void scene(const std::vector<int>& counts, std::uint64_t tests, std::uint64_t hits) {
-    for (int c : counts) addparticle(0, 0).neighborcnt = c;
-    pairtests = tests;
-    pairhits = hits;
+void scene(world& sim, const std::vector<int>& counts, std::uint64_t tests, std::uint64_t hits) {
+    for (int c : counts) addparticle(sim, 0, 0).neighborcnt = c;
+    sim.pairtests = tests;
+    sim.pairhits = hits;
 }
 
 TEST_F(report_, worked_example_line_by_line) {
-    scene({4, 4, 4, 4, 4, 4, 4, 4, 4, 0}, 100, 40);
+    scene(sim, {4, 4, 4, 4, 4, 4, 4, 4, 4, 0}, 100, 40);
     in.spacehits = 1;
-    report(in, out);
+    report(sim, in, out);
     const std::vector<std::string> want = {
         bars,
         "Simulation Statistics",
@@ -50,11 +50,11 @@ TEST_F(report_, degenerate_counts_still_print) {
         {"no particles at all", {}, 0, 0, "0 misses for 0 particles = ", "-0.00000000", "-2147483648"},
     };
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         out.lines.clear();
-        scene(c.counts, c.tests, c.hits);
+        scene(sim, c.counts, c.tests, c.hits);
         in.spacehits = 1;
-        report(in, out);
+        report(sim, in, out);
         ASSERT_EQ(out.lines.size(), 6u) << c.name;
         EXPECT_EQ(out.lines[2].substr(0, c.misses.size()), c.misses) << c.name;
         EXPECT_EQ(out.lines[3], "The average number of neighbors per particle is " + c.average) << c.name;
@@ -76,12 +76,12 @@ TEST_F(report_, counts_beyond_32_bits) {
          "6000000000 misses for 10 particles = 600000000. misses per particle!", "-48"},
     };
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         out.lines.clear();
-        scene({400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 0},
+        scene(sim, {400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 400000001, 0},
               c.tests, c.hits);
         in.spacehits = 1;
-        report(in, out);
+        report(sim, in, out);
         ASSERT_EQ(out.lines.size(), 6u);
         EXPECT_EQ(out.lines[2], c.misses);
         EXPECT_EQ(out.lines[3], "The average number of neighbors per particle is 450000000.");
@@ -90,9 +90,9 @@ TEST_F(report_, counts_beyond_32_bits) {
 }
 
 TEST_F(report_, two_particles_one_record_average_is_not_a_number) {
-    scene({1, 0}, 1, 1);
+    scene(sim, {1, 0}, 1, 1);
     in.spacehits = 1;
-    report(in, out);
+    report(sim, in, out);
     ASSERT_EQ(out.lines.size(), 6u);
     const std::string avg = out.lines[3].substr(out.lines[3].rfind(' ') + 1);
     EXPECT_TRUE(avg == "nan" || avg == "-nan") << avg;

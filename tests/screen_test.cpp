@@ -11,7 +11,7 @@
 namespace fluid::testing {
 namespace {
 
-using screening = world;
+using screening = simulation;
 
 // pairtest's decision, written out: float differences, their squares summed
 // at extended precision, compared with h2.
@@ -38,7 +38,7 @@ TEST_F(screening, pairs_near_h_are_decided_as_pairtest_decides) {
     std::uniform_int_distribution<int> nudge(-6, 6);
     int accepted = 0, rejected = 0;
     for (int w = 0; w < 150; ++w) {
-        resetworld();
+        restart();
         std::vector<pair> pairs;
         for (std::int32_t col = 0; col + 1 <= gridw; col += 4) {
             for (std::int32_t row = 0; row + 1 <= gridh; row += 4) {
@@ -58,14 +58,14 @@ TEST_F(screening, pairs_near_h_are_decided_as_pairtest_decides) {
         }
         // New particles are at rest: integrate bins them where they stand.
         bintosearch();
-        ASSERT_EQ(pairtests, static_cast<std::uint32_t>(pairs.size())) << "each pair offered once, world " << w;
+        ASSERT_EQ(sim.pairtests, static_cast<std::uint32_t>(pairs.size())) << "each pair offered once, world " << w;
         for (const pair& p : pairs) {
-            const point& a = allpoints[p.a];
+            const point& a = sim.allpoints[p.a];
             ASSERT_EQ(a.neighborcnt, p.expect ? 1 : 0)
-                << "pair " << p.a << " at " << a.x << "," << a.y << " and " << allpoints[p.b].x << ","
-                << allpoints[p.b].y << ", world " << w;
+                << "pair " << p.a << " at " << a.x << "," << a.y << " and " << sim.allpoints[p.b].x << ","
+                << sim.allpoints[p.b].y << ", world " << w;
             if (p.expect) {
-                EXPECT_EQ(recordof(a, 0).j, p.b);
+                EXPECT_EQ(recordof(sim, a, 0).j, p.b);
                 ++accepted;
             } else {
                 ++rejected;
@@ -98,13 +98,13 @@ TEST_F(screening, pythagorean_pairs_moved_by_ulps) {
                 float bx = side[0], by = side[1];
                 for (int n = 0; n < std::abs(kx); ++n) bx = std::nextafter(bx, kx > 0 ? 100.0f : 0.0f);
                 for (int n = 0; n < std::abs(ky); ++n) by = std::nextafter(by, ky > 0 ? 100.0f : 0.0f);
-                resetworld();
+                restart();
                 add(0, 0);
                 add(bx, by);
                 bintosearch();
                 const bool expect = pairtestaccepts(0, 0, bx, by);
-                ASSERT_EQ(pairtests, 1u);
-                ASSERT_EQ(allpoints[0].neighborcnt, expect ? 1 : 0) << "b at " << bx << "," << by;
+                ASSERT_EQ(sim.pairtests, 1u);
+                ASSERT_EQ(sim.allpoints[0].neighborcnt, expect ? 1 : 0) << "b at " << bx << "," << by;
                 (expect ? accepted : rejected) += 1;
                 if (estimateaccepts(bx, by) != expect) ++misjudged;
             }

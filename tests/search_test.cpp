@@ -12,19 +12,19 @@
 namespace fluid::testing {
 namespace {
 
-using search = world;
+using search = simulation;
 
-std::vector<std::int32_t> recordids(const point& p) {
+std::vector<std::int32_t> recordids(const world& sim, const point& p) {
     std::vector<std::int32_t> ids;
-    for (std::int32_t s = 0; s < p.neighborcnt; ++s) ids.push_back(recordof(p, s).j);
+    for (std::int32_t s = 0; s < p.neighborcnt; ++s) ids.push_back(recordof(sim, p, s).j);
     return ids;
 }
 
 TEST_F(search, single_particle_offers_nothing) {
     point& p = add(100, 100);
     bintosearch();
-    EXPECT_EQ(pairtests, 0u);
-    EXPECT_EQ(pairhits, 0u);
+    EXPECT_EQ(sim.pairtests, 0u);
+    EXPECT_EQ(sim.pairhits, 0u);
     EXPECT_EQ(p.rho, 0.0f);
     EXPECT_EQ(p.neighborcnt, 0);
 }
@@ -35,37 +35,37 @@ TEST_F(search, single_particle_offers_nothing) {
 TEST_F(search, pair_counters_count_past_32_bits) {
     point& a = add(1, 1);
     point& b = add(11, 1);
-    pairtests = pairhits = 0xffffffffULL;
-    pairtest(a, b);
-    EXPECT_EQ(pairtests, 0x100000000ULL);
-    EXPECT_EQ(pairhits, 0x100000000ULL);
+    sim.pairtests = sim.pairhits = 0xffffffffULL;
+    pairtest(sim, a, b);
+    EXPECT_EQ(sim.pairtests, 0x100000000ULL);
+    EXPECT_EQ(sim.pairhits, 0x100000000ULL);
 
-    resetworld();
+    restart();
     add(1, 1);
     add(11, 1);
     add(14, 1);  // the next cell: offered, accepted
     add(40, 1);  // two cells on: never offered
-    integrate(in);
-    pairtests = 0xfffffffeULL;
-    pairhits = 0xffffffffULL;
-    searchneighbors();
-    EXPECT_EQ(pairtests, 0xfffffffeULL + 3);
-    EXPECT_EQ(pairhits, 0xffffffffULL + 3);
+    integrate(sim, in);
+    sim.pairtests = 0xfffffffeULL;
+    sim.pairhits = 0xffffffffULL;
+    searchneighbors(sim);
+    EXPECT_EQ(sim.pairtests, 0xfffffffeULL + 3);
+    EXPECT_EQ(sim.pairhits, 0xffffffffULL + 3);
 }
 
 TEST_F(search, two_particles_ten_apart_in_one_cell) {
     point& a = add(1, 1);
     point& b = add(11, 1);
     bintosearch();
-    EXPECT_EQ(pairtests, 1u);
-    EXPECT_EQ(pairhits, 1u);
+    EXPECT_EQ(sim.pairtests, 1u);
+    EXPECT_EQ(sim.pairhits, 1u);
     for (const point* p : {&a, &b}) {
         EXPECT_NEAR(p->rho, 0.36, 1e-6);
         EXPECT_NEAR(p->rho_near, 0.216, 1e-6);
     }
     ASSERT_EQ(a.neighborcnt, 1);
     EXPECT_EQ(b.neighborcnt, 0);
-    const neighbor& n = recordof(a, 0);
+    const neighbor& n = recordof(sim, a, 0);
     EXPECT_EQ(n.j, 1);
     EXPECT_NEAR(n.q, 0.6, 1e-6);
     EXPECT_NEAR(n.q2, 0.36, 1e-6);
@@ -90,12 +90,12 @@ TEST_F(search, pair_test_boundaries) {
         {"|dx| just under h on one line", -19.99f, 1, 5, 1, 1, 1},
     };
     for (const auto& c : cases) {
-        resetworld();
+        restart();
         add(c.ax, c.ay);
         add(c.bx, c.by);
         bintosearch();
-        EXPECT_EQ(pairtests, c.tests) << c.name;
-        EXPECT_EQ(pairhits, c.hits) << c.name;
+        EXPECT_EQ(sim.pairtests, c.tests) << c.name;
+        EXPECT_EQ(sim.pairhits, c.hits) << c.name;
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(search, coincident_pair_has_zero_length) {
     EXPECT_EQ(b.rho, 1.0f);
     EXPECT_EQ(b.rho_near, 1.0f);
     ASSERT_EQ(a.neighborcnt, 1);
-    const neighbor& n = recordof(a, 0);
+    const neighbor& n = recordof(sim, a, 0);
     EXPECT_EQ(n.q, 1.0f);
     EXPECT_EQ(n.q2, 1.0f);
     EXPECT_EQ(n.lng, 0.0f);
@@ -121,24 +121,24 @@ TEST_F(search, anti_diagonal_pair_needs_the_upper_left_cell) {
     add(13.5f, 11.5f);
     add(11.5f, 13.5f);
     bintosearch();
-    EXPECT_EQ(pairtests, 0u) << "cell (0, 0) is empty, so nothing anchors the pair";
+    EXPECT_EQ(sim.pairtests, 0u) << "cell (0, 0) is empty, so nothing anchors the pair";
 
-    resetworld();
+    restart();
     point& upper = add(13.5f, 11.5f);
     point& lower = add(11.5f, 13.5f);
     add(0.5f, 0.5f);  // anchor in cell (0, 0)
     bintosearch();
-    EXPECT_EQ(pairtests, 3u);
+    EXPECT_EQ(sim.pairtests, 3u);
     EXPECT_EQ(upper.neighborcnt, 0);
-    EXPECT_EQ(recordids(lower), (std::vector<std::int32_t>{0})) << "the lower-left particle holds the record";
+    EXPECT_EQ(recordids(sim, lower), (std::vector<std::int32_t>{0})) << "the lower-left particle holds the record";
 }
 
 TEST_F(search, diagonal_pair_is_held_by_the_upper_left) {
     point& ul = add(11.5f, 11.5f);
     point& lr = add(13.5f, 13.5f);
     bintosearch();
-    EXPECT_EQ(pairtests, 1u);
-    EXPECT_EQ(recordids(ul), (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(sim.pairtests, 1u);
+    EXPECT_EQ(recordids(sim, ul), (std::vector<std::int32_t>{1}));
     EXPECT_EQ(lr.neighborcnt, 0);
 }
 
@@ -152,19 +152,19 @@ TEST_F(search, records_come_in_search_order) {
     add(15, 15);              // 4: cell (1, 1)
     add(5, 26);               // 5: cell (0, 2)
     bintosearch();
-    EXPECT_EQ(recordids(l), (std::vector<std::int32_t>{1, 3, 4, 5}));
-    EXPECT_EQ(recordids(l2), (std::vector<std::int32_t>{1, 4, 5}));
-    EXPECT_EQ(recordids(allpoints[0]), (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(recordids(sim, l), (std::vector<std::int32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(recordids(sim, l2), (std::vector<std::int32_t>{1, 4, 5}));
+    EXPECT_EQ(recordids(sim, sim.allpoints[0]), (std::vector<std::int32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(search, records_stay_in_call_order_whatever_the_interleaving) {
     for (int i = 0; i < 7; ++i) add(static_cast<float>(i), 0);
-    point& a = allpoints[0];
-    point& c = allpoints[1];
+    point& a = sim.allpoints[0];
+    point& c = sim.allpoints[1];
     const int order[][2] = {{0, 2}, {1, 3}, {0, 4}, {1, 5}, {0, 6}, {1, 2}, {0, 3}};
-    for (const auto& o : order) pairtest(allpoints[o[0]], allpoints[o[1]]);
-    EXPECT_EQ(recordids(a), (std::vector<std::int32_t>{2, 4, 6, 3}));
-    EXPECT_EQ(recordids(c), (std::vector<std::int32_t>{3, 5, 2}));
+    for (const auto& o : order) pairtest(sim, sim.allpoints[o[0]], sim.allpoints[o[1]]);
+    EXPECT_EQ(recordids(sim, a), (std::vector<std::int32_t>{2, 4, 6, 3}));
+    EXPECT_EQ(recordids(sim, c), (std::vector<std::int32_t>{3, 5, 2}));
 }
 
 TEST_F(search, more_than_200_records_are_all_kept) {
@@ -172,13 +172,13 @@ TEST_F(search, more_than_200_records_are_all_kept) {
     const int n = 250;
     for (int i = 0; i < n; ++i) add(300, 300);
     bintosearch();
-    EXPECT_EQ(allpoints[0].neighborcnt, n - 1);
-    EXPECT_EQ(allpoints[n - 1].neighborcnt, 0);
-    EXPECT_EQ(pairhits, static_cast<unsigned>(n * (n - 1) / 2));
-    for (std::int32_t s = 0; s < allpoints[0].neighborcnt; ++s) ASSERT_EQ(recordof(allpoints[0], s).j, s + 1);
-    EXPECT_EQ(allpoints[7].rho, static_cast<float>(n - 1));
-    relax();
-    EXPECT_EQ(checkstepped(), "");
+    EXPECT_EQ(sim.allpoints[0].neighborcnt, n - 1);
+    EXPECT_EQ(sim.allpoints[n - 1].neighborcnt, 0);
+    EXPECT_EQ(sim.pairhits, static_cast<unsigned>(n * (n - 1) / 2));
+    for (std::int32_t s = 0; s < sim.allpoints[0].neighborcnt; ++s) ASSERT_EQ(recordof(sim, sim.allpoints[0], s).j, s + 1);
+    EXPECT_EQ(sim.allpoints[7].rho, static_cast<float>(n - 1));
+    relax(sim);
+    EXPECT_EQ(checkstepped(sim), "");
 }
 
 // Brute force over all pairs: which pairs the grid must offer and which
@@ -188,22 +188,22 @@ struct expectation {
     std::vector<std::vector<std::int32_t>> holds;  // sorted ids per holder
 };
 
-expectation bruteforce() {
+expectation bruteforce(const world& sim) {
     auto cellof = [](const point& p) {
         return std::pair<int, int>{clampint(static_cast<int>(std::floor(p.x / 12.5f)), 0, gridw),
                                    clampint(static_cast<int>(std::floor(p.y / 12.5f)), 0, gridh)};
     };
     auto occupied = [&](int col, int row) {
-        for (std::int32_t i = 0; i <= lastpoint; ++i)
-            if (cellof(allpoints[i]) == std::pair<int, int>{col, row}) return true;
+        for (std::int32_t i = 0; i <= sim.lastpoint; ++i)
+            if (cellof(sim.allpoints[i]) == std::pair<int, int>{col, row}) return true;
         return false;
     };
     expectation e;
-    e.holds.resize(static_cast<std::size_t>(lastpoint + 1));
-    for (std::int32_t a = 0; a <= lastpoint; ++a) {
-        for (std::int32_t b = a + 1; b <= lastpoint; ++b) {
-            auto [ca, ra] = cellof(allpoints[a]);
-            auto [cb, rb] = cellof(allpoints[b]);
+    e.holds.resize(static_cast<std::size_t>(sim.lastpoint + 1));
+    for (std::int32_t a = 0; a <= sim.lastpoint; ++a) {
+        for (std::int32_t b = a + 1; b <= sim.lastpoint; ++b) {
+            auto [ca, ra] = cellof(sim.allpoints[a]);
+            auto [cb, rb] = cellof(sim.allpoints[b]);
             if (std::abs(ca - cb) > 1 || std::abs(ra - rb) > 1) continue;
             std::int32_t holder = a, other = b;
             if (ca == cb && ra == rb) {
@@ -220,7 +220,7 @@ expectation bruteforce() {
                 if (ra < rb) std::swap(holder, other);
             }
             ++e.tests;
-            const float dx = allpoints[a].x - allpoints[b].x, dy = allpoints[a].y - allpoints[b].y;
+            const float dx = sim.allpoints[a].x - sim.allpoints[b].x, dy = sim.allpoints[a].y - sim.allpoints[b].y;
             if (std::fabs(dx) > h || std::fabs(dy) > h || static_cast<double>(dx) * dx + static_cast<double>(dy) * dy >= h2) continue;
             ++e.hits;
             e.holds[static_cast<std::size_t>(holder)].push_back(other);
@@ -241,22 +241,22 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
     };
     std::mt19937 gen(7);
     for (const auto& s : scenes) {
-        resetworld();
+        restart();
         std::uniform_real_distribution<float> ux(s.x0, s.x0 + s.w), uy(s.y0, s.y0 + s.hgt);
         for (int i = 0; i < s.count; ++i) add(ux(gen), uy(gen));
-        integrate(in);
-        ASSERT_EQ(checkbinned(), "") << s.name;
-        const expectation e = bruteforce();
-        searchneighbors();
-        EXPECT_EQ(pairtests, e.tests) << s.name;
-        EXPECT_EQ(pairhits, e.hits) << s.name;
-        for (std::int32_t i = 0; i <= lastpoint; ++i) {
-            std::vector<std::int32_t> got = recordids(allpoints[i]);
+        integrate(sim, in);
+        ASSERT_EQ(checkbinned(sim), "") << s.name;
+        const expectation e = bruteforce(sim);
+        searchneighbors(sim);
+        EXPECT_EQ(sim.pairtests, e.tests) << s.name;
+        EXPECT_EQ(sim.pairhits, e.hits) << s.name;
+        for (std::int32_t i = 0; i <= sim.lastpoint; ++i) {
+            std::vector<std::int32_t> got = recordids(sim, sim.allpoints[i]);
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, e.holds[static_cast<std::size_t>(i)]) << s.name << ", holder " << i;
         }
-        relax();
-        EXPECT_EQ(checkstepped(), "") << s.name;
+        relax(sim);
+        EXPECT_EQ(checkstepped(sim), "") << s.name;
     }
 }
 
@@ -265,30 +265,27 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
 // splashing block of 3,000 particles, with pairs along the axes (a lattice)
 // and near the edge of the reach, stepped 60 times each way.
 std::vector<point> splash(bool avx2) {
-    resetworld();
-    searchwithavx2 = avx2;
+    world sim;
+    sim.searchwithavx2 = avx2;
     std::mt19937 gen(1214);
     std::uniform_real_distribution<float> jitter(-0.01f, 0.01f);
     for (int row = 0; row < 50; ++row)
         for (int col = 0; col < 60; ++col) {
             const bool lattice = (row + col) % 3 == 0;
-            addparticle(300.0f + 6.0f * static_cast<float>(col) + (lattice ? 0.0f : jitter(gen)),
+            addparticle(sim, 300.0f + 6.0f * static_cast<float>(col) + (lattice ? 0.0f : jitter(gen)),
                         200.0f + 7.5f * static_cast<float>(row) + (lattice ? 0.0f : jitter(gen)));
         }
     script::scriptedinput in;
     capturedconsole out;
-    for (int n = 0; n < 60; ++n) step(in, out);
+    for (int n = 0; n < 60; ++n) step(sim, in, out);
     std::vector<point> state;
-    for (std::int32_t i = 0; i <= lastpoint; ++i) state.push_back(allpoints[i]);
+    for (std::int32_t i = 0; i <= sim.lastpoint; ++i) state.push_back(sim.allpoints[i]);
     return state;
 }
 
 TEST(searchbuilds, avx2_and_baseline_give_the_same_bits) {
-    const bool machine = searchwithavx2;  // whether this processor can run the AVX2 build
-    if (!machine) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!searchavx2supported()) GTEST_SKIP() << "no AVX2 on this processor";
     const std::vector<point> wide = splash(true), narrow = splash(false);
-    searchwithavx2 = machine;
-    resetworld();
     ASSERT_EQ(wide.size(), narrow.size());
     for (std::size_t i = 0; i < wide.size(); ++i)
         ASSERT_EQ(std::memcmp(&wide[i], &narrow[i], sizeof(point)), 0) << "particle " << i;

@@ -8,8 +8,8 @@
 
 #include "platform/console.h"
 #include "script/scriptedinput.h"
-#include "sim/records.h"
 #include "sim/step.h"
+#include "sim/world.h"
 
 namespace fluid::testing {
 
@@ -19,21 +19,21 @@ public:
     std::vector<std::string> lines;
 };
 
-// Every test starts from the runner's start state: no particles, all cells
-// built and empty, counters zero.
-class world : public ::testing::Test {
+// Every test starts from the runner's start state: a world as made, with no
+// particles, all cells built and empty, counters zero.
+class simulation : public ::testing::Test {
 protected:
-    void SetUp() override { resetworld(); }
-    void TearDown() override { resetworld(); }
-
-    point& add(float x, float y) { return addparticle(x, y); }
-    void runstep() { step(in, out); }
+    point& add(float x, float y) { return addparticle(sim, x, y); }
+    void runstep() { step(sim, in, out); }
     // Binning and search only, as the report sees them.
     void bintosearch() {
-        integrate(in);
-        searchneighbors();
+        integrate(sim, in);
+        searchneighbors(sim);
     }
+    // Starts again from a world as made.
+    void restart() { sim = world(); }
 
+    world sim;
     script::scriptedinput in;
     capturedconsole out;
 };

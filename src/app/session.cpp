@@ -7,7 +7,9 @@
 #include "render/picture.h"
 #include "script/player.h"
 #include "script/recorder.h"
-#include "sim/frame.h"
+#include "sim/scene.h"
+#include "sim/step.h"
+#include "sim/world.h"
 
 namespace fluid::app {
 
@@ -16,9 +18,9 @@ namespace {
 constexpr int exitok = 0;
 constexpr int exitfile = 2;
 
-bool windowpicture(const std::string& path, std::string& why) {
+bool windowpicture(const world& w, const std::string& path, std::string& why) {
     picture pic;
-    readframe(pic);
+    readframe(w, pic);
     return writepng(pic, path, why);
 }
 
@@ -26,9 +28,10 @@ bool windowpicture(const std::string& path, std::string& why) {
 
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
                 const std::string& recordpath) {
-    startscene(rng);
+    world w;
+    startscene(w, rng);
     if (recording == nullptr) {
-        while (runframe(win.events(), out, rng)) drawpoints(win);
+        while (runframe(w, win.events(), out, rng)) drawpoints(w, win);
         return exitok;
     }
 
@@ -41,7 +44,7 @@ int livesession(platform::window& win, platform::console& out, platform::random&
     recording->flush();
     bool said = false;
     for (;;) {
-        const bool more = runframe(in, out, rng);
+        const bool more = runframe(w, in, out, rng);
         in.endframe();
         if (!recording->failure.empty() && !said) {
             std::fprintf(stderr, "fluid: the recording %s stopped: %s\n", recordpath.c_str(),
@@ -49,7 +52,7 @@ int livesession(platform::window& win, platform::console& out, platform::random&
             said = true;
         }
         if (!more) break;
-        drawpoints(win);
+        drawpoints(w, win);
     }
     if (!in.finish() && !said) {
         std::fprintf(stderr, "fluid: the recording %s stopped: %s\n", recordpath.c_str(), recording->failure.c_str());
@@ -60,7 +63,8 @@ int livesession(platform::window& win, platform::console& out, platform::random&
 
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
                 const std::string& scriptpath, bool readback) {
-    script::player play(script, stdout, out);
+    world w;
+    script::player play(w, script, stdout, out);
     if (readback) play.takepicture = windowpicture;
     platform::input& user = win.events();
     for (bool playing = true; playing;) {
@@ -68,7 +72,7 @@ int playsession(platform::window& win, platform::console& out, const std::vector
         if (user.keyhit(platform::key_escape) != 0) return exitok;
         switch (play.next()) {
             case script::player::result::frame:
-                drawpoints(win);
+                drawpoints(w, win);
                 break;
             case script::player::result::escaped:
                 return exitok;
@@ -84,7 +88,7 @@ int playsession(platform::window& win, platform::console& out, const std::vector
     }
     // The space bar pressed while the script ran was not the user's report.
     user.keyhit(platform::key_space);
-    while (runframe(user, out, play.generator())) drawpoints(win);
+    while (runframe(w, user, out, play.generator())) drawpoints(w, win);
     return exitok;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/eventinput.h"
 #include "platform/pacer.h"
+#include "platform/windowsize.h"
 
 struct GLFWwindow;
 
@@ -17,8 +18,8 @@ namespace fluid::platform {
 
 class window {
 public:
-    static constexpr int width = 1024;
-    static constexpr int height = 768;
+    static constexpr int width = windowwidth;
+    static constexpr int height = windowheight;
     static constexpr int rate = 60;
 
     // Opens the window and shows it with two black frames. Returns null and

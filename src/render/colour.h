@@ -1,5 +1,6 @@
-// A particle's colour: red from its density, green from its vertical speed,
-// blue from its horizontal speed.
+// How a particle looks, in the window and in pictures: a square of a fixed
+// side, red from its density, green from its vertical speed, blue from its
+// horizontal speed.
 #pragma once
 
 #include <cmath>
@@ -7,6 +8,9 @@
 #include "sim/records.h"
 
 namespace fluid {
+
+// The side of a particle's square, in window pixels.
+inline constexpr float pointsize = 5.0f;
 
 struct colour {
     float red, green, blue;

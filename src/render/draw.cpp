@@ -4,25 +4,21 @@
 
 #include "platform/gl.h"
 #include "render/colour.h"
-#include "sim/records.h"
 
 namespace fluid {
 
 namespace {
-// Each particle's square, in window pixels.
-constexpr float pointsize = 5.0f;
-
 // The frame into the back buffer: cleared, then every particle a point;
 // `pixelscale` framebuffer pixels to a window pixel.
-void drawparticles(float pixelscale) {
+void drawparticles(const world& w, float pixelscale) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POINT_SPRITE);
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     glPointSize(pointsize * pixelscale);
     glBegin(GL_POINTS);
-    const std::int32_t last = lastpoint;
+    const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {
-        const point& p = allpoints[i];
+        const point& p = w.allpoints[i];
         const colour c = pointcolour(p);
         glColor3f(c.red, c.green, c.blue);
         glVertex2f(p.x, p.y);
@@ -32,16 +28,16 @@ void drawparticles(float pixelscale) {
 }
 }  // namespace
 
-int drawpoints(platform::window& w) {
-    drawparticles(w.pixelscale());
-    w.present();
+int drawpoints(const world& w, platform::window& win) {
+    drawparticles(w, win.pixelscale());
+    win.present();
     return 0;
 }
 
 // Window pixels one to one: the framebuffer the window's size, as on X and
 // Windows (the readback is a test of the drawing there).
-void readframe(picture& to) {
-    drawparticles(1.0f);
+void readframe(const world& w, picture& to) {
+    drawparticles(w, 1.0f);
     glFinish();
     std::vector<std::uint8_t> rows(to.rgb.size());
     glReadBuffer(GL_BACK);

@@ -3,17 +3,18 @@
 
 #include "platform/window.h"
 #include "render/picture.h"
+#include "sim/world.h"
 
 namespace fluid {
 
-// Clears the window, draws every live particle as a 5-pixel square in its
-// colour, in index order so later particles cover earlier ones, and presents
-// the frame at its slot.
-int drawpoints(platform::window& w);
+// Clears the window, draws every live particle of `w` as a 5-pixel square in
+// its colour, in index order so later particles cover earlier ones, and
+// presents the frame at its slot.
+int drawpoints(const world& w, platform::window& win);
 
 // Draws the frame as drawpoints does and reads it back from the window's back
 // buffer instead of presenting it: the window's own pixels, for comparing
 // with drawpicture.
-void readframe(picture& to);
+void readframe(const world& w, picture& to);
 
 }  // namespace fluid

@@ -11,14 +11,10 @@
 
 #include "platform/system.h"
 #include "render/colour.h"
-#include "sim/records.h"
 
 namespace fluid {
 
 namespace {
-
-// The side of a particle's square, in pixels, as drawpoints sets it.
-constexpr float pointsize = 5.0f;
 
 // Mesa rasterises in fixed point with 8 fractional bits: 1/256 pixel.
 constexpr int subpixel = 256;
@@ -75,15 +71,15 @@ std::uint8_t colourbyte(float component) {
 // Y + 640. The snapping puts a centre exactly on an edge whenever the
 // position is within 1/512 pixel of a whole pixel, so the edges decide about
 // one square in a hundred.
-void drawpicture(picture& to) {
+void drawpicture(const world& w, picture& to) {
     std::fill(to.rgb.begin(), to.rgb.end(), std::uint8_t{0});
     const long half = static_cast<long>(pointsize * subpixel) / 2;
-    const std::int32_t last = lastpoint;
+    const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {
-        const point& p = allpoints[i];
-        const windowpos w = towindow(p.x, p.y);
+        const point& p = w.allpoints[i];
+        const windowpos at = towindow(p.x, p.y);
         long fx = 0, fy = 0;
-        if (!snap(w.x, fx) || !snap(w.y, fy)) continue;
+        if (!snap(at.x, fx) || !snap(at.y, fy)) continue;
         long c0 = floordiv(fx - half + subpixel - 1, subpixel);
         long c1 = floordiv(fx + half + subpixel - 1, subpixel) - 1;
         long r0 = floordiv(fy - half + subpixel - 1, subpixel);

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/windowsize.h"
+#include "sim/world.h"
+
 namespace fluid {
 
 // A frame of the window: rows from the top, three bytes (red, green, blue)
 // a pixel.
 struct picture {
-    static constexpr int width = 1024;   // pixels, the window's client area
-    static constexpr int height = 768;
+    static constexpr int width = platform::windowwidth;  // pixels
+    static constexpr int height = platform::windowheight;
     std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3);
 };
 
@@ -20,8 +23,9 @@ struct picture {
 // converted to 8 bits.
 std::uint8_t colourbyte(float component);
 
-// Draws every live particle onto black, as drawpoints does in the window.
-void drawpicture(picture& to);
+// Draws every live particle of `w` onto black, as drawpoints does in the
+// window.
+void drawpicture(const world& w, picture& to);
 
 // Writes `pic` as an 8-bit RGB PNG to `path`, by way of a temporary file in
 // the same folder that is renamed into place, so that `path` never holds a

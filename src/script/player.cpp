@@ -8,9 +8,9 @@
 #include "platform/random.h"
 #include "platform/system.h"
 #include "script/scriptedinput.h"
-#include "sim/frame.h"
 #include "sim/numbertext.h"
-#include "sim/records.h"
+#include "sim/scene.h"
+#include "sim/step.h"
 
 namespace fluid::script {
 
@@ -25,11 +25,11 @@ int& keystate(script::scriptedinput& in, key which) {
 // One line a particle: its ID, twelve fields, its neighbour count. The
 // fields in hexadecimal floating point (exact), or in decimal with nine
 // significant digits, which tell every float apart (FLT_DECIMAL_DIG).
-void dump(std::FILE* to, bool decimal) {
+void dump(const world& w, std::FILE* to, bool decimal) {
     const char* format = decimal ? "%.9g" : "%a";
     char line[512];
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
-        const point& p = allpoints[i];
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+        const point& p = w.allpoints[i];
         const float fields[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
         std::size_t n = static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d", p.ID));
         for (const float f : fields) {
@@ -55,20 +55,19 @@ std::int64_t framesof(const std::vector<command>& script) {
     return frames;
 }
 
-player::player(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, watcher* watch,
-               runstatus* track)
-    : status(track != nullptr ? *track : own_), script_(script), dumpto_(dumpto), out_(out), watch_(watch) {
-    resetworld();
-}
+player::player(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+               watcher* watch, runstatus* track)
+    : status(track != nullptr ? *track : own_), world_(w), script_(script), dumpto_(dumpto), out_(out),
+      watch_(watch) {}
 
 bool player::picture(const command& c) {
     std::string why;
     bool ok = false;
     if (takepicture != nullptr) {
-        ok = takepicture(c.path, why);
+        ok = takepicture(world_, c.path, why);
     } else {
         fluid::picture pic;
-        drawpicture(pic);
+        drawpicture(world_, pic);
         ok = writepng(pic, c.path, why);
     }
     if (ok) return true;
@@ -83,18 +82,18 @@ player::result player::next() {
         status.line = c.line;
         switch (c.what) {
             case op::point: {
-                point& p = addparticle(c.x, c.y);
+                point& p = addparticle(world_, c.x, c.y);
                 if (c.hasfy) p.fy = c.fy;
                 break;
             }
             case op::block:
                 for (std::int32_t r = 0; r < c.rows; ++r)
                     for (std::int32_t col = 0; col < c.cols; ++col)
-                        addparticle(static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
+                        addparticle(world_, static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
                                     static_cast<float>(c.by + static_cast<double>(r) * c.gap));
                 break;
             case op::start:
-                addfirstparticle(rng_);
+                startscene(world_, rng_);
                 break;
             case op::pointer:
                 if (c.at == 0) {
@@ -116,7 +115,7 @@ player::result player::next() {
                 break;
             case op::dump:
                 if (watch_) watch_->beforedump();
-                dump(dumpto_, c.decimal);
+                dump(world_, dumpto_, c.decimal);
                 break;
             case op::picture:
                 if (!picture(c)) return result::failed;
@@ -126,13 +125,14 @@ player::result player::next() {
         }
     }
     --framesleft_;
-    if (!runframe(in_, out_, rng_)) {
+    if (!runframe(world_, in_, out_, rng_)) {
         framesleft_ = 0;
         at_ = script_.size();
         return result::escaped;
     }
     in_.endframe();
     ++status.framesdone;
+    status.particles = static_cast<std::int64_t>(world_.lastpoint) + 1;
     if (watch_) watch_->frame(status);
     return result::frame;
 }
@@ -161,9 +161,9 @@ bool checkpictures(const std::vector<command>& script, scripterror& err) {
     return true;
 }
 
-bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
+bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
          watcher* watch) {
-    player play(script, dumpto, out, watch, &status);
+    player play(w, script, dumpto, out, watch, &status);
     for (;;) {
         switch (play.next()) {
             case player::result::frame:
@@ -177,9 +177,14 @@ bool run(const std::vector<command>& script, std::FILE* dumpto, platform::consol
     }
 }
 
-bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
     runstatus status;
-    return run(script, dumpto, out, status);
+    return run(w, script, dumpto, out, status);
+}
+
+bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+    world w;
+    return run(w, script, dumpto, out);
 }
 
 }  // namespace fluid::script

@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "script/reader.h"
 #include "script/scriptedinput.h"
+#include "sim/world.h"
 
 namespace fluid::script {
 
@@ -17,6 +18,7 @@ namespace fluid::script {
 struct runstatus {
     int line = 0;                 // script line of the command being run
     std::int64_t framesdone = 0;  // frames stepped so far
+    std::int64_t particles = 0;   // live particles after the last frame
     std::string failure;          // why a picture could not be written
 };
 
@@ -30,14 +32,16 @@ public:
     virtual void beforedump() = 0;
 };
 
-// Plays a script one frame at a time, from the empty scene: the window runs
-// a frame, draws it and comes back for the next; the headless runner loops.
+// Plays a script one frame at a time on a world, from the empty scene: the
+// window runs a frame, draws it and comes back for the next; the headless
+// runner loops.
 class player {
 public:
-    // Dumps go to `dumpto`, the report to `out`; where the run has got to
-    // goes to `track` when given.
-    player(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, watcher* watch = nullptr,
-           runstatus* track = nullptr);
+    // Plays on `w`, a world as made (no particles). Dumps go to `dumpto`,
+    // the report to `out`; where the run has got to goes to `track` when
+    // given.
+    player(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+           watcher* watch = nullptr, runstatus* track = nullptr);
     player(const player&) = delete;
     player& operator=(const player&) = delete;
 
@@ -58,9 +62,9 @@ public:
     // the run knows the line that raised it.
     runstatus& status;
 
-    // Makes the picture at `path`; the default draws the frame in memory.
-    // Returns false and says why in `why` when it cannot.
-    using picturefn = bool (*)(const std::string& path, std::string& why);
+    // Makes the picture of `w` at `path`; the default draws the frame in
+    // memory. Returns false and says why in `why` when it cannot.
+    using picturefn = bool (*)(const world& w, const std::string& path, std::string& why);
     picturefn takepicture = nullptr;
 
     // The generator after the script's draws: the window goes on with it
@@ -70,6 +74,7 @@ public:
 private:
     bool picture(const command& c);
 
+    world& world_;
     const std::vector<command>& script_;
     std::FILE* dumpto_;
     platform::console& out_;
@@ -80,12 +85,14 @@ private:
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
 };
 
-// Starts from the empty scene and runs `script`; dumps go to `dumpto`, the
-// report to `out`. Returns when the script ends or a frame sees Escape:
-// true, or false when a picture could not be written (`status` says where
-// and why).
-bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
+// Runs `script` on `w`, a world as made (no particles); dumps go to
+// `dumpto`, the report to `out`. Returns when the script ends or a frame
+// sees Escape: true, or false when a picture could not be written (`status`
+// says where and why).
+bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
          watcher* watch = nullptr);
+bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
+// The same on a world of its own.
 bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
 
 // Checks, before anything runs, that every picture's folder exists and
@@ -97,9 +104,9 @@ bool checkpictures(const std::vector<command>& script, scripterror& err);
 // sees Escape.
 std::int64_t framesof(const std::vector<command>& script);
 
-// One line per live particle, as the `dump` command writes it: floats in
-// exact hex, or with `decimal` in nine significant digits, enough to give
+// One line per live particle of `w`, as the `dump` command writes it: floats
+// in exact hex, or with `decimal` in nine significant digits, enough to give
 // back the same float.
-void dump(std::FILE* to, bool decimal = false);
+void dump(const world& w, std::FILE* to, bool decimal = false);
 
 }  // namespace fluid::script

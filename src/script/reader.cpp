@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/frame.h"
+#include "sim/scene.h"
 
 namespace fluid::script {
 

@@ -133,7 +133,7 @@ void swirl(point& p, platform::input& in) {
 // 64 bits and then to 53, or once to 53, moves it by 2^-52 of itself at
 // most; so both roundings lie on the same side of every integer, or on it
 // when the quotient is one. The int32 limits are integers too.
-void bin(const point& p) {
+void bin(std::vector<grid>& cells, const point& p) {
     std::int32_t col, row;
     if constexpr (realisnative) {
         col = truncint(static_cast<double>(static_cast<real>(p.x) / cellsize));
@@ -149,12 +149,12 @@ void bin(const point& p) {
 
 }  // namespace
 
-void integrate(platform::input& in) {
+void integrate(world& w, platform::input& in) {
     int buttons = in.buttondown(platform::button_left) != 0 ? 1 : 0;
     if (in.buttondown(platform::button_right) != 0) buttons = -1;
 
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
-        point& p = allpoints[i];
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+        point& p = w.allpoints[i];
         if constexpr (realisnative)
             move(p);
         else
@@ -166,7 +166,7 @@ void integrate(platform::input& in) {
             pull(p, in);
         else if (buttons == -1)
             swirl(p, in);
-        bin(p);
+        bin(w.cells, p);
     }
 }
 

@@ -3,41 +3,39 @@
 #include <algorithm>
 #include <vector>
 
-#include "sim/records.h"
-
 namespace fluid {
 
 namespace {
 std::string at(const char* what, long long i) { return std::string(what) + " " + std::to_string(i); }
 }  // namespace
 
-std::string checkbinned() {
-    std::vector<unsigned char> seen(static_cast<std::size_t>(lastpoint + 1), 0);
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-        const grid& g = cells[c];
+std::string checkbinned(const world& w) {
+    std::vector<unsigned char> seen(static_cast<std::size_t>(w.lastpoint + 1), 0);
+    for (std::size_t c = 0; c < w.cells.size(); ++c) {
+        const grid& g = w.cells[c];
         if (g.numpoints < 0 || g.numpoints > static_cast<std::int32_t>(g.points.size()) - 3)
             return at("bad numpoints in cell", static_cast<long long>(c));
         for (std::int32_t s = 0; s < g.numpoints; ++s) {
             const std::int32_t id = g.points[static_cast<std::size_t>(s)];
-            if (id < 0 || id > lastpoint) return at("cell holds a dead particle, cell", static_cast<long long>(c));
+            if (id < 0 || id > w.lastpoint) return at("cell holds a dead particle, cell", static_cast<long long>(c));
             if (s > 0 && g.points[static_cast<std::size_t>(s - 1)] >= id)
                 return at("cell out of index order, cell", static_cast<long long>(c));
             if (seen[static_cast<std::size_t>(id)]++) return at("particle binned twice:", id);
         }
     }
-    for (std::int32_t i = 0; i <= lastpoint; ++i)
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i)
         if (!seen[static_cast<std::size_t>(i)]) return at("particle not binned:", i);
     return {};
 }
 
-std::string checkstepped() {
-    if (nextid != lastpoint + 1) return "nextid differs from the particle count";
-    if (pairtests != 0 || pairhits != 0) return "pair counters not reset";
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        if (cells[c].numpoints != 0) return at("cell not emptied:", static_cast<long long>(c));
-    const auto stored = static_cast<long long>(neighbors.size());
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
-        const point& p = allpoints[i];
+std::string checkstepped(const world& w) {
+    if (w.nextid != w.lastpoint + 1) return "w.nextid differs from the particle count";
+    if (w.pairtests != 0 || w.pairhits != 0) return "pair counters not reset";
+    for (std::size_t c = 0; c < w.cells.size(); ++c)
+        if (w.cells[c].numpoints != 0) return at("cell not emptied:", static_cast<long long>(c));
+    const auto stored = static_cast<long long>(w.neighbors.size());
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+        const point& p = w.allpoints[i];
         if (p.ID != i) return at("ID differs from index at", i);
         if (p.neighborcnt < 0) return at("negative neighborcnt at", i);
         if (p.neighborcnt == 0) continue;
@@ -48,8 +46,8 @@ std::string checkstepped() {
             return at("neighborcnt does not match the records held by", i);
         for (std::int32_t s = 0; s < p.neighborcnt; ++s) {
             const long long pos = s < p.nbrsplit ? p.nbrfirst + s : p.nbrsecond + (s - p.nbrsplit);
-            const std::int32_t j = neighbors[static_cast<std::size_t>(pos)].j;
-            if (j < 0 || j > lastpoint || j == i) return at("record names a bad particle, holder", i);
+            const std::int32_t j = w.neighbors[static_cast<std::size_t>(pos)].j;
+            if (j < 0 || j > w.lastpoint || j == i) return at("record names a bad particle, holder", i);
         }
     }
     return {};

@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "sim/world.h"
+
 namespace fluid {
 
 // Between integrate and searchneighbors: every live particle stands in
 // exactly one cell, once, and each cell lists its particles in ascending
 // index order.
-std::string checkbinned();
+std::string checkbinned(const world& w);
 
 // After a whole step: IDs equal indices, the cells are empty, the pair
 // counters are 0, and every particle's neighborcnt equals the records it
 // holds, each naming a live particle.
-std::string checkstepped();
+std::string checkstepped(const world& w);
 
 }  // namespace fluid

@@ -35,8 +35,11 @@ enum class pairform { exact, checked, extended };
 template <bool wide>
 class pairsearch {
 public:
-    explicit pairsearch(searchslots& slots)
-        : first_(slots.first.data()),
+    // Searches the particles of `cells`, copied into `slots`, writing the
+    // records into `records`.
+    pairsearch(searchslots& slots, const std::vector<grid>& cells, recordstore& records)
+        : cells_(cells.data()),
+          first_(slots.first.data()),
           x_(slots.x.data()),
           y_(slots.y.data()),
           rho_(slots.rho.data()),
@@ -49,7 +52,7 @@ public:
           acceptedD_(slots.acceptedD.data()),
           uneven_(slots.uneven.data()),
           sumsinrange_(slots.sumsinrange),
-          records_(neighbors.data()) {}
+          records_(records.data()) {}
 
     std::uint64_t hits() const { return hits_; }
     std::uint64_t tests() const { return tests_; }
@@ -60,7 +63,7 @@ public:
         for (std::int32_t col = 0; col <= gridw; ++col) {
             for (std::int32_t row = 0; row <= gridh; ++row) {
                 const std::int32_t c = cellindex(col, row);
-                if (cells[static_cast<std::size_t>(c)].numpoints == 0) continue;
+                if (cells_[static_cast<std::size_t>(c)].numpoints == 0) continue;
                 std::size_t a0, a1;
                 range(c, a0, a1);
                 const bool hasright = col < gridw;
@@ -166,7 +169,7 @@ private:
 
     void range(std::int32_t cell, std::size_t& b, std::size_t& e) const {
         b = static_cast<std::size_t>(first_[static_cast<std::size_t>(cell)]);
-        e = b + static_cast<std::size_t>(cells[static_cast<std::size_t>(cell)].numpoints);
+        e = b + static_cast<std::size_t>(cells_[static_cast<std::size_t>(cell)].numpoints);
     }
 
     // The number of bits set. Baseline x86-64 has no popcnt instruction and
@@ -329,6 +332,7 @@ private:
         return storedrecord::of(id_[b], r, qf.bydouble, dx, dy);
     }
 
+    const grid* cells_;
     const std::int32_t* first_;
     const float* x_;
     const float* y_;

@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <new>
 
+#include "sim/searchresult.h"
+
 namespace fluid {
 
-pointarray allpoints;
-std::int32_t lastpoint = -1;
-std::int32_t nextid = 0;
-std::vector<grid> cells;
-recordstore neighbors;
-std::uint64_t pairtests = 0;
-std::uint64_t pairhits = 0;
-
-point point::Create(float x, float y) {
+point point::Create(std::int32_t& nextid, float x, float y) {
     point p;
     p.ID = nextid;
     p.x = x;
@@ -71,25 +65,6 @@ void recordstore::release() {
     data_.reset();
     size_ = 0;
     capacity_ = 0;
-}
-
-void resetworld() {
-    allpoints.clear();
-    lastpoint = -1;
-    nextid = 0;
-    cells.assign(static_cast<std::size_t>(cellcount), grid{});
-    for (std::int32_t col = 0; col <= gridw; ++col)
-        for (std::int32_t row = 0; row <= gridh; ++row)
-            cells[static_cast<std::size_t>(cellindex(col, row))] = grid::Create(col, row);
-    neighbors.release();
-    pairtests = 0;
-    pairhits = 0;
-}
-
-point& addparticle(float x, float y) {
-    allpoints.append(point::Create(x, y));
-    ++lastpoint;
-    return allpoints[lastpoint];
 }
 
 }  // namespace fluid

@@ -15,15 +15,9 @@ namespace fluid {
 
 namespace {
 
-// What the relaxation reads and writes of every particle, by index, packed
-// so that the other particle of a record costs one cache line at most.
-struct relaxstate {
-    float press, press_near, fx, fy;
-};
-std::vector<relaxstate> relaxed;
-
 // Relaxes particle a's pairs (a's state in ra) at extended precision.
-[[maybe_unused]] void relaxnative(point& a, relaxstate& ra, float* qs, float* q2s) {
+[[maybe_unused]] void relaxnative(storedrecord* records, relaxstate* relaxed, point& a, relaxstate& ra, float* qs,
+                                  float* q2s) {
     const real pa = ra.press, pna = ra.press_near;
     real sx = 0, sy = 0;
     // The list in its (at most two) runs of the store, in slot order.
@@ -31,11 +25,11 @@ std::vector<relaxstate> relaxed;
     const std::int32_t runs[2][2] = {{a.nbrfirst, len1}, {a.nbrsecond, a.neighborcnt - len1}};
     for (const auto& run : runs) {
         for (std::int32_t done = 0; done < run[1]; done += qbatch) {
-            storedrecord* n = neighbors.data() + run[0] + done;
+            storedrecord* n = records + run[0] + done;
             const std::int32_t count = std::min(run[1] - done, qbatch);
             formq(n, count, qs, q2s);
             for (std::int32_t m = 0; m < count; ++m, ++n) {
-                relaxstate& b = relaxed[static_cast<std::size_t>(n->j)];
+                relaxstate& b = relaxed[n->j];
                 const float q = qs[m], q2 = q2s[m];
                 real D = q * (pa + b.press) + q2 * (pna + b.press_near);
                 // Coincident particles have no direction between them:
@@ -114,18 +108,19 @@ struct push {
 // range here (floats in, at most five operations), so the relative bounds
 // hold; infinities and NaNs fail the checks (floatholds, pairarith.h) and
 // take the extended form.
-[[maybe_unused]] void relaxchecked(point& a, relaxstate& ra, float* qs, float* q2s) {
+[[maybe_unused]] void relaxchecked(storedrecord* records, relaxstate* relaxed, point& a, relaxstate& ra, float* qs,
+                                   float* q2s) {
     const double pa = ra.press, pna = ra.press_near;
     double sx = 0, sy = 0, sxbound = 0, sybound = 0;
     const std::int32_t len1 = std::min(a.nbrsplit, a.neighborcnt);
     const std::int32_t runs[2][2] = {{a.nbrfirst, len1}, {a.nbrsecond, a.neighborcnt - len1}};
     for (const auto& run : runs) {
         for (std::int32_t done = 0; done < run[1]; done += qbatch) {
-            storedrecord* n = neighbors.data() + run[0] + done;
+            storedrecord* n = records + run[0] + done;
             const std::int32_t count = std::min(run[1] - done, qbatch);
             formq(n, count, qs, q2s);
             for (std::int32_t m = 0; m < count; ++m, ++n) {
-                relaxstate& b = relaxed[static_cast<std::size_t>(n->j)];
+                relaxstate& b = relaxed[n->j];
                 const float q = qs[m], q2 = q2s[m];
                 std::int32_t lbits;
                 __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
@@ -178,10 +173,10 @@ struct push {
     // changes nothing but the sums.
     real ex = 0, ey = 0;
     for (const auto& run : runs) {
-        storedrecord* n = neighbors.data() + run[0];
+        storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             const float q = n->q();
-            const push u = relaxpair(a, n, q, q * q, pa, pna, relaxed[static_cast<std::size_t>(n->j)]);
+            const push u = relaxpair(a, n, q, q * q, pa, pna, relaxed[n->j]);
             ex += u.ux;
             ey += u.uy;
         }
@@ -192,15 +187,18 @@ struct push {
 
 }  // namespace
 
-void relax() {
+void relax(world& w) {
     // q and q2 of up to qbatch records at a time (two more for formq's
     // last pair).
     alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-    pairtests = 0;
-    pairhits = 0;
+    w.pairtests = 0;
+    w.pairhits = 0;
 
-    relaxed.resize(static_cast<std::size_t>(lastpoint + 1));
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
+    const std::int32_t last = w.lastpoint;
+    pointarray& allpoints = w.allpoints;
+    w.relaxed.resize(static_cast<std::size_t>(last + 1));
+    relaxstate* const relaxed = w.relaxed.data();
+    for (std::int32_t i = 0; i <= last; ++i) {
         point& p = allpoints[i];
         if constexpr (realisnative) {
             p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
@@ -217,27 +215,28 @@ void relax() {
                 p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
             p.press_near = k_near * p.rho_near;
         }
-        relaxed[static_cast<std::size_t>(i)] = relaxstate{p.press, p.press_near, p.fx, p.fy};
+        relaxed[i] = relaxstate{p.press, p.press_near, p.fx, p.fy};
     }
 
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
+    storedrecord* const records = w.neighbors.data();
+    for (std::int32_t i = 0; i <= last; ++i) {
         point& a = allpoints[i];
-        relaxstate& ra = relaxed[static_cast<std::size_t>(i)];
+        relaxstate& ra = relaxed[i];
         if constexpr (realisnative) {
-            relaxnative(a, ra, qs, q2s);
+            relaxnative(records, relaxed, a, ra, qs, q2s);
         } else {
-            relaxchecked(a, ra, qs, q2s);
+            relaxchecked(records, relaxed, a, ra, qs, q2s);
         }
     }
 
-    for (std::int32_t i = 0; i <= lastpoint; ++i) {
+    for (std::int32_t i = 0; i <= last; ++i) {
         point& p = allpoints[i];
-        const relaxstate& r = relaxed[static_cast<std::size_t>(i)];
+        const relaxstate& r = relaxed[i];
         p.fx = r.fx;
         p.fy = r.fy;
     }
 
-    for (grid& c : cells) c.numpoints = 0;
+    for (grid& c : w.cells) c.numpoints = 0;
 }
 
 }  // namespace fluid

@@ -19,15 +19,15 @@ std::string floattext(float v) { return numbertext("%#.9g", static_cast<double>(
 }  // namespace
 
 
-void report(platform::input& in, platform::console& out) {
+void report(const world& w, platform::input& in, platform::console& out) {
     if (in.keyhit(platform::key_space) == 0) return;
     out.printline("||||||||||||||||||||||||||||||||||||||");
     out.printline("Simulation Statistics");
 
     // Hits never outnumber tests. The count is exact in the extended
     // precision of the quotients below (a 64-bit significand).
-    const auto misses = static_cast<std::int64_t>(pairtests - pairhits);
-    const std::int32_t particles = lastpoint + 1;
+    const auto misses = static_cast<std::int64_t>(w.pairtests - w.pairhits);
+    const std::int32_t particles = w.lastpoint + 1;
     const float perparticle = static_cast<float>(static_cast<real>(misses) / particles);
     out.printline(std::to_string(misses) + " misses for " + std::to_string(particles) + " particles = " +
                   floattext(perparticle) + " misses per particle!");
@@ -36,9 +36,9 @@ void report(platform::input& in, platform::console& out) {
     // and the sum is divided by one less than the number of terms: the
     // figures are the program's own, kept exactly as users know them.
     float sum = 0;
-    const std::int32_t last = lastpoint;
+    const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i < last; ++i)
-        sum = static_cast<float>(sum + static_cast<real>(allpoints[i].neighborcnt - 1));
+        sum = static_cast<float>(sum + static_cast<real>(w.allpoints[i].neighborcnt - 1));
     const float average = static_cast<float>(static_cast<real>(sum) / (static_cast<real>(last) - 1));
     out.printline("The average number of neighbors per particle is " + floattext(average));
 

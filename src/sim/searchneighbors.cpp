@@ -19,7 +19,7 @@ namespace {
 // lays out every particle's records itself). A particle's records stay in at
 // most two unbroken runs: when a record cannot extend either, the second run
 // moves to the end of the store first, so the list stays in call order.
-void appendrecord(point& a, const storedrecord& n) {
+void appendrecord(recordstore& neighbors, point& a, const storedrecord& n) {
     const auto pos = static_cast<std::int32_t>(neighbors.size());
     if (a.neighborcnt == 0) {
         a.nbrfirst = pos;
@@ -46,8 +46,8 @@ void appendrecord(point& a, const storedrecord& n) {
 
 }  // namespace
 
-void pairtest(point& a, point& b) {
-    ++pairtests;
+void pairtest(world& w, point& a, point& b) {
+    ++w.pairtests;
     const float dx = static_cast<float>(static_cast<real>(a.x) - b.x);
     if (std::fabs(static_cast<double>(dx)) > h) return;
     const float dy = static_cast<float>(static_cast<real>(a.y) - b.y);
@@ -57,7 +57,7 @@ void pairtest(point& a, point& b) {
     // whose distance is not a number (a particle flung to infinity) is
     // dropped; every finite distance is decided the same either way.
     if (!(dd < h2)) return;
-    ++pairhits;
+    ++w.pairhits;
 
     const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
     const qformed qf = qofdistanceformed(r);
@@ -69,30 +69,28 @@ void pairtest(point& a, point& b) {
     a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
-    appendrecord(a, storedrecord::of(b.ID, r, qf.bydouble, dx, dy));
+    appendrecord(w.neighbors, a, storedrecord::of(b.ID, r, qf.bydouble, dx, dy));
 }
 
 namespace {
 
 using detail::pairsearch;
 
-detail::searchslots slots;
-
 // Each pair of touching cells is served from one anchor: the anchor pairs its
 // particles with its own later particles and with its right, lower and
 // lower-right cells; the anti-diagonal pair (lower with right) comes after.
 // Columns are the outer loop, so successive anchors are vertical neighbours.
 template <bool wide>
-void search() {
-    slots.load();
-    pairsearch<wide> counting(slots);
+void search(world& w) {
+    w.slots.load(w.cells, w.allpoints, w.lastpoint);
+    pairsearch<wide> counting(w.slots, w.cells, w.neighbors);
     counting.template walk<false>();
-    neighbors.discardandresize(slots.place());
-    pairsearch<wide> making(slots);
+    w.neighbors.discardandresize(w.slots.place(w.lastpoint));
+    pairsearch<wide> making(w.slots, w.cells, w.neighbors);
     making.template walk<true>();
-    slots.store();
-    pairtests += making.tests();
-    pairhits += making.hits();
+    w.slots.store(w.allpoints, w.lastpoint);
+    w.pairtests += making.tests();
+    w.pairhits += making.hits();
 }
 
 #if FLUID_SSE2
@@ -103,8 +101,8 @@ void search() {
 // at 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the
 // same operands, so the bits are too (tests/search_test.cpp runs a scene
 // both ways).
-__attribute__((flatten)) void searchbaseline() { search<false>(); }
-__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) void searchavx2() { search<true>(); }
+__attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
+__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) void searchavx2(world& w) { search<true>(w); }
 
 // AVX2 and the bit instructions that came with it (every such processor has
 // them; the test is for completeness).
@@ -115,20 +113,20 @@ bool hasavx2() {
 }
 #else
 // Elsewhere one build, in plain C++.
-__attribute__((flatten)) void searchbaseline() { search<false>(); }
-void searchavx2() { search<false>(); }
+__attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
+void searchavx2(world& w) { search<false>(w); }
 bool hasavx2() { return false; }
 #endif
 
 }  // namespace
 
-bool searchwithavx2 = hasavx2();
+bool searchavx2supported() { return hasavx2(); }
 
-void searchneighbors() {
-    if (searchwithavx2)
-        searchavx2();
+void searchneighbors(world& w) {
+    if (w.searchwithavx2)
+        searchavx2(w);
     else
-        searchbaseline();
+        searchbaseline(w);
 }
 
 }  // namespace fluid

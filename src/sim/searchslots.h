@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/records.h"
+#include "sim/searchresult.h"
 
 namespace fluid::detail {
 
@@ -37,7 +38,8 @@ struct searchslots {
     // of the search hold (addweight): zero or in [2^-126, 2^100).
     bool sumsinrange = true;
 
-    void load() {
+    // Copies the binned particles of `cells` into the slots.
+    void load(const std::vector<grid>& cells, const pointarray& allpoints, std::int32_t lastpoint) {
         first.resize(static_cast<std::size_t>(cellcount));
         std::size_t total = 0;
         for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
@@ -84,7 +86,7 @@ struct searchslots {
     // number of records.
     // Positions are int32: a step with more records than that is out of
     // memory (std::bad_alloc) before a position could wrap.
-    std::size_t place() {
+    std::size_t place(std::int32_t lastpoint) {
         std::size_t at = 0;
         for (std::int32_t i = 0; i <= lastpoint; ++i) {
             const std::int32_t u = slotof[static_cast<std::size_t>(i)];
@@ -96,7 +98,9 @@ struct searchslots {
         return at;
     }
 
-    void store() const {
+    // Hands the search's results to the particles: the density sums, and
+    // every particle's records as one run (searchresult.h).
+    void store(pointarray& allpoints, std::int32_t lastpoint) const {
         for (std::int32_t i = 0; i <= lastpoint; ++i) {
             const std::int32_t at = slotof[static_cast<std::size_t>(i)];
             if (at < 0) continue;

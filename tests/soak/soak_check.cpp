@@ -47,10 +47,10 @@
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/scriptedinput.h"
-#include "sim/frame.h"
 #include "sim/invariants.h"
-#include "sim/records.h"
+#include "sim/scene.h"
 #include "sim/step.h"
+#include "sim/world.h"
 #include "tests/soak/statecheck.h"
 
 namespace {
@@ -94,18 +94,16 @@ private:
 };
 
 // Appends a dump, as the runner writes it, to `to`.
-void dumpinto(std::string& to, bool decimal) {
+void dumpinto(std::string& to, const world& w, bool decimal) {
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* f = open_memstream(&buf, &len);
     if (!f) std::abort();
-    script::dump(f, decimal);
+    script::dump(w, f, decimal);
     std::fclose(f);
     to.append(buf, len);
     std::free(buf);
 }
-
-
 
 class soak {
 public:
@@ -126,6 +124,7 @@ private:
         return false;
     }
 
+    world w_;
     std::string name_;
     std::string failure_;
     std::string dumps_;
@@ -146,45 +145,45 @@ bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) 
         ended = true;
         return true;
     }
-    if (in.keydown(platform::key_a) != 0) pour(in, rng);
-    if (lastpoint + 1 > peakparticles_) peakparticles_ = lastpoint + 1;
+    if (in.keydown(platform::key_a) != 0) pour(w_, in, rng);
+    if (w_.lastpoint + 1 > peakparticles_) peakparticles_ = w_.lastpoint + 1;
 
-    wasmoderate_.assign(static_cast<std::size_t>(lastpoint + 1), 0);
-    for (std::int32_t i = 0; i <= lastpoint; ++i) wasmoderate_[static_cast<std::size_t>(i)] = ismoderate(allpoints[i]);
+    wasmoderate_.assign(static_cast<std::size_t>(w_.lastpoint + 1), 0);
+    for (std::int32_t i = 0; i <= w_.lastpoint; ++i) wasmoderate_[static_cast<std::size_t>(i)] = ismoderate(w_.allpoints[i]);
 
-    integrate(in);
-    if (std::string e = checkbinned(); !e.empty()) return fail("after integrate: " + e);
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        if (cells[c].numpoints > cellpeak_[c]) cellpeak_[c] = cells[c].numpoints;
+    integrate(w_, in);
+    if (std::string e = checkbinned(w_); !e.empty()) return fail("after integrate: " + e);
+    for (std::size_t c = 0; c < w_.cells.size(); ++c)
+        if (w_.cells[c].numpoints > cellpeak_[c]) cellpeak_[c] = w_.cells[c].numpoints;
 
-    searchneighbors();
+    searchneighbors(w_);
     std::uint64_t held = 0;
-    for (std::int32_t i = 0; i <= lastpoint; ++i) held += static_cast<std::uint64_t>(allpoints[i].neighborcnt);
-    if (held != pairhits)
-        return fail("the search accepted " + std::to_string(pairhits) + " pairs but the particles hold " +
+    for (std::int32_t i = 0; i <= w_.lastpoint; ++i) held += static_cast<std::uint64_t>(w_.allpoints[i].neighborcnt);
+    if (held != w_.pairhits)
+        return fail("the search accepted " + std::to_string(w_.pairhits) + " pairs but the particles hold " +
                     std::to_string(held) + " records");
     if (held > peakrecords_) peakrecords_ = held;
-    if (neighbors.size() > 2 * held + recordslack)
-        return fail("the record store holds " + std::to_string(neighbors.size()) + " records for " +
+    if (w_.neighbors.size() > 2 * held + recordslack)
+        return fail("the record store holds " + std::to_string(w_.neighbors.size()) + " records for " +
                     std::to_string(held) + " pairs");
 
-    report(in, console_);
-    relax();
+    report(w_, in, console_);
+    relax(w_);
     dumps_ += console_.take();
-    if (std::string e = checkstepped(); !e.empty()) return fail("after the step: " + e);
+    if (std::string e = checkstepped(w_); !e.empty()) return fail("after the step: " + e);
 
-    for (std::size_t c = 0; c < cells.size(); ++c) {
+    for (std::size_t c = 0; c < w_.cells.size(); ++c) {
         const std::size_t need = std::max(cellinitial, static_cast<std::size_t>(cellpeak_[c]) + cellslack);
-        if (cells[c].points.size() > need)
-            return fail("cell " + std::to_string(c) + " keeps " + std::to_string(cells[c].points.size()) +
+        if (w_.cells[c].points.size() > need)
+            return fail("cell " + std::to_string(c) + " keeps " + std::to_string(w_.cells[c].points.size()) +
                         " slots; it never held more than " + std::to_string(cellpeak_[c]));
     }
-    if (neighbors.capacity() > 2 * peakrecords_ + recordslack)
-        return fail("the record store keeps room for " + std::to_string(neighbors.capacity()) +
+    if (w_.neighbors.capacity() > 2 * peakrecords_ + recordslack)
+        return fail("the record store keeps room for " + std::to_string(w_.neighbors.capacity()) +
                     " records; no step needed more than " + std::to_string(peakrecords_));
 
-    if (lastpoint + 1 != steadycount_) {
-        steadycount_ = lastpoint + 1;
+    if (w_.lastpoint + 1 != steadycount_) {
+        steadycount_ = w_.lastpoint + 1;
         steadyframes_ = 0;
     }
     if (++steadyframes_ == settleframes) {
@@ -196,7 +195,7 @@ bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) 
     }
 
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(wasmoderate_.size()); ++i) {
-        const point& p = allpoints[i];
+        const point& p = w_.allpoints[i];
         if (wasmoderate_[static_cast<std::size_t>(i)] && !finite(p)) {
             char buf[256];
             std::snprintf(buf, sizeof buf, "particle %d went into the step finite and came out with x %a y %a fx %a fy %a rho %a",
@@ -210,21 +209,20 @@ bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) 
 
 // Mirrors script::run command by command, with frame() in place of runframe.
 bool soak::run(const std::vector<script::command>& script) {
-    resetworld();
-    cellpeak_.assign(cells.size(), 0);
+    cellpeak_.assign(w_.cells.size(), 0);
     script::scriptedinput in;
     platform::random rng;
     for (const script::command& c : script) {
         switch (c.what) {
             case script::op::point: {
-                point& p = addparticle(c.x, c.y);
+                point& p = addparticle(w_, c.x, c.y);
                 if (c.hasfy) p.fy = c.fy;
                 break;
             }
             case script::op::block:
                 for (std::int32_t r = 0; r < c.rows; ++r)
                     for (std::int32_t col = 0; col < c.cols; ++col)
-                        addparticle(static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
+                        addparticle(w_, static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
                                     static_cast<float>(c.by + static_cast<double>(r) * c.gap));
                 break;
             case script::op::pointer:
@@ -236,7 +234,7 @@ bool soak::run(const std::vector<script::command>& script) {
                 }
                 break;
             case script::op::start:
-                addfirstparticle(rng);
+                startscene(w_, rng);
                 break;
             case script::op::picture:
             case script::op::recording:
@@ -264,13 +262,12 @@ bool soak::run(const std::vector<script::command>& script) {
                 }
                 break;
             case script::op::dump:
-                dumpinto(dumps_, c.decimal);
+                dumpinto(dumps_, w_, c.decimal);
                 break;
         }
     }
     return true;
 }
-
 
 }  // namespace
 

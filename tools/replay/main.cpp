@@ -99,8 +99,9 @@ int main(int argc, char** argv) {
     try {
         fluid::platform::stdout_console stdoutconsole;
         besideprogress out(stdoutconsole, shown);
-        const bool done = terminal ? fluid::script::run(script, stdout, out, status, &shown)
-                                   : fluid::script::run(script, stdout, stdoutconsole, status);
+        fluid::world w;
+        const bool done = terminal ? fluid::script::run(w, script, stdout, out, status, &shown)
+                                   : fluid::script::run(w, script, stdout, stdoutconsole, status);
         if (!done) {
             std::fflush(stdout);
             shown.erase();

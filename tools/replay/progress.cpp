@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/system.h"
-#include "sim/records.h"
 
 namespace fluid::replay {
 
@@ -52,7 +51,7 @@ void progress::frame(const script::runstatus& status) {
     rate_ = rate_ == 0 ? measured : smoothing * measured + (1 - smoothing) * rate_;
     last_ = now;
     lastdone_ = status.framesdone;
-    show(progressline(status.framesdone, all_, static_cast<std::int64_t>(lastpoint) + 1, rate_));
+    show(progressline(status.framesdone, all_, status.particles, rate_));
 }
 
 // Rewrites the line in place: back to its start, the new text, blanks over

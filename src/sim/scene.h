@@ -1,0 +1,23 @@
+// The particles the user adds: the start scene's one particle, and the
+// pouring while A is held.
+#pragma once
+
+#include "platform/input.h"
+#include "platform/random.h"
+#include "sim/world.h"
+
+namespace fluid {
+
+// Particles poured per frame while A is held.
+inline constexpr int pourcount = 6;
+
+// The program's starting scene, added to the particles `w` has (none when
+// the program starts): one particle at a random place in the left part of
+// the box, y drawn in [0, 700), then x in [0, 400).
+void startscene(world& w, platform::random& rng);
+
+// Six particles within 50 pixels of the pointer, each with a downward kick
+// of one pixel for its first step.
+void pour(world& w, platform::input& in, platform::random& rng);
+
+}  // namespace fluid
