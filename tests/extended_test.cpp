@@ -1,4 +1,4 @@
-// The model's extended precision in plain C++ (sim/extended_portable.h)
+// The model's extended precision in plain C++ (arith/extended_portable.h)
 // against the x87 unit, operation by operation, to the bit: sums,
 // differences, products, quotients, comparisons and the roundings to float
 // and to double, on boundary values (halfway cases, subnormals of every
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/extended_portable.h"
+#include "arith/extended_portable.h"
 
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
 #define FLUID_TEST_HAS_X87 1

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sim/numeric.h"
+#include "arith/numeric.h"
 #include "support.h"
 
 namespace fluid::testing {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sim/numbertext.h"
+#include "arith/numbertext.h"
 
 namespace fluid::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "sim/extended.h"
+#include "arith/extended.h"
 
 namespace fluid::platform {
 
@@ -20,7 +20,7 @@ public:
     double uniform() { return static_cast<double>(gen_() >> 11) * 0x1.0p-53; }
 
     // A value in [min(a, b), max(a, b)), formed at the model's extended
-    // precision (sim/extended.h) and rounded once to double.
+    // precision (arith/extended.h) and rounded once to double.
     double range(double a, double b) {
         const real u = uniform();
         if (b > a) return static_cast<double>((static_cast<real>(b) - a) * u + a);

@@ -8,7 +8,7 @@
 #include "platform/random.h"
 #include "platform/system.h"
 #include "script/scriptedinput.h"
-#include "sim/numbertext.h"
+#include "arith/numbertext.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 

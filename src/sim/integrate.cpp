@@ -1,11 +1,9 @@
 // The first phase of the step: every particle moves, feels the walls and the
 // mouse, and is filed into the grid cell under it.
-// Arithmetic convention: every intermediate is a `real` (the model's extended
-// precision) and is rounded to float only where the model stores it in a
-// float, and to double only where it is handed to sqrt, fabs or truncint.
+// Intermediates and their roundings: the convention in arith/extended.h.
 #include <cmath>
 
-#include "sim/numeric.h"
+#include "arith/numeric.h"
 #include "sim/pairarith.h"
 #include "sim/step.h"
 
@@ -24,9 +22,9 @@ constexpr float pulldivisor = 16.0f;  // pull of 1/16 pixel per step
 constexpr float swirlreach = 100.0f;  // pixels: the right button's reach
 constexpr float swirldivisor = 8.0f;  // pull and turn of 1/8 pixel per step each
 
-// Steps 1 to 6 of a particle's integration: apply last step's displacement,
-// start the new one with gravity, take the velocity from the change of
-// position, extrapolate, and add the wall terms at the extrapolated position.
+// A particle's integration: apply last step's displacement, start the new
+// one with gravity, take the velocity from the change of position,
+// extrapolate, and add the wall terms at the extrapolated position.
 [[maybe_unused]] void move(point& p) {
     p.x = static_cast<float>(p.x + static_cast<real>(p.fx) * dt);
     p.y = static_cast<float>(p.y + static_cast<real>(p.fy) * dt);

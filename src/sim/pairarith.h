@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sim/numeric.h"
+#include "arith/numeric.h"
 #include "sim/params.h"
 #if FLUID_SSE2
 #include <emmintrin.h>
@@ -239,7 +239,7 @@ inline float qofdistance(float r) { return qofdistanceformed(r).q; }
 // for count rounded up to even: the double-precision path of qofdistance
 // (on both lanes of an SSE2 register where there is one) for the records whose lng is not negative
 // (their q passed its test when they were made), and the record's own q()
-// (storedrecord::q in records.h) for the rest. The relaxation forms a run's
+// (storedrecord::q in searchresult.h) for the rest. The relaxation forms a run's
 // q this way before it relaxes the run.
 inline constexpr std::int32_t qbatch = 64;
 template <class record>

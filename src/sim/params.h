@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/extended.h"
+#include "arith/extended.h"
 
 namespace fluid {
 

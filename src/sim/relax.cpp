@@ -1,8 +1,6 @@
 // The last phase of the step: pressures from the density sums, and every
 // recorded pair pushed apart or drawn together by them.
-// Arithmetic convention: every intermediate is a `real` (the model's extended
-// precision) and is rounded to float only where the model stores it in a
-// float, and to double only where it is handed to sqrt, fabs or truncint.
+// Intermediates and their roundings: the convention in arith/extended.h.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

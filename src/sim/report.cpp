@@ -1,13 +1,11 @@
 // The third phase of the step: the neighbour search's report, printed when
 // the space bar was hit.
-// Arithmetic convention: every intermediate is a `real` (the model's extended
-// precision) and is rounded to float only where the model stores it in a
-// float, and to double only where it is handed to sqrt, fabs or truncint.
+// Intermediates and their roundings: the convention in arith/extended.h.
 #include <cstdio>
 #include <string>
 
-#include "sim/numbertext.h"
-#include "sim/numeric.h"
+#include "arith/numbertext.h"
+#include "arith/numeric.h"
 #include "sim/step.h"
 
 namespace fluid {

@@ -1,14 +1,12 @@
 // The second phase of the step: every pair of particles closer than h, found
 // cell by cell, adds to both particles' density sums and leaves a record.
-// Arithmetic convention: every intermediate is a `real` (the model's extended
-// precision) and is rounded to float only where the model stores it in a
-// float, and to double only where it is handed to sqrt, fabs or truncint.
+// Intermediates and their roundings: the convention in arith/extended.h.
 #include <cmath>
 
-#include "sim/numeric.h"
+#include "arith/numeric.h"
 #include "sim/pairarith.h"
-#include "sim/pairsearch.h"
-#include "sim/searchslots.h"
+#include "sim/search/pairsearch.h"
+#include "sim/search/searchslots.h"
 #include "sim/step.h"
 
 namespace fluid {

@@ -8,7 +8,7 @@
 
 #include "sim/records.h"
 #include "sim/searchresult.h"
-#include "sim/searchslots.h"
+#include "sim/search/searchslots.h"
 
 namespace fluid {
 

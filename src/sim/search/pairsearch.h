@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "sim/pairarith.h"
-#include "sim/screen.h"
-#include "sim/searchslots.h"
+#include "sim/search/screencandidates.h"
+#include "sim/search/searchslots.h"
 
 namespace fluid::detail {
 
@@ -314,8 +314,8 @@ private:
         }
     }
 
-    // Steps 5 to 8 of pairtest for an accepted pair (a, b); returns the
-    // record.
+    // What pairtest does with an accepted pair (a, b), once it has been
+    // accepted: the distance, q, both density sums; returns the record.
     storedrecord accept(std::size_t a, std::size_t b, float& arho, float& arho_near) {
         ++hits_;
         const float dx = x_[a] - x_[b];  // as in screen

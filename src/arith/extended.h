@@ -8,19 +8,23 @@
 // (extended_portable.h). The build chooses (FLUID_ARITHMETIC in
 // CMakeLists.txt); both give the same bits.
 //
-// The double-precision shortcuts (pairarith.h, relax.cpp) serve both. Where
-// a shortcut pays only against the portable form, `realisnative` says that
-// the type is the processor's own.
+// The convention of every phase of the step: every intermediate is a `real`
+// and is rounded to float only where the model stores it in a float, and to
+// double only where it is handed to sqrt, fabs or truncint (numeric.h).
+//
+// The simulation's double-precision shortcuts (sim/pairarith.h, the
+// relaxation) serve both. Where a shortcut pays only against the portable
+// form, `realisnative` says that the type is the processor's own.
 #pragma once
 
 #if defined(FLUID_ARITHMETIC_PORTABLE) && FLUID_ARITHMETIC_PORTABLE
-#include "sim/extended_portable.h"
+#include "arith/extended_portable.h"
 namespace fluid {
 using real = portablereal;
 inline constexpr bool realisnative = false;
 }  // namespace fluid
 #else
-#include "sim/extended_x87.h"
+#include "arith/extended_x87.h"
 namespace fluid {
 using real = x87real;
 inline constexpr bool realisnative = true;
