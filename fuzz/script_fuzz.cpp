@@ -3,7 +3,8 @@
 // Every input must be read without a crash, a hang or a sanitizer report.
 // A rejected script must name a line that exists, and every line before it
 // must be a valid script on its own (the reader stops at the first bad line).
-// An accepted script must list its commands in line order; when it is small
+// An accepted script must list its commands in line order, each of which the
+// writer writes as a line that reads back as the same command; when it is small
 // it is also run for its few frames, twice, with identical output.
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/console.h"
 #include "script/player.h"
 #include "script/reader.h"
+#include "script/writer.h"
 #include "sim/scene.h"
 #include "tests/soak/statecheck.h"
 
@@ -102,6 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const script::command& c : script) {
         check(c.line > last && c.line <= linecount(text), "a command's line number is out of order");
         last = c.line;
+        // Written, a command reads back as itself.
+        std::vector<script::command> back;
+        script::scripterror berr;
+        check(script::readscript(script::writeline(c) + "\n", back, berr) && back.size() == 1,
+              "a written command does not read back");
+        back[0].line = c.line;
+        check(back[0] == c, "a written command reads back as another");
     }
     if (small(script)) check(statecheck::replayoutput(script) == statecheck::replayoutput(script), "two runs of the same script differ");
     return 0;

@@ -1,13 +1,11 @@
-// The script commands that recordings and pictures brought: the window's
-// start, pointer moves within a frame, pictures, and the recording's own
-// first line.
+// The script commands that recordings and pictures brought, through the
+// runner: the window's start, pointer moves within a frame, pictures, and
+// the recording's own first line.
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/random.h"
 #include "runner.h"
-#include "script/player.h"
-#include "script/reader.h"
 #include "sim/scene.h"
 #include "sim/world.h"
 #include "support.h"
@@ -34,28 +32,6 @@ TEST_F(replay, new_commands_bad_lines_are_named_and_nothing_runs) {
     expectrefused(cases);
     // Without `recording 1` a last line without its line end is whole.
     EXPECT_EQ(script("frames 1\nframes 2").status, 0);
-}
-
-// A pointer move within a frame reaches the readings from its own on; a move
-// the frame did not reach stands from the end of the frame.
-TEST(pointerat, moves_reach_the_readings_from_theirs_on) {
-    const char* text =
-        "point 200 200\npoint 200 260\nhold left\npointer 100 230\n"
-        "pointer 300 230 at 3\n"  // particle 0 reads 1 and 2, particle 1 reads 3 and 4
-        "frames 1\npointer 100 230 at 99\nframes 1\n";
-    std::vector<fluid::script::command> script;
-    fluid::script::scripterror err;
-    ASSERT_TRUE(fluid::script::readscript(text, script, err)) << err.message;
-    capturedconsole out;
-    world sim;
-    fluid::script::player play(sim, script, stdout, out);
-    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
-    EXPECT_LT(sim.allpoints[0].fx, 0.0f) << "particle 0 pulled left, to (100, 230)";
-    EXPECT_GT(sim.allpoints[1].fx, 0.0f) << "particle 1 pulled right, to (300, 230)";
-    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
-    EXPECT_GT(sim.allpoints[0].fx, 0.0f) << "the second frame starts where the first one left the pointer";
-    EXPECT_GT(sim.allpoints[1].fx, 0.0f);
-    EXPECT_EQ(play.next(), fluid::script::player::result::ended);
 }
 
 // The window's start: the same particle as the window program's start scene,

@@ -35,13 +35,9 @@ int livesession(platform::window& win, platform::console& out, platform::random&
         return exitok;
     }
 
-    // A recording begins where the window did: the start scene made with
-    // the generator's first draws.
     platform::systemclock clock;
     script::recordinput in(win.events(), clock, *recording);
-    recording->line("recording 1");
-    recording->line("start");
-    recording->flush();
+    recording->flush();  // its first lines, the window's start, on disk at once
     bool said = false;
     for (;;) {
         const bool more = runframe(w, in, out, rng);

@@ -17,4 +17,9 @@ std::string scriptname(const std::string& path);
 // ("NAME: line N: ..." or "cannot read NAME: REASON") in `message`.
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
 
+// Checks, before anything runs, that every picture's folder exists and
+// takes new files and that no picture would replace a folder. Returns false,
+// with `err` naming the first bad line, when one does not.
+bool checkpictures(const std::vector<command>& script, scripterror& err);
+
 }  // namespace fluid::script

@@ -1,21 +1,16 @@
 #include "script/player.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "render/picture.h"
-
-#include "platform/random.h"
-#include "platform/system.h"
-#include "script/scriptedinput.h"
 #include "arith/numbertext.h"
+#include "platform/random.h"
+#include "render/picture.h"
+#include "script/scriptedinput.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 
 namespace fluid::script {
 
 namespace {
-int& keystate(script::scriptedinput& in, key which) {
+int& keystate(scriptedinput& in, key which) {
     if (which == key::left) return in.leftdown;
     if (which == key::right) return in.rightdown;
     return in.adown;
@@ -135,30 +130,6 @@ player::result player::next() {
     status.particles = static_cast<std::int64_t>(world_.lastpoint) + 1;
     if (watch_) watch_->frame(status);
     return result::frame;
-}
-
-bool checkpictures(const std::vector<command>& script, scripterror& err) {
-    for (const command& c : script) {
-        if (c.what != op::picture) continue;
-        const std::size_t slash = c.path.find_last_of(platform::pathseparators);
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : c.path.substr(0, slash);
-        std::string why;
-        int error = 0;
-        const platform::pathkind kind = platform::kindof(folder, error);
-        if (kind == platform::pathkind::missing)
-            why = "its folder " + folder + ": " + std::strerror(error);
-        else if (kind != platform::pathkind::folder)
-            why = folder + " is not a folder";
-        else if (!platform::canwriteinto(folder, error))
-            why = "its folder " + folder + ": " + std::strerror(error);
-        else if (platform::kindof(c.path, error) == platform::pathkind::folder)
-            why = "it is a folder";
-        if (why.empty()) continue;
-        err.line = c.line;
-        err.message = "cannot write the picture " + c.path + ": " + why;
-        return false;
-    }
-    return true;
 }
 
 bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,

@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/random.h"
-#include "script/reader.h"
+#include "script/commands.h"
 #include "script/scriptedinput.h"
 #include "sim/world.h"
 
@@ -79,7 +79,7 @@ private:
     std::FILE* dumpto_;
     platform::console& out_;
     watcher* watch_;
-    script::scriptedinput in_;
+    scriptedinput in_;
     platform::random rng_;
     std::size_t at_ = 0;           // the next command
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
@@ -94,11 +94,6 @@ bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platfo
 bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
 // The same on a world of its own.
 bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
-
-// Checks, before anything runs, that every picture's folder exists and
-// takes new files and that no picture would replace a folder. Returns false,
-// with `err` naming the first bad line, when one does not.
-bool checkpictures(const std::vector<command>& script, scripterror& err);
 
 // The frames the script steps when it runs to its end or to the frame that
 // sees Escape.

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/scene.h"
-
 namespace fluid::script {
 
 namespace {
@@ -86,33 +84,6 @@ std::string shown(std::string_view word) {
     return text;
 }
 
-// The commands and the values each takes, as the messages name them:
-// optional values in brackets.
-struct commandform {
-    const char* name;
-    const char* values;
-    const char* hint;  // added when no value is given at all
-};
-constexpr commandform forms[] = {
-    {"point", "X Y [FY]", ""},
-    {"block", "X Y COLS ROWS GAP", ""},
-    {"pointer", "X Y [at N]", ""},
-    {"hold", "K", " (a, left or right)"},
-    {"release", "K", " (a, left or right)"},
-    {"hit", "K", " (space or escape)"},
-    {"frames", "N", ""},
-    {"dump", "[decimal]", ""},
-    {"start", "", ""},
-    {"picture", "FILE.png", ""},
-    {"recording", "FORMAT", " (1)"},
-};
-
-const commandform* formof(std::string_view name) {
-    for (const commandform& f : forms)
-        if (name == f.name) return &f;
-    return nullptr;
-}
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Edits (insertions, deletions, substitutions, swaps of neighbours) that
@@ -140,7 +111,7 @@ const char* nearestcommand(std::string_view name) {
     const std::size_t allowed = name.size() <= 3 ? 1 : 2;
     const char* best = nullptr;
     std::size_t bestdistance = allowed + 1;
-    for (const commandform& f : forms) {
+    for (const commanddef& f : commands) {
         const std::size_t d = editdistance(name, f.name);
         if (d < bestdistance) {
             best = f.name;
@@ -154,8 +125,21 @@ std::string unknowncommand(std::string_view name) {
     std::string message = "unknown command '" + shown(name) + "'";
     if (const char* near = nearestcommand(name)) return message + " (" + near + "?)";
     message += " (";
-    for (const commandform& f : forms) message += std::string(&f == forms ? "" : ", ") + f.name;
+    for (const commanddef& f : commands) message += std::string(&f == commands.begin() ? "" : ", ") + f.name;
     return message + ")";
+}
+
+// The keys or the format a value takes, as the messages list them: "a,
+// left or right", "1".
+std::string choices(const value& v) {
+    if (v.what == value::kind::format) return v.known;
+    std::vector<const char*> names;
+    for (const key k : allkeys)
+        if (v.takes(k)) names.push_back(keyword(k));
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
 }
 
 class checker {
@@ -169,81 +153,82 @@ public:
     }
 
     bool line(int number, std::string_view text, std::vector<command>& out);
+    bool recording() const { return state_.recording; }
 
 private:
-    bool count(int number, std::int64_t made);
-    bool wordcount(int number, const std::vector<std::string_view>& w);
-    bool coord(int number, std::string_view word, const char* name, float& v, double& read);
-    bool integer(int number, std::string_view word, const char* name, std::int64_t lo, std::int64_t hi, std::int32_t& v);
+    bool missing(int number, const commanddef& d, std::size_t which, bool hint);
+    bool extraword(int number, const commanddef& d, std::string_view word);
+    bool read(int number, const commanddef& d, const value& v, std::string_view word, command& c);
 
     scripterror& err_;
-    std::int64_t particles_ = 0;  // made by the script so far
-    bool adown_ = false;
-    bool escapepending_ = false;
-    bool ended_ = false;  // a frame has seen Escape: nothing after it runs
-    std::int32_t lastat_ = 0;  // the last pointer move within the next frame
-
-public:
-    // A recording is written a whole line at a time: a last line without its
-    // line end was cut off.
-    bool recording_ = false;
+    scriptstate state_;
 };
 
-bool checker::count(int number, std::int64_t made) {
-    if (ended_) return true;
-    particles_ += made;
-    if (particles_ > maxparticles)
-        return fail(number, "the script would make " + std::to_string(particles_) +
-                                " particles; at most 2147483647 are possible");
-    return true;
+bool checker::missing(int number, const commanddef& d, std::size_t which, bool hint) {
+    const value& first = d.values[0];
+    const bool listed = hint && (first.what == value::kind::keyname || first.what == value::kind::format);
+    return fail(number, "'" + std::string(d.name) + "' needs " + valuesform(d) + ": " + d.values[which].name +
+                            " is missing" + (listed ? " (" + choices(first) + ")" : ""));
 }
 
-// Checks the number of values against the command's form: a missing value
-// is named, an extra word shown.
-bool checker::wordcount(int number, const std::vector<std::string_view>& w) {
-    const commandform& form = *formof(w[0]);
-    std::vector<std::string_view> values = splitwords(form.values);
-    std::size_t required = 0;
-    bool optional = false;  // within brackets, which may hold several words
-    for (std::string_view& v : values) {
-        if (v.front() == '[') {
-            optional = true;
-            v.remove_prefix(1);
-        }
-        const bool closes = v.back() == ']';
-        if (closes) v.remove_suffix(1);
-        if (!optional) ++required;
-        if (closes) optional = false;
-    }
-    const std::size_t given = w.size() - 1;
-    const std::string name(w[0]);
-    if (given < required)
-        return fail(number, "'" + name + "' needs " + form.values + ": " + std::string(values[given]) + " is missing" +
-                                (given == 0 ? form.hint : ""));
-    if (given > values.size())
-        return fail(number, "'" + name + "' has an extra word '" + shown(w[values.size() + 1]) + "' (" + name + " " +
-                                form.values + ")");
-    return true;
+bool checker::extraword(int number, const commanddef& d, std::string_view word) {
+    const std::string name(d.name);
+    return fail(number, "'" + name + "' has an extra word '" + shown(word) + "' (" + name + " " + valuesform(d) + ")");
 }
 
-bool checker::coord(int number, std::string_view word, const char* name, float& v, double& read) {
-    if (!parsefloat(word, v, read))
-        return fail(number, std::string(name) + " '" + shown(word) + "' is not a finite number in single precision");
-    return true;
-}
-
-bool checker::integer(int number, std::string_view word, const char* name, std::int64_t lo, std::int64_t hi,
-                      std::int32_t& v) {
-    switch (parseint(word, lo, hi, v)) {
-        case intresult::ok:
-            return true;
-        case intresult::bad:
-            return fail(number, std::string(name) + " '" + shown(word) + "' is not a decimal integer");
-        case intresult::range:
+bool checker::read(int number, const commanddef& d, const value& v, std::string_view word, command& c) {
+    const std::string name(v.name);
+    switch (v.what) {
+        case value::kind::coord: {
+            float single = 0;
+            double exact = 0;
+            if (!parsefloat(word, single, exact))
+                return fail(number, name + " '" + shown(word) + "' is not a finite number in single precision");
+            if (v.single != nullptr) c.*v.single = single;
+            if (v.exact != nullptr) c.*v.exact = exact;
             break;
+        }
+        case value::kind::integer:
+            switch (parseint(word, v.lo, v.hi, c.*v.whole)) {
+                case intresult::ok:
+                    break;
+                case intresult::bad:
+                    return fail(number, name + " '" + shown(word) + "' is not a decimal integer");
+                case intresult::range:
+                    return fail(number, name + " '" + shown(word) + "' is out of range " + std::to_string(v.lo) + ".." +
+                                            std::to_string(v.hi));
+            }
+            break;
+        case value::kind::keyname: {
+            bool known = false;
+            for (const key k : allkeys) {
+                if (v.takes(k) && word == keyword(k)) {
+                    c.*v.which = k;
+                    known = true;
+                }
+            }
+            if (!known) return fail(number, "unknown key '" + shown(word) + "' (" + choices(v) + ")");
+            break;
+        }
+        case value::kind::word:
+            if (word != v.name) return extraword(number, d, word);
+            break;
+        case value::kind::format:
+            if (word != v.known)
+                return fail(number, std::string(d.name) + " format '" + shown(word) + "' is not known (" + v.known +
+                                        " is)");
+            break;
+        case value::kind::file: {
+            const std::string_view ending(v.known);
+            if (word.size() <= ending.size() || word.substr(word.size() - ending.size()) != ending)
+                return fail(number, "the " + std::string(d.name) + "'s file name '" + shown(word) +
+                                        "' does not end in " + v.known);
+            c.*v.text = std::string(word);
+            break;
+        }
     }
-    return fail(number, std::string(name) + " '" + shown(word) + "' is out of range " + std::to_string(lo) +
-                            ".." + std::to_string(hi));
+    if (v.given != nullptr) c.*v.given = true;
+    return true;
 }
 
 bool checker::line(int number, std::string_view text, std::vector<command>& out) {
@@ -251,104 +236,24 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     const std::vector<std::string_view> w = splitwords(text);
     if (w.empty()) return true;
 
+    const commanddef* d = findcommand(w[0]);
+    if (d == nullptr) return fail(number, unknowncommand(w[0]));
+    const std::size_t given = w.size() - 1;
+    if (given < d->required) return missing(number, *d, given, given == 0);
+    if (given > d->count) return extraword(number, *d, w[d->count + 1]);
+    if (d->leads && !out.empty()) return fail(number, "'" + std::string(d->name) + "' must come before every other command");
+
     command c;
+    c.what = d->what;
     c.line = number;
-    const std::string_view name = w[0];
-    if (!formof(name)) return fail(number, unknowncommand(name));
-    if (!wordcount(number, w)) return false;
-    if (name == "point") {
-        c.what = op::point;
-        double read = 0;
-        if (!coord(number, w[1], "X", c.x, read) || !coord(number, w[2], "Y", c.y, read)) return false;
-        if (w.size() == 4) {
-            if (!coord(number, w[3], "FY", c.fy, read)) return false;
-            c.hasfy = true;
-        }
-        if (!count(number, 1)) return false;
-    } else if (name == "block") {
-        c.what = op::block;
-        float unused = 0;
-        if (!coord(number, w[1], "X", unused, c.bx) || !coord(number, w[2], "Y", unused, c.by)) return false;
-        if (!integer(number, w[3], "COLS", 0, maxparticles, c.cols) ||
-            !integer(number, w[4], "ROWS", 0, maxparticles, c.rows))
-            return false;
-        if (!coord(number, w[5], "GAP", unused, c.gap)) return false;
-        // Coordinates are monotonic in the column and the row, so the corners
-        // decide whether every particle of the block is finite.
-        if (c.cols > 0 && c.rows > 0) {
-            const double lastx = c.bx + static_cast<double>(c.cols - 1) * c.gap;
-            const double lasty = c.by + static_cast<double>(c.rows - 1) * c.gap;
-            if (!std::isfinite(static_cast<float>(lastx)) || !std::isfinite(static_cast<float>(lasty)))
-                return fail(number, "the block reaches beyond the range of single precision");
-        }
-        if (!count(number, static_cast<std::int64_t>(c.cols) * c.rows)) return false;
-    } else if (name == "pointer") {
-        c.what = op::pointer;
-        if (!integer(number, w[1], "X", INT32_MIN, INT32_MAX, c.px) ||
-            !integer(number, w[2], "Y", INT32_MIN, INT32_MAX, c.py))
-            return false;
-        if (w.size() > 3) {
-            if (w[3] != "at")
-                return fail(number, "'pointer' has an extra word '" + shown(w[3]) + "' (pointer X Y [at N])");
-            if (w.size() == 4) return fail(number, "'pointer' needs X Y [at N]: N is missing");
-            if (!integer(number, w[4], "N", 1, INT32_MAX, c.at)) return false;
-            // The moves of one frame come in the order of its readings.
-            if (c.at <= lastat_)
-                return fail(number, "'pointer ... at " + std::to_string(c.at) +
-                                        "' comes after a move at reading " + std::to_string(lastat_) +
-                                        " of the same frame");
-            lastat_ = c.at;
-        }
-    } else if (name == "hold" || name == "release") {
-        c.what = name == "hold" ? op::hold : op::release;
-        if (w[1] == "a")
-            c.which = key::a;
-        else if (w[1] == "left")
-            c.which = key::left;
-        else if (w[1] == "right")
-            c.which = key::right;
-        else
-            return fail(number, "unknown key '" + shown(w[1]) + "' (a, left or right)");
-        if (c.which == key::a) adown_ = c.what == op::hold;
-    } else if (name == "hit") {
-        c.what = op::hit;
-        if (w[1] == "space")
-            c.which = key::space;
-        else if (w[1] == "escape")
-            c.which = key::escape;
-        else
-            return fail(number, "unknown key '" + shown(w[1]) + "' (space or escape)");
-        if (c.which == key::escape) escapepending_ = true;
-    } else if (name == "frames") {
-        c.what = op::frames;
-        if (!integer(number, w[1], "N", 0, INT32_MAX, c.n)) return false;
-        if (c.n > 0) lastat_ = 0;
-        if (c.n > 0 && escapepending_) {
-            ended_ = true;
-        } else if (adown_ && !count(number, static_cast<std::int64_t>(c.n) * pourcount)) {
-            return false;
-        }
-    } else if (name == "dump") {
-        c.what = op::dump;
-        if (w.size() == 2) {
-            if (w[1] != "decimal")
-                return fail(number, "'dump' has an extra word '" + shown(w[1]) + "' (dump [decimal])");
-            c.decimal = true;
-        }
-    } else if (name == "start") {
-        c.what = op::start;
-        if (!count(number, 1)) return false;
-    } else if (name == "picture") {
-        c.what = op::picture;
-        c.path = std::string(w[1]);
-        if (c.path.size() < 5 || c.path.compare(c.path.size() - 4, 4, ".png") != 0)
-            return fail(number, "the picture's file name '" + shown(c.path) + "' does not end in .png");
-    } else if (name == "recording") {
-        c.what = op::recording;
-        if (!out.empty()) return fail(number, "'recording' must come before every other command");
-        if (w[1] != "1") return fail(number, "recording format '" + shown(w[1]) + "' is not known (1 is)");
-        recording_ = true;
+    // The optional values come all together once the first of them is there.
+    const std::size_t needed = given > d->required ? d->count : d->required;
+    for (std::size_t i = 0; i < needed; ++i) {
+        if (i >= given) return missing(number, *d, i, false);
+        if (!read(number, *d, d->values[i], w[i + 1], c)) return false;
     }
+    std::string why;
+    if (d->check != nullptr && !d->check(state_, c, why)) return fail(number, why);
     out.push_back(c);
     return true;
 }
@@ -367,7 +272,7 @@ bool readscript(std::string_view text, std::vector<command>& out, scripterror& e
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         ++number;
         if (number == 0x7fffffff) return check.fail(number, "the script has too many lines");
-        if (check.recording_ && end == text.size()) {
+        if (check.recording() && end == text.size()) {
             out.clear();
             return check.fail(number, "the line has no line end: the recording was cut off here");
         }

@@ -1,12 +1,35 @@
 #include "script/recorder.h"
 
+#include <algorithm>
+
 #include "platform/system.h"
+#include "script/writer.h"
 
 namespace fluid::script {
+
+namespace {
+
+command oneof(op what) {
+    command c;
+    c.what = what;
+    return c;
+}
+
+command keycommand(op what, key which) {
+    command c = oneof(what);
+    c.which = which;
+    return c;
+}
+
+}  // namespace
 
 recordinput::recordinput(platform::input& from, platform::clock& c, platform::recordfile& to)
     : from_(from), clock_(c), to_(to), lastflush_(c.now()) {
     moves_.push_back(move{0, {0, 0}});
+    // The session begins where the window does: the start scene made with
+    // the generator's first draws.
+    to_.line(writeline(oneof(op::recording)));
+    to_.line(writeline(oneof(op::start)));
 }
 
 int recordinput::keyhit(int key) {
@@ -62,34 +85,43 @@ void recordinput::reading(int axis, int value) {
 }
 
 void recordinput::writeframes() {
-    if (pendingframes_ > 0) to_.line("frames " + std::to_string(pendingframes_));
-    pendingframes_ = 0;
+    // One `frames` line takes at most 2147483647 of them.
+    while (pendingframes_ > 0) {
+        command c = oneof(op::frames);
+        c.n = static_cast<std::int32_t>(std::min<std::int64_t>(pendingframes_, INT32_MAX));
+        to_.line(writeline(c));
+        pendingframes_ -= c.n;
+    }
 }
 
 void recordinput::endframe() {
-    std::vector<std::string> lines;
-    auto holdline = [&lines](int& state, int now, const char* name) {
+    std::vector<command> lines;
+    auto holdline = [&lines](int& state, int now, key which) {
         if (now < 0 || now == state) return;
-        lines.push_back(std::string(now != 0 ? "hold " : "release ") + name);
+        lines.push_back(keycommand(now != 0 ? op::hold : op::release, which));
         state = now;
     };
-    holdline(a_, newa_, "a");
-    holdline(left_, newleft_, "left");
-    holdline(right_, newright_, "right");
-    for (int i = 0; i < spaces_; ++i) lines.push_back("hit space");
-    for (int i = 0; i < escapes_; ++i) lines.push_back("hit escape");
+    holdline(a_, newa_, key::a);
+    holdline(left_, newleft_, key::left);
+    holdline(right_, newright_, key::right);
+    for (int i = 0; i < spaces_; ++i) lines.push_back(keycommand(op::hit, key::space));
+    for (int i = 0; i < escapes_; ++i) lines.push_back(keycommand(op::hit, key::escape));
     for (const move& m : moves_) {
         if (m.at == 0 && m.pos[0] == pointer_[0] && m.pos[1] == pointer_[1]) continue;
-        std::string text = "pointer " + std::to_string(m.pos[0]) + " " + std::to_string(m.pos[1]);
-        if (m.at > 0) text += " at " + std::to_string(m.at);
-        lines.push_back(text);
+        command c = oneof(op::pointer);
+        c.px = m.pos[0];
+        c.py = m.pos[1];
+        // A frame reads the pointer twice a particle, and a few times to
+        // pour: a reading past 2^31 - 1 would need over a billion particles.
+        c.at = static_cast<std::int32_t>(m.at);
+        lines.push_back(c);
     }
     pointer_[0] = moves_.back().pos[0];
     pointer_[1] = moves_.back().pos[1];
 
     if (!lines.empty()) {
         writeframes();
-        for (const std::string& l : lines) to_.line(l);
+        for (const command& c : lines) to_.line(writeline(c));
     }
     ++pendingframes_;
 

@@ -12,7 +12,8 @@
 
 namespace fluid::script {
 
-// The input of the frame loop, recorded. Queries go to `from` and their
+// The input of the frame loop, recorded. The file begins with `recording 1`
+// and `start`, the window's start scene; queries go to `from` and their
 // answers are written to the file as the script lines that make a replay's
 // queries answer the same: hold and release for A and the buttons, one hit a
 // press of Escape or the space bar, and the pointer where a reading saw it

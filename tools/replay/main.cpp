@@ -7,9 +7,9 @@
 
 #include "platform/console.h"
 #include "platform/system.h"
+#include "script/commands.h"
 #include "script/loader.h"
 #include "script/player.h"
-#include "script/reader.h"
 #include "tools/replay/progress.h"
 
 namespace {
@@ -32,28 +32,19 @@ private:
     fluid::replay::progress& shown_;
 };
 
-constexpr const char* usage =
-    "usage: fluid-replay [SCRIPT | -]\n"
-    "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
-    "window and writes its reports and dumps to standard output.\n"
-    "\n"
-    "  --help     show this and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Commands, one a line ('#' starts a comment):\n"
-    "  point X Y [FY]           a particle at (X, Y)\n"
-    "  block X Y COLS ROWS GAP  COLS x ROWS particles GAP apart\n"
-    "  start                    the window program's first particle\n"
-    "  pointer X Y [at N]       move the pointer (at N: from the next frame's\n"
-    "                           N-th pointer reading on)\n"
-    "  hold K / release K       K: a, left or right\n"
-    "  hit space / hit escape   one press, seen by the next frame\n"
-    "  frames N                 run N frames\n"
-    "  dump [decimal]           one line per particle\n"
-    "  picture FILE.png         the frame as the window shows it\n"
-    "  recording 1              first line of a recording from fluid --record\n"
-    "\n"
-    "Exit status: 0 done, 2 bad script or command line, 3 out of memory.\n";
+// The command line's usage, with the script's commands from their table.
+std::string usage() {
+    return "usage: fluid-replay [SCRIPT | -]\n"
+           "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
+           "window and writes its reports and dumps to standard output.\n"
+           "\n"
+           "  --help     show this and exit\n"
+           "  --version  show the version and exit\n"
+           "\n" +
+           fluid::script::commandhelp() +
+           "\n"
+           "Exit status: 0 done, 2 bad script or command line, 3 out of memory.\n";
+}
 
 }  // namespace
 
@@ -63,7 +54,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
-            std::fputs(usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
         if (arg == "--version") {

@@ -104,8 +104,6 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
             restlessuser user(seed);
             tickingclock clock;
             script::recordinput in(user, clock, *file);
-            file->line("recording 1");
-            file->line("start");
             platform::random rng;
             startscene(livesim, rng);
             for (int frame = 0; frame < 150; ++frame) {

@@ -1,0 +1,195 @@
+#include "script/commands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/scene.h"
+
+namespace fluid::script {
+
+namespace {
+
+// The checks that span lines: the particles a script makes, the pointer's
+// moves within a frame, the end at Escape.
+
+// Counts `made` more particles; those after the frame that sees Escape are
+// never made.
+bool makes(scriptstate& s, std::int64_t made, std::string& why) {
+    if (s.ended) return true;
+    s.particles += made;
+    if (s.particles <= maxparticles) return true;
+    why = "the script would make " + std::to_string(s.particles) + " particles; at most 2147483647 are possible";
+    return false;
+}
+
+bool makesone(scriptstate& s, const command&, std::string& why) { return makes(s, 1, why); }
+
+bool makesblock(scriptstate& s, const command& c, std::string& why) {
+    // Coordinates are monotonic in the column and the row, so the corners
+    // decide whether every particle of the block is finite.
+    if (c.cols > 0 && c.rows > 0) {
+        const double lastx = c.bx + static_cast<double>(c.cols - 1) * c.gap;
+        const double lasty = c.by + static_cast<double>(c.rows - 1) * c.gap;
+        if (!std::isfinite(static_cast<float>(lastx)) || !std::isfinite(static_cast<float>(lasty))) {
+            why = "the block reaches beyond the range of single precision";
+            return false;
+        }
+    }
+    return makes(s, static_cast<std::int64_t>(c.cols) * c.rows, why);
+}
+
+// The moves of one frame come in the order of its readings.
+bool movesinorder(scriptstate& s, const command& c, std::string& why) {
+    if (c.at == 0) return true;
+    if (c.at <= s.lastat) {
+        why = "'pointer ... at " + std::to_string(c.at) + "' comes after a move at reading " +
+              std::to_string(s.lastat) + " of the same frame";
+        return false;
+    }
+    s.lastat = c.at;
+    return true;
+}
+
+bool holds(scriptstate& s, const command& c, std::string&) {
+    if (c.which == key::a) s.adown = c.what == op::hold;
+    return true;
+}
+
+bool hits(scriptstate& s, const command& c, std::string&) {
+    if (c.which == key::escape) s.escapepending = true;
+    return true;
+}
+
+// A frame pours while A is held; the first frame after `hit escape` ends the
+// script.
+bool runs(scriptstate& s, const command& c, std::string& why) {
+    if (c.n == 0) return true;
+    s.lastat = 0;
+    if (s.escapepending) {
+        s.ended = true;
+        return true;
+    }
+    return !s.adown || makes(s, static_cast<std::int64_t>(c.n) * pourcount, why);
+}
+
+// A recording is written a whole line at a time: a last line without its
+// line end was cut off.
+bool records(scriptstate& s, const command&, std::string&) {
+    s.recording = true;
+    return true;
+}
+
+constexpr std::int64_t int32min = INT32_MIN, int32max = INT32_MAX;
+
+constexpr commanddef rows[] = {
+    commanddef("point", op::point, section::scene, "a particle at (X, Y)")
+        .needs({coord("X", &command::x), coord("Y", &command::y)})
+        .may({coord("FY", &command::fy, &command::hasfy)})
+        .checkedby(makesone),
+    commanddef("block", op::block, section::scene, "COLS x ROWS particles GAP apart")
+        .needs({coord("X", &command::bx), coord("Y", &command::by), integer("COLS", &command::cols, 0, maxparticles),
+                integer("ROWS", &command::rows, 0, maxparticles), coord("GAP", &command::gap)})
+        .checkedby(makesblock),
+    commanddef("pointer", op::pointer, section::input,
+               "move the pointer (at N: from the next frame's\nN-th pointer reading on)")
+        .needs({integer("X", &command::px, int32min, int32max), integer("Y", &command::py, int32min, int32max)})
+        .may({word("at"), integer("N", &command::at, 1, int32max)})
+        .checkedby(movesinorder),
+    commanddef("hold", op::hold, section::input, "K: a, left or right")
+        .needs({keyname("K", {key::a, key::left, key::right})})
+        .checkedby(holds)
+        .listedas("hold K / release K"),
+    commanddef("release", op::release, section::input, "")
+        .needs({keyname("K", {key::a, key::left, key::right})})
+        .checkedby(holds)
+        .listedas(""),
+    commanddef("hit", op::hit, section::input, "one press, seen by the next frame")
+        .needs({keyname("K", {key::space, key::escape})})
+        .checkedby(hits)
+        .listedas("hit space / hit escape"),
+    commanddef("frames", op::frames, section::run, "run N frames")
+        .needs({integer("N", &command::n, 0, int32max)})
+        .checkedby(runs),
+    commanddef("dump", op::dump, section::output, "one line per particle").may({word("decimal", &command::decimal)}),
+    commanddef("start", op::start, section::scene, "the window program's first particle").checkedby(makesone),
+    commanddef("picture", op::picture, section::output, "the frame as the window shows it")
+        .needs({file("FILE.png", &command::path, ".png")}),
+    commanddef("recording", op::recording, section::header, "first line of a recording from fluid --record")
+        .needs({format("FORMAT", "1")})
+        .first()
+        .checkedby(records)
+        .listedas("recording 1"),
+};
+
+constexpr bool inoporder() {
+    std::size_t i = 0;
+    for (const commanddef& d : rows)
+        if (static_cast<std::size_t>(d.what) != i++) return false;
+    return true;
+}
+static_assert(inoporder(), "the rows come in the order of op, so that a command's row is found by its op");
+
+constexpr const char* keynames[] = {"a", "left", "right", "space", "escape"};
+
+std::string withblanks(const value* first, const value* last) {
+    std::string text;
+    for (const value* v = first; v != last; ++v) text += std::string(v == first ? "" : " ") + v->name;
+    return text;
+}
+
+}  // namespace
+
+bool operator==(const command& a, const command& b) {
+    return a.what == b.what && a.line == b.line && a.x == b.x && a.y == b.y && a.fy == b.fy && a.hasfy == b.hasfy &&
+           a.bx == b.bx && a.by == b.by && a.gap == b.gap && a.cols == b.cols && a.rows == b.rows && a.px == b.px &&
+           a.py == b.py && a.n == b.n && a.at == b.at && a.which == b.which && a.path == b.path &&
+           a.decimal == b.decimal;
+}
+
+const commanddef* commandtable::begin() const { return rows; }
+const commanddef* commandtable::end() const { return rows + sizeof rows / sizeof rows[0]; }
+
+const commanddef& definition(op what) { return rows[static_cast<std::size_t>(what)]; }
+
+const commanddef* findcommand(std::string_view name) {
+    for (const commanddef& d : rows)
+        if (name == d.name) return &d;
+    return nullptr;
+}
+
+std::string valuesform(const commanddef& d) {
+    const value* values = d.values.data();
+    std::string text = withblanks(values, values + d.required);
+    if (d.count > d.required)
+        text += (d.required > 0 ? " [" : "[") + withblanks(values + d.required, values + d.count) + "]";
+    return text;
+}
+
+const char* keyword(key k) { return keynames[static_cast<std::size_t>(k)]; }
+
+std::string commandhelp() {
+    auto synopsis = [](const commanddef& d) {
+        if (d.synopsis != nullptr) return std::string(d.synopsis);
+        const std::string form = valuesform(d);
+        return form.empty() ? std::string(d.name) : d.name + (" " + form);
+    };
+    std::size_t width = 0;
+    for (const commanddef& d : rows) width = std::max(width, synopsis(d).size() + 2);
+
+    std::string text = "Commands, one a line ('#' starts a comment):\n";
+    for (const section s : {section::scene, section::input, section::run, section::output, section::header}) {
+        for (const commanddef& d : rows) {
+            const std::string left = synopsis(d);
+            if (d.shown != s || left.empty()) continue;
+            text += "  " + left + std::string(width - left.size(), ' ');
+            for (const char* c = d.about; *c != '\0'; ++c) {
+                text += *c;
+                if (*c == '\n') text += std::string(width + 2, ' ');
+            }
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+}  // namespace fluid::script

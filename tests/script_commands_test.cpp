@@ -1,0 +1,100 @@
+// The table of commands: what the writer writes reads back as the same
+// command, and every command has its place in the help.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/commands.h"
+#include "script/reader.h"
+#include "script/writer.h"
+
+namespace fluid::script {
+namespace {
+
+command readone(const std::string& line) {
+    std::vector<command> read;
+    scripterror err;
+    EXPECT_TRUE(readscript(line + "\n", read, err)) << line << ": " << err.message;
+    EXPECT_EQ(read.size(), 1u) << line;
+    return read.empty() ? command{} : read[0];
+}
+
+// Each line is as the writer writes it: read and written again, it comes
+// back to the byte; every row of the table has lines here, with and without
+// its optional values.
+TEST(commands, written_lines_read_back_as_the_same_command) {
+    const char* lines[] = {
+        "point 0x1.8p+3 -0x1.4p+1",
+        "point 0x1p+0 0x1p+1 0x0p+0",
+        "point -0x0p+0 0x1.fffffep+127 -0x1p-149",
+        "block 0x1.2cp+8 0x1.f4p+9 40 25 0x1.8p+2",
+        "block 0x1.999999999999ap-4 -0x1p+0 0 2147483647 0x1p-60",
+        "pointer -2147483648 2147483647",
+        "pointer 400 560 at 2147483647",
+        "hold a",
+        "hold left",
+        "release right",
+        "hit space",
+        "hit escape",
+        "frames 0",
+        "frames 2147483647",
+        "dump",
+        "dump decimal",
+        "start",
+        "picture frame.png",
+        "recording 1",
+    };
+    std::vector<bool> covered(static_cast<std::size_t>(op::recording) + 1);
+    for (const char* line : lines) {
+        const command c = readone(line);
+        covered[static_cast<std::size_t>(c.what)] = true;
+        EXPECT_EQ(writeline(c), line);
+        command again = readone(writeline(c));
+        EXPECT_TRUE(again == c) << line;
+    }
+    for (const commanddef& d : commands) EXPECT_TRUE(covered[static_cast<std::size_t>(d.what)]) << d.name;
+}
+
+// Commands made in code, as the recorder makes them, are written so that
+// they read back as themselves.
+TEST(commands, commands_made_in_code_read_back) {
+    command moved;
+    moved.what = op::pointer;
+    moved.px = -5;
+    moved.py = 900;
+    command within = moved;
+    within.at = 7;
+    command pour;
+    pour.what = op::hold;
+    pour.which = key::a;
+    command flag;
+    flag.what = op::point;
+    flag.x = 0.1f;
+    flag.hasfy = true;  // FY given as 0
+    for (command c : {moved, within, pour, flag}) {
+        c.line = 1;
+        EXPECT_TRUE(readone(writeline(c)) == c) << writeline(c);
+    }
+    EXPECT_EQ(writeline(moved), "pointer -5 900");
+    EXPECT_EQ(writeline(within), "pointer -5 900 at 7");
+    EXPECT_EQ(writeline(flag), "point 0x1.99999ap-4 0x0p+0 0x0p+0");
+}
+
+// The help lists every command: by its name at the start of a line, or
+// beside the command before it ("hold K / release K").
+TEST(commands, every_command_is_in_the_help) {
+    const std::string help = commandhelp();
+    ASSERT_EQ(help.rfind("Commands, one a line", 0), 0u);
+    for (const commanddef& d : commands) {
+        const std::string name = d.name;
+        const bool atstart = help.find("\n  " + name + " ") != std::string::npos ||
+                             help.find("\n  " + name + "\n") != std::string::npos;
+        const bool beside = help.find(" / " + name + " ") != std::string::npos;
+        EXPECT_TRUE(atstart || beside) << name << " is not in the help:\n" << help;
+    }
+    EXPECT_EQ(help.back(), '\n');
+}
+
+}  // namespace
+}  // namespace fluid::script

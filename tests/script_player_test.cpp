@@ -1,0 +1,37 @@
+// The player: a script's commands carried out frame by frame on the
+// simulation.
+#include <cstdio>
+#include <vector>
+
+#include "script/player.h"
+#include "script/reader.h"
+#include "sim/world.h"
+#include "support.h"
+
+namespace fluid::testing {
+namespace {
+
+// A pointer move within a frame reaches the readings from its own on; a move
+// the frame did not reach stands from the end of the frame.
+TEST(pointerat, moves_reach_the_readings_from_theirs_on) {
+    const char* text =
+        "point 200 200\npoint 200 260\nhold left\npointer 100 230\n"
+        "pointer 300 230 at 3\n"  // particle 0 reads 1 and 2, particle 1 reads 3 and 4
+        "frames 1\npointer 100 230 at 99\nframes 1\n";
+    std::vector<fluid::script::command> script;
+    fluid::script::scripterror err;
+    ASSERT_TRUE(fluid::script::readscript(text, script, err)) << err.message;
+    capturedconsole out;
+    world sim;
+    fluid::script::player play(sim, script, stdout, out);
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
+    EXPECT_LT(sim.allpoints[0].fx, 0.0f) << "particle 0 pulled left, to (100, 230)";
+    EXPECT_GT(sim.allpoints[1].fx, 0.0f) << "particle 1 pulled right, to (300, 230)";
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
+    EXPECT_GT(sim.allpoints[0].fx, 0.0f) << "the second frame starts where the first one left the pointer";
+    EXPECT_GT(sim.allpoints[1].fx, 0.0f);
+    EXPECT_EQ(play.next(), fluid::script::player::result::ended);
+}
+
+}  // namespace
+}  // namespace fluid::testing
