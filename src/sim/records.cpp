@@ -34,11 +34,6 @@ void pointarray::append(const point& p) {
     ++size_;
 }
 
-void pointarray::clear() {
-    blocks_.clear();
-    size_ = 0;
-}
-
 void recordstore::grow() {
     if (capacity_ >= maxrecords) throw std::bad_alloc();
     const std::size_t more = capacity_ < 1024 ? 1024 : std::min(capacity_ * 2, maxrecords);
@@ -59,12 +54,6 @@ void recordstore::discardandresize(std::size_t n) {
         capacity_ = room;
     }
     size_ = n;
-}
-
-void recordstore::release() {
-    data_.reset();
-    size_ = 0;
-    capacity_ = 0;
 }
 
 }  // namespace fluid

@@ -80,7 +80,6 @@ public:
 
     // Appends `p` at index size().
     void append(const point& p);
-    void clear();
 
 private:
     std::vector<std::unique_ptr<point[]>> blocks_;

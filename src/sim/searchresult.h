@@ -5,6 +5,9 @@
 //   under it, in index order; searchneighbors reads them; relax empties
 //   them (numpoints = 0) as its last act, so a step ends with every cell
 //   empty.
+// - The displacements (point::fx, fy): integrate applies last step's, then
+//   starts this step's with gravity, the walls and the mouse; relax adds
+//   every recorded pair's pushes for the next integrate to apply.
 // - The density sums (point::rho, rho_near): integrate sets them to 0;
 //   searchneighbors adds both particles' weights for every accepted pair;
 //   relax turns them into pressures, and the drawing colours by rho.
@@ -99,12 +102,8 @@ public:
         data_[size_] = n;
         ++size_;
     }
-    // Forgets the records and keeps the memory for the next step.
-    void clear() { size_ = 0; }
     // Forgets the records and makes room for n, to be written by index.
     void discardandresize(std::size_t n);
-    // Forgets the records and frees the memory.
-    void release();
 
 private:
     void grow();
