@@ -1,4 +1,4 @@
-// fluid-bench: the step and its phases on settled pools of 1,000 to 50,000
+// fluid2d-bench: the step and its phases on settled pools of 1,000 to 50,000
 // particles. Run through scripts/bench.sh, which asks for repetitions and
 // medians; the machine is shared, so single runs are noisy.
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // What the benchmark programs share: a world made from a settled pool, and a
-// step with each phase timed (fluid-phasetimes, fluid-bench).
+// step with each phase timed (fluid2d-phasetimes, fluid2d-bench).
 #pragma once
 
 #include <chrono>

@@ -1,9 +1,9 @@
-// fluid-phasetimes: the fastest and the lower-quartile time of each phase of
-// the step, over a run of steps from one of fluid-bench's settled pools. On a
+// fluid2d-phasetimes: the fastest and the lower-quartile time of each phase of
+// the step, over a run of steps from one of fluid2d-bench's settled pools. On a
 // shared machine the fastest of many steps is the steadiest figure there is;
 // comparing two builds, run them by turns (scripts/phasetimes.sh).
 //
-// Usage: fluid-phasetimes POOLFILE [STEPS]
+// Usage: fluid2d-phasetimes POOLFILE [STEPS]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +31,13 @@ figures summarise(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fluid-phasetimes POOLFILE [STEPS]\n");
+        std::fprintf(stderr, "usage: fluid2d-phasetimes POOLFILE [STEPS]\n");
         return 2;
     }
     const int steps = argc > 2 ? std::atoi(argv[2]) : 100;
     std::FILE* f = std::fopen(argv[1], "rb");
     if (!f || steps < 1) {
-        std::fprintf(stderr, "fluid-phasetimes: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "fluid2d-phasetimes: cannot read %s\n", argv[1]);
         return 2;
     }
     std::vector<point> pool;

@@ -1,4 +1,4 @@
-// fluid-recordbench: what recording costs a frame. One frame's input queries
+// fluid2d-recordbench: what recording costs a frame. One frame's input queries
 // as the frame loop makes them with a mouse button held (Escape, A, both
 // buttons, x and y for every particle, the space bar), answered by the
 // scripted input directly and through the recorder, which writes to

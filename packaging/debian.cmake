@@ -1,7 +1,7 @@
 # Run by CPack on its staging tree before it makes a Debian package: what
 # Debian asks of every package beyond the installed files. The programs lose
 # their symbols and the compiler's notes (as Debian's own packaging tools
-# strip them), manual pages are compressed, and /usr/share/doc/fluid gets the
+# strip them), manual pages are compressed, and /usr/share/doc/fluid2d gets the
 # machine-readable copyright file and a changelog. gzip -n leaves the name
 # and time out of the header, so the same tree gives the same bytes.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")

@@ -5,7 +5,7 @@
 # scripts/abtimes.sh does, each phase timed; fails if their states ever
 # differ. Needs a processor with the x87 unit (x86-64).
 # Usage: scripts/abarith.sh [PARTICLES [STEPS]]   (default: 20000 300)
-# The pools are fluid-bench's (run scripts/bench.sh once to make them).
+# The pools are fluid2d-bench's (run scripts/bench.sh once to make them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-20000}
@@ -34,6 +34,6 @@ for v in A B; do
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-g++ "${flags[@]}" "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid-ab"
+g++ "${flags[@]}" "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid2d-ab"
 echo "A: x87 arithmetic, B: portable arithmetic (the working tree)"
-"$work/fluid-ab" "$pool" "$steps"
+"$work/fluid2d-ab" "$pool" "$steps"

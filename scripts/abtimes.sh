@@ -4,7 +4,7 @@
 # (bench/ab/main.cpp): the steadiest comparison on a shared machine, good to
 # a per cent or two where separate runs differ by half again.
 # Usage: scripts/abtimes.sh REV [PARTICLES [STEPS]]   (default: 20000 300)
-# The pools are fluid-bench's (run scripts/bench.sh once to make them).
+# The pools are fluid2d-bench's (run scripts/bench.sh once to make them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 rev=${1:?usage: scripts/abtimes.sh REV [PARTICLES [STEPS]]}
@@ -34,7 +34,7 @@ for v in A B; do
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-g++ "${flags[@]}" "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid-ab"
+g++ "${flags[@]}" "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid2d-ab"
 echo "A: $(git -C "$here" log --oneline -1 "$rev")"
 echo "B: the working tree"
-"$work/fluid-ab" "$pool" "$steps"
+"$work/fluid2d-ab" "$pool" "$steps"

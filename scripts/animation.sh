@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Makes docs/fluid.gif, the README's animation: docs/animation.rp run by
-# fluid-replay with a picture after every few frames, the pictures halved and
+# Makes docs/fluid2d.gif, the README's animation: docs/animation.rp run by
+# fluid2d-replay with a picture after every few frames, the pictures halved and
 # put together as an animated GIF (ImageMagick).
 # Usage: scripts/animation.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-replay=$build/fluid-replay
+replay=$build/fluid2d-replay
 [ -x "$replay" ] || { echo "animation: $replay is not built (run scripts/setup.sh)" >&2; exit 1; }
 command -v convert >/dev/null || { echo "animation: ImageMagick's convert is not installed" >&2; exit 1; }
 
@@ -30,6 +30,6 @@ awk -v every="$every" -v dir="$work" '
     { print }' "$here/docs/animation.rp" >"$work/film.rp"
 "$replay" "$work/film.rp" >/dev/null
 count=$(ls "$work"/*.png | wc -l)
-convert -delay "$delay" -loop 0 "$work"/*.png -resize 50% -colors 32 -layers optimize "$work/fluid.gif"
-mv "$work/fluid.gif" "$here/docs/fluid.gif"
-echo "animation: docs/fluid.gif, $count pictures, $(wc -c <"$here/docs/fluid.gif") bytes"
+convert -delay "$delay" -loop 0 "$work"/*.png -resize 50% -colors 32 -layers optimize "$work/fluid2d.gif"
+mv "$work/fluid2d.gif" "$here/docs/fluid2d.gif"
+echo "animation: docs/fluid2d.gif, $count pictures, $(wc -c <"$here/docs/fluid2d.gif") bytes"

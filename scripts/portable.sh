@@ -21,10 +21,10 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
 
 # Generated scripts (tests/cross/genscript.sh) against the main build's
 # x87 runner, where there is one: the same bytes and exit status.
-x87=$here/build/fluid-replay
+x87=$here/build/fluid2d-replay
 cache=$here/build/CMakeCache.txt
 if [ -x "$x87" ] && grep -q '^FLUID_LONG_DOUBLE_IS_X87:INTERNAL=1$' "$cache" 2>/dev/null &&
     grep -q '^FLUID_ARITHMETIC:STRING=\(auto\|x87\)$' "$cache"; then
   echo "== portable: generated scripts against $x87"
-  bash "$here/tests/cross/samebytes.sh" "$build/generated" 1 8 "$x87" "$build/fluid-replay"
+  bash "$here/tests/cross/samebytes.sh" "$build/generated" 1 8 "$x87" "$build/fluid2d-replay"
 fi

@@ -4,4 +4,4 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh" --run "$here/build"
-exec "$here/build/fluid"
+exec "$here/build/fluid2d"

@@ -33,13 +33,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # driver stays until the end and its memory stays reachable. The window
 # program is run through this wrapper; its own leaks are still found.
 window_tests=""
-if [ -x "$build/fluid" ]; then
-  wrapper=$build/fluid-sanitized
+if [ -x "$build/fluid2d" ]; then
+  wrapper=$build/fluid2d-sanitized
   driver=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n1 || true)
   {
     echo '#!/bin/sh'
     if [ -n "$driver" ]; then echo "LD_PRELOAD=$driver; export LD_PRELOAD"; fi
-    echo "exec '$build/fluid' \"\$@\""
+    echo "exec '$build/fluid2d' \"\$@\""
   } >"$wrapper"
   chmod +x "$wrapper"
   window_tests="window_e2e|window_recordplay"
@@ -49,7 +49,7 @@ echo "== sanitizer: unit tests and soak"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" ${window_tests:+-E "$window_tests"}
 
 echo "== sanitizer: golden replays"
-bash tests/goldens.sh "$build" "$build/fluid-replay"
+bash tests/goldens.sh "$build" "$build/fluid2d-replay"
 
 if [ -n "$window_tests" ]; then
   echo "== sanitizer: window program end to end"
@@ -58,7 +58,7 @@ if [ -n "$window_tests" ]; then
   done
   echo "== sanitizer: recording, playing and pictures"
   for scenario in options record play picture; do
-    bash tests/window/recordplay.sh "$scenario" "$wrapper" "$build/fluid-replay" "$build/tests/window/xprobe"
+    bash tests/window/recordplay.sh "$scenario" "$wrapper" "$build/fluid2d-replay" "$build/tests/window/xprobe"
   done
   echo "== sanitizer: window program under A and both buttons for ${FLUID_SOAK_SECONDS:-60}s"
   bash tests/soak/window_soak.sh "$wrapper" "${FLUID_SOAK_SECONDS:-60}"

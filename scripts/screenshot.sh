@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-FLUID=$build/fluid
+FLUID=$build/fluid2d
 XPROBE=$build/tests/window/xprobe
 [ -x "$FLUID" ] || { echo "screenshot: $FLUID is not built (run scripts/setup.sh)" >&2; exit 1; }
 # shellcheck source=../tests/window/harness.sh

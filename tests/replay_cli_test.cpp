@@ -1,4 +1,4 @@
-// fluid-replay as a command-line program: what it reads, its exact
+// fluid2d-replay as a command-line program: what it reads, its exact
 // messages, dumps in decimal, and its progress line on a terminal.
 #include <algorithm>
 #include <chrono>
@@ -16,16 +16,16 @@ TEST_F(replay, a_script_that_is_not_a_readable_file_is_refused_in_one_line) {
     const result directory = run("'" + dir + "'");
     EXPECT_EQ(directory.status, 2);
     EXPECT_EQ(directory.out, "");
-    EXPECT_EQ(directory.err, "fluid-replay: cannot read " + dir + ": Is a directory\n");
+    EXPECT_EQ(directory.err, "fluid2d-replay: cannot read " + dir + ": Is a directory\n");
 
     const std::string fromdir = std::string(FLUID_REPLAY_BIN) + " - < '" + dir + "' 2> '" + dir + "/err'";
     const int raw = std::system(fromdir.c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2);
-    EXPECT_EQ(slurp(dir + "/err"), "fluid-replay: cannot read standard input: Is a directory\n");
+    EXPECT_EQ(slurp(dir + "/err"), "fluid2d-replay: cannot read standard input: Is a directory\n");
 
     const result missing = run("'" + dir + "/none.rp'");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.err, "fluid-replay: cannot read " + dir + "/none.rp: No such file or directory\n");
+    EXPECT_EQ(missing.err, "fluid2d-replay: cannot read " + dir + "/none.rp: No such file or directory\n");
 }
 
 TEST_F(replay, dash_reads_standard_input) {
@@ -75,10 +75,10 @@ TEST_F(replay, messages_name_the_line_and_what_is_wrong) {
         const result r = run("-", c.text);
         EXPECT_EQ(r.status, 2) << c.text;
         EXPECT_EQ(r.out, "") << c.text;
-        EXPECT_EQ(r.err, "fluid-replay: standard input: " + c.says + "\n");
+        EXPECT_EQ(r.err, "fluid2d-replay: standard input: " + c.says + "\n");
     }
     const result named = script("point 1 1\nblok 0 0 1 1 1\n");
-    EXPECT_EQ(named.err, "fluid-replay: " + dir + "/script.rp: line 2: unknown command 'blok' (block?)\n");
+    EXPECT_EQ(named.err, "fluid2d-replay: " + dir + "/script.rp: line 2: unknown command 'blok' (block?)\n");
 }
 
 std::vector<std::string> words(const std::string& line) {

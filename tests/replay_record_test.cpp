@@ -75,12 +75,12 @@ TEST_F(replay, picture_is_a_png_of_the_window_size_written_whole) {
 TEST_F(replay, help_version_and_unknown_options) {
     const result help = run("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: fluid-replay", 0), 0u);
+    EXPECT_EQ(help.out.rfind("usage: fluid2d-replay", 0), 0u);
     EXPECT_NE(help.out.find("picture FILE.png"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const result version = run("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("fluid-replay ", 0), 0u);
+    EXPECT_EQ(version.out.rfind("fluid2d-replay ", 0), 0u);
     const result unknown = run("--frobnicate");
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.out, "");

@@ -1,5 +1,5 @@
 // The headless runner as users call it: exact output, script errors,
-// determinism. Runs the real fluid-replay binary.
+// determinism. Runs the real fluid2d-replay binary.
 #include "platform/random.h"
 #include "runner.h"
 #include "sim/scene.h"
@@ -106,7 +106,7 @@ TEST_F(replay, running_out_of_memory_is_reported_not_a_crash) {
     const int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << "killed by a signal";
     EXPECT_EQ(WEXITSTATUS(raw), 3);
-    EXPECT_EQ(slurp(dir + "/err"), "fluid-replay: " + path + ": line 3: out of memory\n") << "names the line";
+    EXPECT_EQ(slurp(dir + "/err"), "fluid2d-replay: " + path + ": line 3: out of memory\n") << "names the line";
 }
 
 TEST_F(replay, command_line_errors) {

@@ -1,4 +1,4 @@
-// A fixture that runs the real fluid-replay binary in a private directory
+// A fixture that runs the real fluid2d-replay binary in a private directory
 // and captures its exit status, standard output and standard error.
 #pragma once
 
@@ -36,7 +36,7 @@ inline std::string slurp(const std::string& path) {
 class replay : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/fluid-replay-test-XXXXXX";
+        char tmpl[] = "/tmp/fluid2d-replay-test-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
     }
@@ -47,7 +47,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    // Runs fluid-replay with `args` (already quoted) and stdin from `input`.
+    // Runs fluid2d-replay with `args` (already quoted) and stdin from `input`.
     result run(const std::string& args, const std::string& input = "") {
         const std::string in = write("stdin", input);
         const std::string cmd = std::string(FLUID_REPLAY_BIN) + " " + args + " < '" + in + "' > '" + dir +

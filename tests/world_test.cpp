@@ -17,7 +17,7 @@ namespace fluid::testing {
 namespace {
 
 // Everything a run writes, dumps and reports in their order, as
-// fluid-replay writes them to standard output.
+// fluid2d-replay writes them to standard output.
 class capture {
 public:
     capture() : file_(std::tmpfile()), out_(file_) {}

@@ -1,10 +1,10 @@
-// fluid-ab: two builds of the simulation in one process, stepped by turns
+// fluid2d-ab: two builds of the simulation in one process, stepped by turns
 // from the same settled pool, each phase timed. On a shared machine, whose
 // load comes and goes over seconds, taking turns step by step lets a busy
 // spell hit both builds alike; the ratio of the medians is the figure to
 // read. Both worlds must stay bit for bit the same, or the run fails.
 //
-// Usage: fluid-ab POOLFILE [STEPS]   (built by scripts/abtimes.sh)
+// Usage: fluid2d-ab POOLFILE [STEPS]   (built by scripts/abtimes.sh)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +24,13 @@ std::string abstate();
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fluid-ab POOLFILE [STEPS]\n");
+        std::fprintf(stderr, "usage: fluid2d-ab POOLFILE [STEPS]\n");
         return 2;
     }
     const int steps = argc > 2 ? std::atoi(argv[2]) : 300;
     std::FILE* f = std::fopen(argv[1], "rb");
     if (!f || steps < 2) {
-        std::fprintf(stderr, "fluid-ab: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "fluid2d-ab: cannot read %s\n", argv[1]);
         return 2;
     }
     std::vector<char> pool;
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         b[3].push_back(tb[0] + tb[1] + tb[2]);
     }
     if (fluidA::abstate() != fluidB::abstate()) {
-        std::fprintf(stderr, "fluid-ab: the two builds ended in different states\n");
+        std::fprintf(stderr, "fluid2d-ab: the two builds ended in different states\n");
         return 1;
     }
     const char* names[4] = {"integrate", "search", "relax", "step"};

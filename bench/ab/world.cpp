@@ -1,4 +1,4 @@
-// One simulation for fluid-ab, compiled once per build being compared with
+// One simulation for fluid2d-ab, compiled once per build being compared with
 // -Dfluid=fluidA or -Dfluid=fluidB, so that two versions of the simulation
 // live side by side in one process (see scripts/abtimes.sh). The two may
 // come from either side of the change that gave the simulation a world of

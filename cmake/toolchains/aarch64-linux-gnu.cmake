@@ -1,7 +1,7 @@
 # Cross-building for 64-bit ARM Linux with Debian's GNU toolchain
 # (g++-aarch64-linux-gnu). Programs are linked statically, so qemu-aarch64 in
 # user mode runs them on this machine without the target's libraries; CTest,
-# GoogleTest's discovery and the tests that start fluid-replay go through it.
+# GoogleTest's discovery and the tests that start fluid2d-replay go through it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 

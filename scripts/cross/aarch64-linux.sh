@@ -2,7 +2,7 @@
 # Cross-builds for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu and
 # runs under qemu-aarch64 in user mode: the unit tests, the golden replays
 # (byte for byte), the soak set, and generated scripts whose output must be
-# the same bytes as this machine's fluid-replay gives. Installs what it
+# the same bytes as this machine's fluid2d-replay gives. Installs what it
 # needs with apt-get; GoogleTest for the target is built from the source
 # Debian ships with libgtest-dev. Programs are linked statically, so qemu
 # needs none of the target's libraries. The window program and the benchmark
@@ -79,14 +79,14 @@ cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_T
   -DFLUID_TESTS=ON -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF -DFLUID_FUZZ=OFF | grep -i 'arithmetic' || true
 cmake --build "$build" -j"$jobs"
 # ELF machine 183 (0xb7): AArch64.
-[ "$(od -An -tx1 -j18 -N2 "$build/fluid-replay" | tr -d ' ')" = b700 ] || {
-  echo "aarch64-linux: $build/fluid-replay is not an AArch64 program"; exit 1; }
+[ "$(od -An -tx1 -j18 -N2 "$build/fluid2d-replay" | tr -d ' ')" = b700 ] || {
+  echo "aarch64-linux: $build/fluid2d-replay is not an AArch64 program"; exit 1; }
 mark "cross build"
 
-echo "== aarch64-linux: fluid-replay for this machine, to compare with"
+echo "== aarch64-linux: fluid2d-replay for this machine, to compare with"
 cmake -S "$here" -B "$build/host" -DCMAKE_BUILD_TYPE=Release \
   -DFLUID_TESTS=OFF -DFLUID_BENCH=OFF -DFLUID_WINDOW=OFF -DFLUID_FUZZ=OFF | grep -i 'arithmetic' || true
-cmake --build "$build/host" -j"$jobs" --target fluid-replay
+cmake --build "$build/host" -j"$jobs" --target fluid2d-replay
 mark "host build"
 
 qemu=(qemu-aarch64)
@@ -105,12 +105,12 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs" ${skip:+-E "$skip"}
 mark "unit tests and soak"
 
 echo "== aarch64-linux: golden replays under ${qemu[*]}"
-bash tests/goldens.sh "$build" "${qemu[@]}" "$build/fluid-replay"
+bash tests/goldens.sh "$build" "${qemu[@]}" "$build/fluid2d-replay"
 mark goldens
 
 echo "== aarch64-linux: $seeds generated scripts, here and under ${qemu[*]}"
-bash tests/cross/samebytes.sh "$build/generated" 1 "$seeds" "$build/host/fluid-replay" \
-  "${qemu[@]}" "$build/fluid-replay"
+bash tests/cross/samebytes.sh "$build/generated" 1 "$seeds" "$build/host/fluid2d-replay" \
+  "${qemu[@]}" "$build/fluid2d-replay"
 mark "generated scripts"
 
 summary=$(printf '%s, ' "${laps[@]}")

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Windows x64: cross-builds fluid-replay.exe and fluid.exe with MinGW-w64
+# Windows x64: cross-builds fluid2d-replay.exe and fluid2d.exe with MinGW-w64
 # (statically linked; GLFW and libpng built for Windows from Debian's source
 # packages) into build-windows-x64/, and tests them under wine in a private prefix
 # there:
 #   - the programs import system DLLs only;
-#   - fluid-replay.exe gives the golden outputs byte for byte (from a file and
+#   - fluid2d-replay.exe gives the golden outputs byte for byte (from a file and
 #     from standard input), the large scenes' hashes, and the same bytes and
 #     exit status as the Linux build on the soak scripts and on generated ones;
 #   - the floating-point state set at start (from the MinGW-w64 runtime's own
 #     start and from one that starts the x87 unit at 53 bits);
 #   - 60 paced frames take one second with the 1 ms timer resolution;
-#   - fluid.exe in Xvfb, driven by real X input: the window, pouring, the
+#   - fluid2d.exe in Xvfb, driven by real X input: the window, pouring, the
 #     report, the close request, Escape; and no display.
 # Usage: scripts/cross.sh windows-x64 [--build-only] [GENERATED_SCRIPTS]
 #   --build-only: the programs alone, no wine and no tests
@@ -59,7 +59,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-replay_linux=$here/build/fluid-replay
+replay_linux=$here/build/fluid2d-replay
 xprobe=$here/build/tests/window/xprobe
 toolchain=$here/cmake/toolchains/mingw-w64-x86_64.cmake
 
@@ -115,7 +115,7 @@ fail() {
 ok() { echo "ok: $*"; }
 
 # Beside the system's own DLLs, nothing: no MinGW runtime, no GLFW DLL.
-for exe in fluid-replay.exe fluid.exe tests/system/systemcheck.exe; do
+for exe in fluid2d-replay.exe fluid2d.exe tests/system/systemcheck.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$build/$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
   foreign=$(echo "$dlls" | tr ' ' '\n' | grep -Ev '^(|kernel32|user32|gdi32|shell32|opengl32|winmm|msvcrt|advapi32)\.dll$|^$' || true)
   if [ -z "$foreign" ]; then ok "$exe imports only system DLLs: $dlls"; else fail "$exe imports $foreign"; fi
@@ -124,7 +124,7 @@ done
 if [ $buildonly = yes ]; then
   phase
   [ "$failures" -eq 0 ] || exit 1
-  echo "== windows-x64: built $build/fluid.exe and $build/fluid-replay.exe in $((SECONDS - started)) s"
+  echo "== windows-x64: built $build/fluid2d.exe and $build/fluid2d-replay.exe in $((SECONDS - started)) s"
   exit 0
 fi
 
@@ -157,14 +157,14 @@ EOF
 chmod +x "$build/wine-run"
 runwin() { env -u DISPLAY "$build/wine-run" "$@"; }
 
-phase "fluid-replay.exe"
+phase "fluid2d-replay.exe"
 work=$build/work
 rm -rf "$work"
 mkdir -p "$work"
 for script in testdata/golden/*.rp; do
   name=$(basename "$script" .rp)
-  runwin "$build/fluid-replay.exe" "$script" >"$work/$name.out" 2>"$work/$name.err" || fail "$name: exit status $?"
-  runwin "$build/fluid-replay.exe" <"$script" >"$work/$name.stdin.out" 2>>"$work/$name.err" || fail "$name from standard input: exit status $?"
+  runwin "$build/fluid2d-replay.exe" "$script" >"$work/$name.out" 2>"$work/$name.err" || fail "$name: exit status $?"
+  runwin "$build/fluid2d-replay.exe" <"$script" >"$work/$name.stdin.out" 2>>"$work/$name.err" || fail "$name from standard input: exit status $?"
   if cmp -s "$work/$name.out" "testdata/golden/$name.out" && cmp -s "$work/$name.stdin.out" "testdata/golden/$name.out"; then
     ok "golden $name: the same bytes"
   else
@@ -174,7 +174,7 @@ done
 
 while read -r script hash; do
   [ -n "$script" ] || continue
-  got=$(runwin "$build/fluid-replay.exe" "testdata/perf/$script" | sha256sum | cut -d' ' -f1)
+  got=$(runwin "$build/fluid2d-replay.exe" "testdata/perf/$script" | sha256sum | cut -d' ' -f1)
   if [ "$got" = "$hash" ]; then ok "scene $script: the same hash"; else fail "scene $script: hash $got"; fi
 done < <(grep -v '^#' testdata/perf/hashes.txt)
 
@@ -182,7 +182,7 @@ done < <(grep -v '^#' testdata/perf/hashes.txt)
 # zlib settings), written in place of an older file.
 mkdir -p "$work/picture-linux" "$work/picture-windows"
 (cd "$work/picture-linux" && "$replay_linux" "$here/packaging/icon.rp" >/dev/null)
-(cd "$work/picture-windows" && echo old >icon.png && runwin "$build/fluid-replay.exe" "$here/packaging/icon.rp" >/dev/null) ||
+(cd "$work/picture-windows" && echo old >icon.png && runwin "$build/fluid2d-replay.exe" "$here/packaging/icon.rp" >/dev/null) ||
   fail "icon.rp: exit status $?"
 if cmp -s "$work/picture-linux/icon.png" "$work/picture-windows/icon.png"; then
   ok "picture of packaging/icon.rp: the same bytes"
@@ -195,7 +195,7 @@ fi
 same_as_linux() {  # same_as_linux SCRIPT LABEL
   local s=$1 label=$2 rl=0 rw=0
   "$replay_linux" "$s" >"$work/linux.out" 2>/dev/null || rl=$?
-  runwin "$build/fluid-replay.exe" "$s" >"$work/win.out" 2>/dev/null || rw=$?
+  runwin "$build/fluid2d-replay.exe" "$s" >"$work/win.out" 2>/dev/null || rw=$?
   if [ "$rl" -eq "$rw" ] && cmp -s "$work/linux.out" "$work/win.out"; then
     return 0
   fi
@@ -207,7 +207,7 @@ for script in testdata/soak/*.rp; do
   same_as_linux "$script" "soak $(basename "$script")" && ok "soak $(basename "$script"): the same bytes and status"
 done
 if bash tests/cross/samebytes.sh "$work/generated" 1 "$generated" "$replay_linux" \
-    env -u DISPLAY "$build/wine-run" "$build/fluid-replay.exe"; then
+    env -u DISPLAY "$build/wine-run" "$build/fluid2d-replay.exe"; then
   ok "$generated generated scripts: the same bytes and status"
 else
   fail "generated scripts differ (kept in $work/generated)"
@@ -221,25 +221,25 @@ done
 echo "-- systemcheck pace"
 runwin "$build/tests/system/systemcheck.exe" pace || fail "systemcheck pace"
 
-phase "fluid.exe in Xvfb"
+phase "fluid2d.exe in Xvfb"
 # The window tests run the program through a script that starts it under
 # wine; wine keeps the process id, so the harness finds the window by it.
 # The focus scenario is left out: with no window manager, wine does not take
 # the keyboard back after the focus has been on another client's window.
-cat >"$build/fluid-under-wine" <<EOF
+cat >"$build/fluid2d-under-wine" <<EOF
 #!/bin/sh
-exec "$build/wine-run" "$build/fluid.exe" "\$@"
+exec "$build/wine-run" "$build/fluid2d.exe" "\$@"
 EOF
-chmod +x "$build/fluid-under-wine"
+chmod +x "$build/fluid2d-under-wine"
 for scenario in nodisplay session; do
   echo "-- window: $scenario"
-  bash tests/window/e2e.sh "$scenario" "$build/fluid-under-wine" "$xprobe" || fail "window $scenario"
+  bash tests/window/e2e.sh "$scenario" "$build/fluid2d-under-wine" "$xprobe" || fail "window $scenario"
 done
 # Recording on Windows, replayed by the Linux runner to the same bytes;
 # playing a script in the window; pictures against the Linux runner's.
 for scenario in record play picture; do
   echo "-- window: $scenario"
-  bash tests/window/recordplay.sh "$scenario" "$build/fluid-under-wine" "$replay_linux" "$xprobe" || fail "window $scenario"
+  bash tests/window/recordplay.sh "$scenario" "$build/fluid2d-under-wine" "$replay_linux" "$xprobe" || fail "window $scenario"
 done
 
 phase

@@ -1,4 +1,4 @@
-// fluid: the window program. Without options, the fluid from its start scene
+// fluid2d: the window program. Without options, the fluid from its start scene
 // until Escape; see options.cpp for the rest.
 #include <cstdio>
 #include <memory>
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     fluid::app::options opt;
     std::string why;
     if (!fluid::app::parseoptions(argc, argv, opt, why)) {
-        std::fprintf(stderr, "fluid: %s\n", why.c_str());
+        std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
         return fluid::app::exitusage;
     }
     if (opt.help) {
@@ -30,20 +30,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (opt.version) {
-        std::printf("fluid %s\n", FLUID_VERSION);
+        std::printf("fluid2d %s\n", FLUID_VERSION);
         return 0;
     }
     std::unique_ptr<fluid::platform::recordfile> recording;
     if (!opt.record.empty()) {
         recording = fluid::platform::recordfile::create(opt.record, why);
         if (!recording) {
-            std::fprintf(stderr, "fluid: cannot create the recording %s: %s\n", opt.record.c_str(), why.c_str());
+            std::fprintf(stderr, "fluid2d: cannot create the recording %s: %s\n", opt.record.c_str(), why.c_str());
             return fluid::app::exitusage;
         }
     }
     std::vector<fluid::script::command> script;
     if (!opt.play.empty() && !fluid::script::loadscript(opt.play, script, why)) {
-        std::fprintf(stderr, "fluid: %s\n", why.c_str());
+        std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
         return fluid::app::exitusage;
     }
 
@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
     const fluid::platform::timerresolution finetimer;
     // The title is the program's own name, what a desktop shows for a window
     // whose program gave it none.
-    auto win = fluid::platform::window::open(fluid::platform::programname(argv[0], "fluid"), why);
+    auto win = fluid::platform::window::open(fluid::platform::programname(argv[0], "fluid2d"), why);
     if (!win) {
-        std::fprintf(stderr, "fluid: %s\n", why.c_str());
+        std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
         // No session, so no recording of one: the empty file goes again.
         if (recording) {
             recording.reset();

@@ -3,12 +3,12 @@
 namespace fluid::app {
 
 const char* const usage =
-    "usage: fluid [--record FILE | --play FILE [--readback]]\n"
+    "usage: fluid2d [--record FILE | --play FILE [--readback]]\n"
     "The fluid in a window. Hold A to pour, the left mouse button to pull, the\n"
     "right one to swirl; the space bar prints a report, Escape quits.\n"
     "\n"
     "  --record FILE  write the session, as it runs, as a replay script that\n"
-    "                 fluid-replay or --play reproduces exactly\n"
+    "                 fluid2d-replay or --play reproduces exactly\n"
     "  --play FILE    run a replay script (- for standard input) in the window, at\n"
     "                 60 frames a second, then hand the fluid over to you (a 'hit\n"
     "                 escape' in it quits)\n"
@@ -46,10 +46,10 @@ bool parseoptions(int argc, char** argv, options& out, std::string& why) {
         } else if (arg == "--readback") {
             out.readback = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            why = "unknown option '" + arg + "' (see fluid --help)";
+            why = "unknown option '" + arg + "' (see fluid2d --help)";
             return false;
         } else {
-            why = "unexpected argument '" + arg + "' (see fluid --help)";
+            why = "unexpected argument '" + arg + "' (see fluid2d --help)";
             return false;
         }
     }

@@ -43,7 +43,7 @@ int livesession(platform::window& win, platform::console& out, platform::random&
         const bool more = runframe(w, in, out, rng);
         in.endframe();
         if (!recording->failure.empty() && !said) {
-            std::fprintf(stderr, "fluid: the recording %s stopped: %s\n", recordpath.c_str(),
+            std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath.c_str(),
                          recording->failure.c_str());
             said = true;
         }
@@ -51,7 +51,7 @@ int livesession(platform::window& win, platform::console& out, platform::random&
         drawpoints(w, win);
     }
     if (!in.finish() && !said) {
-        std::fprintf(stderr, "fluid: the recording %s stopped: %s\n", recordpath.c_str(), recording->failure.c_str());
+        std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath.c_str(), recording->failure.c_str());
         return exitfile;
     }
     return said ? exitfile : exitok;
@@ -74,7 +74,7 @@ int playsession(platform::window& win, platform::console& out, const std::vector
                 return exitok;
             case script::player::result::failed:
                 std::fflush(stdout);
-                std::fprintf(stderr, "fluid: %s: line %d: %s\n", scriptpath.c_str(), play.status.line,
+                std::fprintf(stderr, "fluid2d: %s: line %d: %s\n", scriptpath.c_str(), play.status.line,
                              play.status.failure.c_str());
                 return exitfile;
             case script::player::result::ended:

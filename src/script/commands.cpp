@@ -114,7 +114,7 @@ constexpr commanddef rows[] = {
     commanddef("start", op::start, section::scene, "the window program's first particle").checkedby(makesone),
     commanddef("picture", op::picture, section::output, "the frame as the window shows it")
         .needs({file("FILE.png", &command::path, ".png")}),
-    commanddef("recording", op::recording, section::header, "first line of a recording from fluid --record")
+    commanddef("recording", op::recording, section::header, "first line of a recording from fluid2d --record")
         .needs({format("FORMAT", "1")})
         .first()
         .checkedby(records)

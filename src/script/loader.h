@@ -1,5 +1,5 @@
 // A script from a file or standard input, read and checked before anything
-// runs: by fluid-replay, and by the window program's --play.
+// runs: by fluid2d-replay, and by the window program's --play.
 #pragma once
 
 #include <string>

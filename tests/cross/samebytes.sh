@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the scripts that tests/cross/genscript.sh makes from seeds FIRST to
-# LAST through this machine's fluid-replay and through another build of it
+# LAST through this machine's fluid2d-replay and through another build of it
 # (on an emulator, say), and fails unless both give the same bytes on
 # standard output and the same exit status. Scripts and outputs are kept in
 # WORKDIR; the runs go two or more at once, one per core.
 # Usage: tests/cross/samebytes.sh WORKDIR FIRST LAST REFERENCE COMMAND...
-#   REFERENCE: this machine's fluid-replay; COMMAND...: the other one, e.g.
-#   qemu-aarch64 build-aarch64-linux/fluid-replay
+#   REFERENCE: this machine's fluid2d-replay; COMMAND...: the other one, e.g.
+#   qemu-aarch64 build-aarch64-linux/fluid2d-replay
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$1 first=$2 last=$3 reference=$4

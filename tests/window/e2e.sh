@@ -58,7 +58,7 @@ nodisplay)
         set -e
         check "exit status 1 with DISPLAY='$display'" [ "$rc" -eq 1 ]
         check "one line on stderr with DISPLAY='$display'" [ "$(wc -l <"$harness_tmp/err")" -eq 1 ]
-        check "the line names the program and the display" grep -q '^fluid: .*[Dd]isplay' "$harness_tmp/err"
+        check "the line names the program and the display" grep -q '^fluid2d: .*[Dd]isplay' "$harness_tmp/err"
         check "nothing on stdout" [ ! -s "$harness_tmp/out" ]
     done
     ;;

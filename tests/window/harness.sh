@@ -116,7 +116,7 @@ start_xvfb() {
 # Starts the program (with the arguments given, if any) and waits for its
 # window; sets fluid_pid and win. A
 # program that could not open its window on a server that has just come up
-# ("fluid: ..." on stderr, exit at start-up) gets a fresh server, once.
+# ("fluid2d: ..." on stderr, exit at start-up) gets a fresh server, once.
 start_fluid() {
     local attempt
     for attempt in 1 2; do
@@ -130,7 +130,7 @@ start_fluid() {
             if ! kill -0 "$fluid_pid" 2>/dev/null; then
                 wait "$fluid_pid" 2>/dev/null || true
                 fluid_pid=""
-                if [ "$attempt" -eq 1 ] && grep -q '^fluid: ' "$harness_tmp/err"; then
+                if [ "$attempt" -eq 1 ] && grep -q '^fluid2d: ' "$harness_tmp/err"; then
                     echo "harness: the program could not open its window ($(cat "$harness_tmp/err")); new server" >&2
                     stop_xvfb
                     start_xvfb

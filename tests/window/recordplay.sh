@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Recording, playing and pictures, end to end: the window program in a private
-# Xvfb driven by real X input, checked against fluid-replay.
+# Xvfb driven by real X input, checked against fluid2d-replay.
 # Usage: recordplay.sh SCENARIO FLUID REPLAY XPROBE
 set -euo pipefail
 scenario=$1
@@ -123,18 +123,18 @@ record)
     ;;
 
 play)
-    # Scripts with errors: fluid-replay's message, exit 2, no window (no
+    # Scripts with errors: fluid2d-replay's message, exit 2, no window (no
     # display is needed to see it).
     printf 'point 1 1\nframes 2\npointer 5\n' >"$harness_tmp/bad.rp"
     rc=0
     env -u DISPLAY "$FLUID" --play "$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.err" || rc=$?
     "$REPLAY" "$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.replay.err" || true
     check "a bad script: exit 2 before a window opens" [ "$rc" -eq 2 ]
-    check "  with fluid-replay's message" [ "$(sed 's/^fluid: //' "$harness_tmp/bad.err")" = "$(sed 's/^fluid-replay: //' "$harness_tmp/bad.replay.err")" ]
+    check "  with fluid2d-replay's message" [ "$(sed 's/^fluid2d: //' "$harness_tmp/bad.err")" = "$(sed 's/^fluid2d-replay: //' "$harness_tmp/bad.replay.err")" ]
     rc=0
     env -u DISPLAY "$FLUID" --play - <"$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.err" || rc=$?
     check "  and from standard input ('-'): exit 2" [ "$rc" -eq 2 ]
-    check "  naming standard input and the line" grep -q '^fluid: standard input: line 3: ' "$harness_tmp/bad.err"
+    check "  naming standard input and the line" grep -q '^fluid2d: standard input: line 3: ' "$harness_tmp/bad.err"
 
     start_xvfb
     cat >"$harness_tmp/play.rp" <<'SCRIPT'
@@ -170,7 +170,7 @@ SCRIPT
     start_fluid --play "$harness_tmp/play.rp"
     wait_exit
     check "the script's 'hit escape' ends the program with 0" [ "$rc" -eq 0 ]
-    check "it prints what fluid-replay prints, dumps and reports alike" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+    check "it prints what fluid2d-replay prints, dumps and reports alike" cmp "$harness_tmp/out" "$harness_tmp/replayed"
     check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
 
     # A script without an Escape hands the fluid over to the user.
@@ -218,7 +218,7 @@ hit escape
 frames 1
 SCRIPT
     mkdir "$harness_tmp/window" "$harness_tmp/drawn"
-    (cd "$harness_tmp/drawn" && "$REPLAY" ../pic.rp >/dev/null) || fail "fluid-replay could not draw the pictures"
+    (cd "$harness_tmp/drawn" && "$REPLAY" ../pic.rp >/dev/null) || fail "fluid2d-replay could not draw the pictures"
     cd "$harness_tmp/window"
     start_fluid --play ../pic.rp --readback
     wait_exit
@@ -240,7 +240,7 @@ options)
     # The command lines of both programs: help and version on stdout with 0,
     # anything unknown one line on stderr with 2, before any window opens.
     # (The program may be run through a wrapper of another name.)
-    for pair in "fluid=$FLUID" "fluid-replay=$REPLAY"; do
+    for pair in "fluid2d=$FLUID" "fluid2d-replay=$REPLAY"; do
         name=${pair%%=*}
         prog=${pair#*=}
         out=$(env -u DISPLAY "$prog" --help) || fail "$name --help fails"

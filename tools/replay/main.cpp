@@ -1,4 +1,4 @@
-// fluid-replay [SCRIPT | -]: runs a script on the simulation without a window.
+// fluid2d-replay [SCRIPT | -]: runs a script on the simulation without a window.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +34,7 @@ private:
 
 // The command line's usage, with the script's commands from their table.
 std::string usage() {
-    return "usage: fluid-replay [SCRIPT | -]\n"
+    return "usage: fluid2d-replay [SCRIPT | -]\n"
            "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
            "window and writes its reports and dumps to standard output.\n"
            "\n"
@@ -58,16 +58,16 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--version") {
-            std::printf("fluid-replay %s\n", FLUID_VERSION);
+            std::printf("fluid2d-replay %s\n", FLUID_VERSION);
             return 0;
         }
         if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "fluid-replay: unknown option '%s' (see fluid-replay --help)\n", argv[i]);
+            std::fprintf(stderr, "fluid2d-replay: unknown option '%s' (see fluid2d-replay --help)\n", argv[i]);
             return exitbadscript;
         }
     }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: fluid-replay [SCRIPT | -]\n");
+        std::fprintf(stderr, "usage: fluid2d-replay [SCRIPT | -]\n");
         return exitbadscript;
     }
     const std::string path = argc == 2 ? argv[1] : "-";
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::vector<fluid::script::command> script;
     std::string why;
     if (!fluid::script::loadscript(path, script, why)) {
-        std::fprintf(stderr, "fluid-replay: %s\n", why.c_str());
+        std::fprintf(stderr, "fluid2d-replay: %s\n", why.c_str());
         return exitbadscript;
     }
 
@@ -96,13 +96,13 @@ int main(int argc, char** argv) {
         if (!done) {
             std::fflush(stdout);
             shown.erase();
-            std::fprintf(stderr, "fluid-replay: %s: line %d: %s\n", name.c_str(), status.line, status.failure.c_str());
+            std::fprintf(stderr, "fluid2d-replay: %s: line %d: %s\n", name.c_str(), status.line, status.failure.c_str());
             return exitbadscript;
         }
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
         shown.erase();
-        std::fprintf(stderr, "fluid-replay: %s: line %d: out of memory\n", name.c_str(), status.line);
+        std::fprintf(stderr, "fluid2d-replay: %s: line %d: out of memory\n", name.c_str(), status.line);
         return exitoutofmemory;
     }
     std::fflush(stdout);
