@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and running needs (Debian packages), builds, and
-# runs the program.
+# Installs what building and running needs (Debian packages), builds the two
+# programs alone (no tests, no benchmark), and opens the window.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh" --run "$here/build"

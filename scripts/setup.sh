@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the programs and the tests need,
 # skipping those already present, and configures and builds the project.
-# With --run, only what building and running the programs needs; the tests
-# and the benchmark are then built only if their libraries are already there.
+# With --run, only what building and running the programs needs, and only
+# the two programs are built.
 # Usage: scripts/setup.sh [--run] [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,11 +45,13 @@ else
   echo "setup: all Debian packages present"
 fi
 
-options=(-DFLUID_TESTS=ON -DFLUID_BENCH=ON)
 if [ $runonly = yes ]; then
-  options=(-DFLUID_TESTS=OFF -DFLUID_BENCH=OFF)
-  installed libgtest-dev && installed libx11-dev && installed libxdamage-dev && options[0]=-DFLUID_TESTS=ON
-  installed libbenchmark-dev && options[1]=-DFLUID_BENCH=ON
+  # The two programs alone. A build folder configured before keeps its
+  # options (a developer's, with the tests on, stays so).
+  [ -f "$build/CMakeCache.txt" ] ||
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLUID_TESTS=OFF -DFLUID_BENCH=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target fluid2d fluid2d-replay
+  exit 0
 fi
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLUID_TESTS=ON -DFLUID_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
