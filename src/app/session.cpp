@@ -1,15 +1,13 @@
 #include "app/session.h"
 
 #include <cstdio>
+#include <utility>
 
-#include "platform/clock.h"
 #include "render/draw.h"
 #include "render/picture.h"
 #include "script/player.h"
-#include "script/recorder.h"
 #include "sim/scene.h"
 #include "sim/step.h"
-#include "sim/world.h"
 
 namespace fluid::app {
 
@@ -26,35 +24,57 @@ bool windowpicture(const world& w, const std::string& path, std::string& why) {
 
 }  // namespace
 
-int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                const std::string& recordpath) {
-    world w;
-    startscene(w, rng);
-    if (recording == nullptr) {
-        while (runframe(w, win.events(), out, rng)) drawpoints(w, win);
-        return exitok;
-    }
+session::session(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+                 std::string recordpath)
+    : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)) {
+    startscene(w_, rng_);
+    if (recording_ == nullptr) return;
+    recorded_.emplace(win_.events(), clock_, *recording_);
+    recording_->flush();  // its first lines, the window's start, on disk at once
+}
 
-    platform::systemclock clock;
-    script::recordinput in(win.events(), clock, *recording);
-    recording->flush();  // its first lines, the window's start, on disk at once
-    bool said = false;
-    for (;;) {
-        const bool more = runframe(w, in, out, rng);
-        in.endframe();
-        if (!recording->failure.empty() && !said) {
-            std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath.c_str(),
-                         recording->failure.c_str());
-            said = true;
-        }
-        if (!more) break;
-        drawpoints(w, win);
+void session::noterecordingfailure() {
+    if (said_ || recording_->failure.empty()) return;
+    std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath_.c_str(), recording_->failure.c_str());
+    said_ = true;
+}
+
+bool session::frame() {
+    if (!recorded_) {
+        if (!runframe(w_, win_.events(), out_, rng_)) return false;
+        drawpoints(w_, win_);
+        return true;
     }
-    if (!in.finish() && !said) {
-        std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath.c_str(), recording->failure.c_str());
+    const bool more = runframe(w_, *recorded_, out_, rng_);
+    recorded_->endframe();
+    noterecordingfailure();
+    if (!more) return false;
+    drawpoints(w_, win_);
+    return true;
+}
+
+bool session::saverecording() {
+    if (!recorded_) return false;
+    recorded_->finish();
+    noterecordingfailure();
+    return !said_;
+}
+
+int session::finish() {
+    if (!recorded_) return exitok;
+    if (!recorded_->finish() && !said_) {
+        std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath_.c_str(), recording_->failure.c_str());
         return exitfile;
     }
-    return said ? exitfile : exitok;
+    return said_ ? exitfile : exitok;
+}
+
+int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+                const std::string& recordpath) {
+    session s(win, out, rng, recording, recordpath);
+    while (s.frame()) {
+    }
+    return s.finish();
 }
 
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,

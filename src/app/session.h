@@ -2,16 +2,60 @@
 // and a script played before the user takes over.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/random.h"
 #include "platform/recordfile.h"
 #include "platform/window.h"
 #include "script/reader.h"
+#include "script/recorder.h"
+#include "sim/world.h"
 
 namespace fluid::app {
+
+// The user's session, a frame at a time: run by the program's own loop
+// (livesession below) or by a browser, which calls once per displayed frame.
+class session {
+public:
+    // From the start scene; every frame's input is written to `recording`
+    // when there is one, named `recordpath` in messages.
+    session(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+            std::string recordpath);
+    session(const session&) = delete;
+    session& operator=(const session&) = delete;
+
+    // One frame: the step with the window's input, then the picture, shown
+    // at the frame's slot. False, with nothing drawn, when the frame saw
+    // Escape: the session is over.
+    bool frame();
+
+    // Writes what the recording has gathered to its file now. False when
+    // the recording has failed (the message is out already).
+    bool saverecording();
+
+    // After the last frame: the recording completed. Returns the exit
+    // status.
+    int finish();
+
+    world& fluid() { return w_; }
+
+private:
+    void noterecordingfailure();
+
+    platform::window& win_;
+    platform::console& out_;
+    platform::random& rng_;
+    platform::recordfile* recording_;
+    std::string recordpath_;
+    world w_;
+    platform::systemclock clock_;
+    std::optional<script::recordinput> recorded_;
+    bool said_ = false;  // the recording's failure has been reported
+};
 
 // From the start scene until Escape; every frame's input written to
 // `recording` when there is one. Returns the exit status.

@@ -22,4 +22,17 @@ void pacer::wait() {
         deadline_ = now;
 }
 
+// deadline_ is when the next step is due. Taking a step moves it on by one
+// slot, so steps never outrun the schedule by more than `early` ms however
+// often the display asks. A frame a whole slot or more behind it starts the
+// schedule again from now: what was lost is forgotten, not made up.
+bool pacer::due() {
+    const std::uint32_t now = clock_.now();
+    const std::int32_t ahead = msbetween(now, deadline_);
+    if (ahead > early()) return false;
+    if (ahead <= -1000 / rate_) deadline_ = now;
+    deadline_ += nextslot();
+    return true;
+}
+
 }  // namespace fluid::platform

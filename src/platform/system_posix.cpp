@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,9 +55,11 @@ void binarystdio() {}
 
 namespace {
 int readall(int fd, std::string& text) {
+    // A descriptor that cannot be looked at is read all the same, and a
+    // failing read says why: under node (emscripten's NODERAWFS) fstat of
+    // the standard streams always fails.
     struct stat st {};
-    if (fstat(fd, &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
     static char buf[1 << 16];
     for (;;) {
         const ssize_t got = read(fd, buf, sizeof buf);
@@ -76,7 +82,21 @@ int readwhole(const char* path, std::string& text) {
     return error;
 }
 
+#if defined(__EMSCRIPTEN__)
+// Under node the standard streams are node's (NODERAWFS), and isatty says
+// yes for every one of them, files and pipes too: node's own answer.
+EM_JS(int, hostisatty, (int fd), {
+    if (typeof process === 'undefined' || !process.versions || !process.versions.node) return 0;
+    try {
+        return require('tty').isatty(fd) ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+bool isterminal(std::FILE* stream) { return hostisatty(fileno(stream)) == 1; }
+#else
 bool isterminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+#endif
 
 int terminalcolumns(std::FILE* stream) {
     winsize size{};

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/gl.h"
-#include "platform/keymap.h"
+#include "platform/glfwinput.h"
 
 namespace fluid::platform {
 
@@ -13,36 +13,6 @@ namespace {
 std::string lasterror;
 
 void noteerror(int, const char* description) { lasterror = description != nullptr ? description : "unknown error"; }
-
-// The window's input is an eventinput, the tables these callbacks fill.
-eventinput& tables(GLFWwindow* w) { return static_cast<eventinput&>(static_cast<window*>(glfwGetWindowUserPointer(w))->events()); }
-
-void onkey(GLFWwindow* w, int key, int, int action, int) {
-    const int vk = virtualkey(key);
-    if (vk == 0) return;
-    if (action == GLFW_PRESS)
-        tables(w).keypressed(vk);
-    else if (action == GLFW_RELEASE)
-        tables(w).keyreleased(vk);
-    // GLFW_REPEAT is the keyboard's auto-repeat: not a new press.
-}
-
-void onbutton(GLFWwindow* w, int button, int action, int) {
-    const int b = buttonnumber(button);
-    if (b == 0) return;
-    if (action == GLFW_PRESS)
-        tables(w).buttonpressed(b);
-    else
-        tables(w).buttonreleased(b);
-}
-
-// X grabs the pointer for the window while a button is held, so positions
-// outside the client area arrive here too, negative or past the far edges.
-void oncursor(GLFWwindow* w, double x, double y) { tables(w).pointermoved(x, y); }
-
-// GLFW releases held keys itself when the focus goes, but not everything, not
-// on regaining it, and sometimes a second time later: clear both ways.
-void onfocus(GLFWwindow* w, int) { tables(w).focuschanged(); }
 
 // The close button does not end the program; only Escape does.
 void onclose(GLFWwindow* w) { glfwSetWindowShouldClose(w, GLFW_FALSE); }
@@ -131,10 +101,7 @@ std::unique_ptr<window> window::open(const std::string& title, std::string& why)
     }
 
     glfwSetWindowUserPointer(self->win_, self.get());
-    glfwSetKeyCallback(self->win_, onkey);
-    glfwSetMouseButtonCallback(self->win_, onbutton);
-    glfwSetCursorPosCallback(self->win_, oncursor);
-    glfwSetWindowFocusCallback(self->win_, onfocus);
+    connectinput(self->win_);
     glfwSetWindowCloseCallback(self->win_, onclose);
     glfwSetFramebufferSizeCallback(self->win_, onframebuffer);
 
@@ -166,6 +133,8 @@ void window::swap() {
     }
     glfwSwapBuffers(win_);
 }
+
+bool window::stepdue() { return true; }
 
 void window::present() {
     pacer_->wait();

@@ -1,6 +1,8 @@
 // The program's one window: a 1024 x 768 client area centred on the desktop
 // with a double-buffered RGBA OpenGL context in pixel coordinates, the
 // polled input of its events, and the paced presentation of its frames.
+// In a browser (window_browser.cpp) it is the page's canvas with a WebGL
+// context, and the browser's frames set the pace.
 #pragma once
 
 #include <memory>
@@ -37,7 +39,14 @@ public:
     // in window pixels times this is the size to draw.
     float pixelscale() const { return pixelscale_; }
 
-    // Shows the back buffer at the end of the frame's slot.
+    // Whether the frame about to be made should step the fluid: always on
+    // the desktop, where present() waits for the frame's slot; in a browser,
+    // which calls at every refresh of the display whatever its rate, when
+    // the pacer's next slot is due (pacer::due).
+    bool stepdue();
+
+    // Shows the back buffer at the end of the frame's slot (in a browser,
+    // the frame shows when the call from the browser returns).
     void present();
 
 private:

@@ -82,10 +82,7 @@ player::result player::next() {
                 break;
             }
             case op::block:
-                for (std::int32_t r = 0; r < c.rows; ++r)
-                    for (std::int32_t col = 0; col < c.cols; ++col)
-                        addparticle(world_, static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
-                                    static_cast<float>(c.by + static_cast<double>(r) * c.gap));
+                block(world_, c.bx, c.by, c.cols, c.rows, c.gap);
                 break;
             case op::start:
                 startscene(world_, rng_);

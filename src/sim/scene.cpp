@@ -16,6 +16,13 @@ void startscene(world& w, platform::random& rng) {
     addparticle(w, x, y);
 }
 
+void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, double gap) {
+    for (std::int32_t r = 0; r < rows; ++r)
+        for (std::int32_t col = 0; col < cols; ++col)
+            addparticle(w, static_cast<float>(x + static_cast<double>(col) * gap),
+                        static_cast<float>(y + static_cast<double>(r) * gap));
+}
+
 void pour(world& w, platform::input& in, platform::random& rng) {
     for (int n = 0; n < pourcount; ++n) {
         // y first: the pointer's y and its offset, then x and its offset.

@@ -2,6 +2,8 @@
 // pouring while A is held.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/input.h"
 #include "platform/random.h"
 #include "sim/world.h"
@@ -15,6 +17,11 @@ inline constexpr int pourcount = 6;
 // the program starts): one particle at a random place in the left part of
 // the box, y drawn in [0, 700), then x in [0, 400).
 void startscene(world& w, platform::random& rng);
+
+// `cols` x `rows` particles at rest, `gap` pixels apart, the first at
+// (x, y), row by row: each position formed in double precision, then
+// rounded to single.
+void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, double gap);
 
 // Six particles within 50 pixels of the pointer, each with a downward kick
 // of one pixel for its first step.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -111,6 +112,91 @@ TEST(Pacer, ClockDifferencesAreTwosComplement) {
     for (const row& r : {row{0, 16, 16}, row{16, 0, -16}, row{0xFFFFFFF0u, 0x10u, 32}, row{0x10u, 0xFFFFFFF0u, -32},
                          row{0, 0x7FFFFFFFu, 0x7FFFFFFF}})
         EXPECT_EQ(msbetween(r.from, r.to), r.diff) << r.from << " -> " << r.to;
+}
+
+// A display that calls due() at each of its frames, `hz` a second (times
+// read from the millisecond clock, so truncated), with frame k delayed by
+// `late(k)` ms; returns the frames that took a step.
+template <typename Late>
+std::vector<bool> display(fakeclock& c, pacer& p, double hz, int frames, Late late) {
+    const std::uint32_t start = c.now();
+    std::vector<bool> stepped;
+    for (int k = 0; k < frames; ++k) {
+        const double at = k * 1000.0 / hz + late(k);
+        c.now_ = start + static_cast<std::uint32_t>(at);
+        stepped.push_back(p.due());
+    }
+    return stepped;
+}
+
+int steps(const std::vector<bool>& s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    int n = 0;
+    for (std::size_t i = from; i < s.size() && i < to; ++i) n += s[i] ? 1 : 0;
+    return n;
+}
+
+TEST(PacerDue, SixtyStepsASecondOnEveryDisplayOf60HzOrMore) {
+    for (double hz : {60.0, 75.0, 90.0, 120.0, 144.0, 165.0, 240.0, 1000.0}) {
+        fakeclock c(1000);
+        pacer p(c, 60);
+        const int frames = static_cast<int>(10 * hz);  // ten seconds
+        const auto s = display(c, p, hz, frames, [](int) { return 0.0; });
+        EXPECT_NEAR(steps(s), 600, 1) << hz << " Hz";
+        // Each second on its own, too: no early rush and late lull.
+        for (int second = 0; second < 10; ++second)
+            EXPECT_NEAR(steps(s, static_cast<std::size_t>(second * hz), static_cast<std::size_t>((second + 1) * hz)), 60, 1)
+                << hz << " Hz, second " << second;
+    }
+}
+
+TEST(PacerDue, JitteryFramesOfA60HzDisplayAllStep) {
+    // Frames up to 3 ms early or late, in a fixed pattern.
+    const double jitter[] = {0, 2.5, -3, 1, -1.5, 3, -2, 0.5};
+    fakeclock c(0);
+    pacer p(c, 60);
+    const auto s = display(c, p, 60, 600, [&](int k) { return k == 0 ? 0.0 : jitter[k % 8]; });
+    EXPECT_EQ(steps(s), 600);
+}
+
+TEST(PacerDue, SlowerDisplayStepsOnEveryFrameAndTheFluidSlowsDown) {
+    for (double hz : {50.0, 30.0, 24.0}) {
+        fakeclock c(0);
+        pacer p(c, 60);
+        const auto s = display(c, p, hz, static_cast<int>(5 * hz), [](int) { return 0.0; });
+        EXPECT_EQ(steps(s), static_cast<int>(5 * hz)) << hz << " Hz";
+    }
+}
+
+TEST(PacerDue, NoCatchUpAfterAPause) {
+    // A 60 Hz display whose page was hidden for ten seconds (no frames),
+    // then shown again: one step a frame, sixty a second, from the first.
+    fakeclock c(0);
+    pacer p(c, 60);
+    const auto before = display(c, p, 60, 60, [](int) { return 0.0; });
+    EXPECT_EQ(steps(before), 60);
+    c.now_ += 10000;
+    const auto after = display(c, p, 60, 120, [](int) { return 0.0; });
+    EXPECT_EQ(steps(after), 120);
+    EXPECT_TRUE(after[0]);
+    // Steps that each take longer than a frame: the display shows every
+    // second refresh, and each shown frame takes one step.
+    c.now_ += 33;
+    const auto slow = display(c, p, 30, 60, [](int) { return 0.0; });
+    EXPECT_EQ(steps(slow), 60);
+}
+
+TEST(PacerDue, ADroppedFrameLosesItsStep) {
+    // Frame 10 never comes (the display skipped it): frame 11 takes one
+    // step, not two, and the pace goes on from there.
+    fakeclock c(0);
+    pacer p(c, 60);
+    std::vector<bool> s;
+    for (int k = 0; k < 120; ++k) {
+        if (k == 10) continue;
+        c.now_ = static_cast<std::uint32_t>(k * 1000.0 / 60);
+        s.push_back(p.due());
+    }
+    EXPECT_EQ(steps(s), 119);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// fluid2d in a browser: the window program's session on the page's canvas,
+// driven by emscripten's main loop, which calls once per refresh of the
+// display; the pacer decides which of those calls step the fluid. The page
+// (web/index.html) holds the canvas, the report and the status line, and
+// saves the recording the session keeps in memory.
+//
+// Arguments (the page passes its query, ?particles=N, as --particles N):
+//   --particles N  start with a block of about N particles (at most 50,000)
+//                  besides the start scene's one, for measuring
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/session.h"
+#include "platform/page.h"
+#include "platform/random.h"
+#include "platform/recordfile.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "script/writer.h"
+#include "sim/scene.h"
+
+namespace {
+
+using namespace fluid;
+
+// The recording, in the page's memory file system until the page saves it.
+constexpr const char* recordpath = "/fluid2d.rp";
+
+// Everything the page's frames share, made by main and kept for the page's
+// life (the runtime outlives main).
+struct page {
+    std::unique_ptr<platform::window> win;
+    platform::pageconsole out;
+    platform::random rng;
+    std::unique_ptr<platform::recordfile> recording;
+    std::unique_ptr<app::session> session;
+    bool over = false;
+    // What the page shows and the tests read (see publish).
+    std::int64_t frames = 0, steps = 0;
+    double firstframe = -1;  // ms since the page's start, at the first drawn frame
+};
+
+// The page's figures: display frames, steps, particles; `at` is the page's
+// clock (performance.now()) when they were read.
+EM_JS(void, publish, (double frames, double steps, int particles, double firstframe, int running), {
+    const stats = {frames: frames, steps: steps, particles: particles, firstFrameMs: firstframe,
+                   running: running !== 0, at: performance.now()};
+    if (Module.onStats) Module.onStats(stats);
+});
+
+// The page learns where the session lives, for its Save button.
+EM_JS(void, pageready, (void* state), {
+    if (Module.onReady) Module.onReady(state);
+});
+
+void frame(void* arg) {
+    page& p = *static_cast<page*>(arg);
+    ++p.frames;
+    if (p.win->stepdue()) {
+        if (p.session->frame()) {
+            ++p.steps;
+        } else {
+            // Escape: the canvas keeps the last frame, the recording can still
+            // be saved.
+            p.over = true;
+            emscripten_cancel_main_loop();
+            p.session->finish();
+            platform::pagestatus("Stopped: Escape ended the simulation. Reload the page to start again.");
+        }
+        p.out.endframe();
+        if (p.firstframe < 0) p.firstframe = emscripten_get_now();
+    }
+    publish(static_cast<double>(p.frames), static_cast<double>(p.steps), p.session->fluid().lastpoint + 1,
+            p.firstframe, p.over ? 0 : 1);
+}
+
+// --particles N: a block of N particles or a little fewer (whole rows),
+// placed as the benchmark's pools are: 5 pixels apart, 200 to a row, resting
+// on the floor; above 28,000 (the box's height) 250 to a row, 3.5 apart.
+bool parsearguments(int argc, char** argv, long& particles, std::string& why) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--particles" && i + 1 < argc) {
+            char* end = nullptr;
+            particles = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || particles < 0 || particles > 50000) {
+                why = std::string("particles: give a whole number from 0 to 50000, not '") + argv[i] + "'";
+                return false;
+            }
+        } else {
+            why = "unknown argument '" + arg + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+void addblock(page& p, long particles) {
+    const bool dense = particles > 28000;
+    const std::int32_t cols = dense ? 250 : 200;
+    const double gap = dense ? 3.5 : 5;
+    const auto rows = static_cast<std::int32_t>(particles / cols);
+    if (rows == 0) return;
+    const double x = 2, y = dense ? 2 : 700 - gap * rows;
+    block(p.session->fluid(), x, y, cols, rows, gap);
+    script::command c;
+    c.what = script::op::block;
+    c.bx = x;
+    c.by = y;
+    c.cols = cols;
+    c.rows = rows;
+    c.gap = gap;
+    p.recording->line(script::writeline(c));
+    p.recording->flush();
+}
+
+}  // namespace
+
+// The page's Save button: the recording so far, written out to its file in
+// the page's memory, for the page to hand to the user. Null when the
+// recording failed.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* fluid2d_saverecording(void* state) {
+    page& p = *static_cast<page*>(state);
+    return p.session->saverecording() ? recordpath : nullptr;
+}
+
+int main(int argc, char** argv) {
+    platform::setupfloatingpoint();
+    std::string why;
+    long particles = 0;
+    if (!parsearguments(argc, argv, particles, why)) {
+        platform::pagestatus("fluid2d: " + why);
+        std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
+        return 2;
+    }
+
+    auto* p = new page();  // the page's for good
+    p->win = platform::window::open("fluid2d", why);
+    if (!p->win) {
+        platform::pagestatus("fluid2d: " + why);
+        std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
+        return 1;
+    }
+    p->recording = platform::recordfile::create(recordpath, why);
+    if (!p->recording) {
+        std::fprintf(stderr, "fluid2d: cannot keep a recording: %s\n", why.c_str());
+        return 1;
+    }
+    p->session = std::make_unique<app::session>(*p->win, p->out, p->rng, p->recording.get(), recordpath);
+    addblock(*p, particles);
+
+    pageready(p);
+    platform::pagestatus("Running: hold A to pour, the left button pulls, the right one swirls, space reports, Escape stops.");
+    // A call per refresh of the display (requestAnimationFrame); main
+    // returns and the runtime stays for the frames.
+    emscripten_set_main_loop_arg(frame, p, 0, 0);
+    return 0;
+}

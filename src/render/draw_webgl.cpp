@@ -1,0 +1,44 @@
+// The frame drawn with WebGL 1 (OpenGL ES 2), in a browser: the squares as
+// points of a shader the window set up (window_browser.cpp), their colours
+// as the pictures have them.
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "render/colour.h"
+#include "render/draw.h"
+
+namespace fluid {
+
+namespace {
+
+// What the window's shader takes per particle: the centre in window pixels
+// and the colour, 12 bytes.
+struct vertex {
+    float x, y;
+    std::uint8_t rgba[4];
+};
+static_assert(sizeof(vertex) == 12, "the window's attribute layout");
+
+}  // namespace
+
+int drawpoints(const world& w, platform::window& win) {
+    std::vector<vertex> vertices(static_cast<std::size_t>(w.lastpoint + 1));
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+        const point& p = w.allpoints[i];
+        const colour c = pointcolour(p);
+        vertices[static_cast<std::size_t>(i)] = vertex{p.x, p.y, {colourbyte(c.red), colourbyte(c.green), colourbyte(c.blue), 255}};
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    glVertexAttrib1f(2, pointsize * win.pixelscale());
+    // A new store each frame: the previous frame's may still be drawn from.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(vertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    // In index order, so later particles cover earlier ones.
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size()));
+    win.present();
+    return 0;
+}
+
+}  // namespace fluid
