@@ -18,15 +18,16 @@ std::string lasterror;
 void noteerror(int, const char* description) { lasterror = description != nullptr ? description : "unknown error"; }
 
 // Each particle is a point at its position in window pixels (attribute 0),
-// y downwards as in the desktop's projection, glOrtho(0, 1024, 768, 0); its
-// colour is attribute 1 and its size in pixels attribute 2.
+// rows counted from the bottom as OpenGL's window coordinates are; its
+// colour is attribute 1 and its size in pixels attribute 2. For a centre on
+// a half pixel the divisions and the viewport's mapping back are exact.
 constexpr const char* vertexshader = R"(
 attribute vec2 at;
 attribute vec4 colour;
 attribute float size;
 varying vec4 shade;
 void main() {
-  gl_Position = vec4(at.x / 512.0 - 1.0, 1.0 - at.y / 384.0, 0.0, 1.0);
+  gl_Position = vec4(at.x / 512.0 - 1.0, at.y / 384.0 - 1.0, 0.0, 1.0);
   gl_PointSize = size;
   shade = colour;
 }

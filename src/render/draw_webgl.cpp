@@ -1,6 +1,9 @@
 // The frame drawn with WebGL 1 (OpenGL ES 2), in a browser: the squares as
-// points of a shader the window set up (window_browser.cpp), their colours
-// as the pictures have them.
+// points of a shader the window set up (window_browser.cpp), on the pixels
+// and in the colours the pictures give them. Each point goes to the centre
+// of the 5 x 5 pixels its square covers (picture.h's squareat), so no edge
+// of it falls on a pixel's centre and no browser's rules for such edges can
+// move it.
 #include <GLES2/gl2.h>
 
 #include <cstdint>
@@ -8,13 +11,14 @@
 
 #include "render/colour.h"
 #include "render/draw.h"
+#include "render/picture.h"
 
 namespace fluid {
 
 namespace {
 
 // What the window's shader takes per particle: the centre in window pixels
-// and the colour, 12 bytes.
+// (rows from the bottom) and the colour, 12 bytes.
 struct vertex {
     float x, y;
     std::uint8_t rgba[4];
@@ -24,14 +28,19 @@ static_assert(sizeof(vertex) == 12, "the window's attribute layout");
 }  // namespace
 
 int drawpoints(const world& w, platform::window& win) {
-    std::vector<vertex> vertices(static_cast<std::size_t>(w.lastpoint + 1));
+    std::vector<vertex> vertices;
+    vertices.reserve(static_cast<std::size_t>(w.lastpoint + 1));
+    const float half = pointsize / 2;
     for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
         const point& p = w.allpoints[i];
+        long column = 0, row = 0;
+        if (!squareat(p, column, row)) continue;
         const colour c = pointcolour(p);
-        vertices[static_cast<std::size_t>(i)] = vertex{p.x, p.y, {colourbyte(c.red), colourbyte(c.green), colourbyte(c.blue), 255}};
+        vertices.push_back(vertex{static_cast<float>(column) + half, static_cast<float>(row) + half,
+                                  {colourbyte(c.red), colourbyte(c.green), colourbyte(c.blue), 255}});
     }
     glClear(GL_COLOR_BUFFER_BIT);
-    glVertexAttrib1f(2, pointsize * win.pixelscale());
+    glVertexAttrib1f(2, pointsize);
     // A new store each frame: the previous frame's may still be drawn from.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(vertex)), vertices.data(),
                  GL_STREAM_DRAW);

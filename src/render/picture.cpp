@@ -71,19 +71,26 @@ std::uint8_t colourbyte(float component) {
 // Y + 640. The snapping puts a centre exactly on an edge whenever the
 // position is within 1/512 pixel of a whole pixel, so the edges decide about
 // one square in a hundred.
+bool squareat(const point& p, long& column, long& row) {
+    const long half = static_cast<long>(pointsize * subpixel) / 2;
+    const windowpos at = towindow(p.x, p.y);
+    long fx = 0, fy = 0;
+    if (!snap(at.x, fx) || !snap(at.y, fy)) return false;
+    column = floordiv(fx - half + subpixel - 1, subpixel);
+    row = floordiv(fy - half + subpixel - 1, subpixel);
+    return true;
+}
+
 void drawpicture(const world& w, picture& to) {
     std::fill(to.rgb.begin(), to.rgb.end(), std::uint8_t{0});
-    const long half = static_cast<long>(pointsize * subpixel) / 2;
+    const auto side = static_cast<long>(pointsize);
     const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {
         const point& p = w.allpoints[i];
-        const windowpos at = towindow(p.x, p.y);
-        long fx = 0, fy = 0;
-        if (!snap(at.x, fx) || !snap(at.y, fy)) continue;
-        long c0 = floordiv(fx - half + subpixel - 1, subpixel);
-        long c1 = floordiv(fx + half + subpixel - 1, subpixel) - 1;
-        long r0 = floordiv(fy - half + subpixel - 1, subpixel);
-        long r1 = floordiv(fy + half + subpixel - 1, subpixel) - 1;
+        long c0 = 0, r0 = 0;
+        if (!squareat(p, c0, r0)) continue;
+        long c1 = c0 + side - 1;
+        long r1 = r0 + side - 1;
         if (c0 < 0) c0 = 0;
         if (r0 < 0) r0 = 0;
         if (c1 >= picture::width) c1 = picture::width - 1;

@@ -23,6 +23,12 @@ struct picture {
 // converted to 8 bits.
 std::uint8_t colourbyte(float component);
 
+// Where the window's OpenGL puts a particle's square of side 5: its first
+// column and its first row (window rows, counted from the bottom), before
+// clipping to the window; the square covers those and the next four. False
+// for a position that cannot be drawn (far off the window, not a number).
+bool squareat(const point& p, long& column, long& row);
+
 // Draws every live particle of `w` onto black, as drawpoints does in the
 // window.
 void drawpicture(const world& w, picture& to);

@@ -10,7 +10,8 @@
 //     go outside the canvas is released;
 //   - the saved recording, replayed by the desktop's fluid2d-replay, prints
 //     the page's report lines byte for byte, and without the right button's
-//     lines the report after the swirl differs;
+//     lines the report after the swirl differs; the canvas's last frame is
+//     the picture fluid2d-replay draws of the same state, pixel for pixel;
 //   - Escape stops the simulation and the page says so;
 //   - steps slower than a frame: one step a displayed frame, no more.
 // Figures that depend on the machine's load (the rate while A was held, the
@@ -26,6 +27,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {execFileSync} = require('child_process');
+const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 const {serve} = require('./serve.js');
 
@@ -145,6 +147,52 @@ function heldframes(recording, key) {
   return frames;
 }
 
+// The pixels of a PNG of 8-bit RGB or RGBA, not interlaced (what libpng
+// writes here and what Chromium's screenshots are): {width, height, rgb}.
+function readpng(file) {
+  const data = fs.readFileSync(file);
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  for (let at = 8; at < data.length;) {
+    const length = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) throw new Error(`${file}: not 8-bit RGB(A)`);
+      channels = body[9] === 2 ? 3 : 4;
+    }
+    if (type === 'IDAT') idat.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + x] = v & 255;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; i++) rows.copy(rgb, i * 3, i * channels, i * channels + 3);
+  return {width, height, rgb};
+}
+
 async function main() {
   const server = await serve(buildDir);
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -256,6 +304,7 @@ async function main() {
   await sleep(300);
   const e2 = await stats(page);
   check(e1.frames === e2.frames && e2.running === false, 'Escape stops the simulation');
+  await canvasShot(page, 'stopped.png');
   note(`status: ${await page.$eval('#status', (e) => e.textContent)}`);
 
   // The recording, saved as a download after the stop.
@@ -285,6 +334,24 @@ async function main() {
   const without = replayed(noswirl);
   check(without.slice(0, 6).join('\n') === desktop.slice(0, 6).join('\n') &&
     without.slice(6).join('\n') !== desktop.slice(6).join('\n'), 'without the right button the later report differs');
+
+  // The last frame on the canvas against the picture fluid2d-replay draws
+  // of the same state: the recording up to the Escape, then `picture`.
+  const upto = path.join(downloads, 'picture.rp');
+  const picture = path.join(shots, 'replayed.png');
+  fs.writeFileSync(upto, recording.slice(0, recording.indexOf('hit escape\n')) + `picture ${picture}\n`);
+  replayed(upto);
+  const canvas = readpng(path.join(shots, 'stopped.png'));
+  const drawn = readpng(picture);
+  let lit = 0, differ = 0;
+  for (let i = 0; i < drawn.rgb.length; i += 3) {
+    const a = drawn.rgb.subarray(i, i + 3), b = canvas.rgb.subarray(i, i + 3);
+    if (a[0] || a[1] || a[2] || b[0] || b[1] || b[2]) lit++;
+    if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) differ++;
+  }
+  note(`the canvas against fluid2d-replay's picture: ${differ} of ${lit} lit pixels differ`);
+  check(canvas.width === 1024 && canvas.height === 768 && lit > 0 && differ === 0,
+    'the canvas shows the picture fluid2d-replay draws', `${differ} of ${lit}`);
 
   check(log.errors.length === 0, 'no console errors', log.errors.join('; '));
   await page.close();
