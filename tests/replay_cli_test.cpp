@@ -1,5 +1,7 @@
 // fluid2d-replay as a command-line program: what it reads, its exact
 // messages, dumps in decimal, and its progress line on a terminal.
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -177,5 +179,73 @@ TEST_F(replay, progress_on_a_terminal_only) {
     EXPECT_NE(first.find(" left"), std::string::npos) << first;
 }
 
+// How many files in `folder` have names beginning with `prefix`.
+int filesbeginning(const std::string& folder, const std::string& prefix) {
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Output that cannot be written ends the run at the line that wrote it, with
+// the file and the system's reason, status 2, and nothing half-written in
+// the picture's place. Each case is a shell command line around the runner.
+TEST_F(replay, write_failures_name_the_file_and_the_reason) {
+    const std::string bin = FLUID_REPLAY_BIN;
+    const std::string dumps = write("dumps.rp", "block 300 500 10 10 6\nframes 1\ndump\n");
+    const std::string report = write("report.rp", "point 1 1\nhit space\nframes 1\n");
+    // A first dump of 1,000 particles is more than a pipe holds: the runner
+    // is still writing it when the reader has gone.
+    std::string many = "block 300 500 40 25 6\n";
+    for (int i = 0; i < 20; ++i) many += "frames 1\ndump\n";
+    const std::string big = write("many.rp", many);
+    const std::string picture = write("picture.rp", "block 300 500 40 25 6\nframes 1\npicture " + dir + "/p.png\n");
+    std::ofstream(dir + "/p.png") << "the picture before";
+    struct {
+        std::string command, err;
+    } cases[] = {
+        {bin + " " + dumps + " > /dev/full",
+         "fluid2d-replay: " + dumps + ": line 3: cannot write standard output: No space left on device\n"},
+        {bin + " " + report + " > /dev/full",
+         "fluid2d-replay: " + report + ": line 3: cannot write standard output: No space left on device\n"},
+        {bin + " --help > /dev/full", "fluid2d-replay: cannot write standard output: No space left on device\n"},
+        {bin + " --version > /dev/full", "fluid2d-replay: cannot write standard output: No space left on device\n"},
+        {"bash -c '" + bin + " " + big + " | true; exit ${PIPESTATUS[0]}'",
+         "fluid2d-replay: " + big + ": line 3: cannot write standard output: Broken pipe\n"},
+        {bin + " " + dumps + " >&-",
+         "fluid2d-replay: " + dumps + ": line 3: cannot write standard output: Bad file descriptor\n"},
+        // A file size limit: the picture cannot grow past 1 kB.
+        {"sh -c 'ulimit -f 1; trap \"\" XFSZ; exec " + bin + " " + picture + "' > /dev/null",
+         "fluid2d-replay: " + picture + ": line 3: cannot write the picture " + dir + "/p.png: File too large\n"},
+    };
+    for (const auto& c : cases) {
+        const int raw = std::system((c.command + " 2> '" + dir + "/err'").c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << c.command << ": status " << raw;
+        EXPECT_EQ(slurp(dir + "/err"), c.err) << c.command;
+    }
+    EXPECT_EQ(slurp(dir + "/p.png"), "the picture before") << "a picture not written leaves the old one";
+    EXPECT_EQ(filesbeginning(dir, "p.png."), 0) << "and no temporary file";
+}
+
+// A full disk: a file system of 64 kB, filled. Making one takes the right to
+// mount (root, in a mount namespace of the test's own).
+TEST_F(replay, a_picture_on_a_full_disk_says_so) {
+    const std::string full = dir + "/full";
+    const std::string picture = write("picture.rp", "block 300 500 40 25 6\nframes 1\npicture " + full + "/p.png\n");
+    ASSERT_EQ(std::system(("mkdir '" + full + "'").c_str()), 0);
+    const std::string command = "unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=64k fluid2d-test " +
+                                full + " || exit 99; dd if=/dev/zero of=" + full +
+                                "/filler bs=4k 2>/dev/null; exec " + FLUID_REPLAY_BIN + " " + picture + "' > /dev/null 2> '" +
+                                dir + "/err'";
+    const int raw = std::system(command.c_str());
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) == 99 || slurp(dir + "/err").find("unshare") != std::string::npos)
+        GTEST_SKIP() << "no small file system can be mounted here: " << slurp(dir + "/err");
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(slurp(dir + "/err"), "fluid2d-replay: " + picture + ": line 3: cannot write the picture " + full +
+                                       "/p.png: No space left on device\n");
+}
 }  // namespace
 }  // namespace fluid::testing

@@ -112,7 +112,7 @@ TEST_F(replay, running_out_of_memory_is_reported_not_a_crash) {
 TEST_F(replay, command_line_errors) {
     const result two = run("a b");
     EXPECT_EQ(two.status, 2);
-    EXPECT_NE(two.err.find("usage"), std::string::npos);
+    EXPECT_EQ(two.err, "fluid2d-replay: takes one script, not 2 (see fluid2d-replay --help)\n");
     const result missing = run("'" + dir + "/no-such-script.rp'");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("no-such-script.rp"), std::string::npos);

@@ -2,6 +2,7 @@
 // until Escape; see options.cpp for the rest.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,16 @@
 #include "platform/window.h"
 #include "script/loader.h"
 
+namespace {
+
+// Ends the program with `status` once standard output has been delivered.
+int ended(int status) { return fluid::platform::endoutput("fluid2d", status, fluid::app::exitfile); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
-    fluid::platform::binarystdio();
+    fluid::platform::setupstdio();
 
     // The command line, then the files it names, all before a window opens.
     fluid::app::options opt;
@@ -27,11 +35,11 @@ int main(int argc, char** argv) {
     }
     if (opt.help) {
         std::fputs(fluid::app::usage, stdout);
-        return 0;
+        return ended(fluid::app::exitok);
     }
     if (opt.version) {
         std::printf("fluid2d %s\n", FLUID_VERSION);
-        return 0;
+        return ended(fluid::app::exitok);
     }
     std::unique_ptr<fluid::platform::recordfile> recording;
     if (!opt.record.empty()) {
@@ -59,11 +67,24 @@ int main(int argc, char** argv) {
             recording.reset();
             std::remove(opt.record.c_str());
         }
-        return 1;
+        return fluid::app::exitnodisplay;
     }
 
+    // The session, until Escape. Running out of memory ends it with a
+    // message, and the window closes as at Escape.
     fluid::platform::stdout_console out;
-    if (!opt.play.empty()) return fluid::app::playsession(*win, out, script, opt.play, opt.readback);
-    fluid::platform::random rng;
-    return fluid::app::livesession(*win, out, rng, recording.get(), opt.record);
+    int status = fluid::app::exitok;
+    try {
+        if (!opt.play.empty()) {
+            status = fluid::app::playsession(*win, out, script, opt.play, opt.readback);
+        } else {
+            fluid::platform::random rng;
+            status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record);
+        }
+    } catch (const std::bad_alloc&) {
+        fluid::platform::flushstdout();
+        std::fprintf(stderr, "fluid2d: out of memory\n");
+        status = fluid::app::exitoutofmemory;
+    }
+    return ended(status);
 }

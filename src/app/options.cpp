@@ -18,7 +18,8 @@ const char* const usage =
     "  --version      show the version and exit\n"
     "\n"
     "Exit status: 0 after Escape, 1 without a usable display, 2 for a bad\n"
-    "command line or script, or a file that cannot be written.\n";
+    "command line or script, or a file that cannot be written (standard output\n"
+    "included), 3 out of memory.\n";
 
 bool parseoptions(int argc, char** argv, options& out, std::string& why) {
     for (int i = 1; i < argc; ++i) {

@@ -12,8 +12,13 @@ struct options {
     bool help = false, version = false;
 };
 
-// Exit statuses of the command line's own.
+// Exit statuses: Escape; no usable display; a bad command line or script
+// (exitusage) or a file that cannot be written (exitfile); out of memory.
+inline constexpr int exitok = 0;
+inline constexpr int exitnodisplay = 1;
 inline constexpr int exitusage = 2;
+inline constexpr int exitfile = 2;
+inline constexpr int exitoutofmemory = 3;
 
 // Reads argv. On a bad command line returns false and says why, on one line,
 // in `why`.

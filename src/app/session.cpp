@@ -1,8 +1,11 @@
 #include "app/session.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <utility>
 
+#include "app/options.h"
 #include "render/draw.h"
 #include "render/picture.h"
 #include "script/player.h"
@@ -13,13 +16,19 @@ namespace fluid::app {
 
 namespace {
 
-constexpr int exitok = 0;
-constexpr int exitfile = 2;
-
 bool windowpicture(const world& w, const std::string& path, std::string& why) {
     picture pic;
     readframe(w, pic);
     return writepng(pic, path, why);
+}
+
+// Reports that standard output could not be written go on standard error
+// once, when it happens; the fluid goes on (the window is what the user is
+// looking at) and the program ends with exitfile.
+void noteoutputfailure(const platform::console& out, bool& said) {
+    if (said || out.failure() == 0) return;
+    std::fprintf(stderr, "fluid2d: cannot write standard output: %s\n", std::strerror(out.failure()));
+    said = true;
 }
 
 }  // namespace
@@ -33,21 +42,25 @@ session::session(platform::window& win, platform::console& out, platform::random
     recording_->flush();  // its first lines, the window's start, on disk at once
 }
 
-void session::noterecordingfailure() {
-    if (said_ || recording_->failure.empty()) return;
-    std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath_.c_str(), recording_->failure.c_str());
+void session::notefailures() {
+    noteoutputfailure(out_, saidoutput_);
+    if (recording_ == nullptr || said_ || recording_->failure.empty()) return;
+    std::fprintf(stderr, "fluid2d: cannot write the recording %s: %s (the session goes on unrecorded)\n",
+                 recordpath_.c_str(), recording_->failure.c_str());
     said_ = true;
 }
 
 bool session::frame() {
     if (!recorded_) {
-        if (!runframe(w_, win_.events(), out_, rng_)) return false;
+        const bool more = runframe(w_, win_.events(), out_, rng_);
+        notefailures();
+        if (!more) return false;
         drawpoints(w_, win_);
         return true;
     }
     const bool more = runframe(w_, *recorded_, out_, rng_);
     recorded_->endframe();
-    noterecordingfailure();
+    notefailures();
     if (!more) return false;
     drawpoints(w_, win_);
     return true;
@@ -56,17 +69,14 @@ bool session::frame() {
 bool session::saverecording() {
     if (!recorded_) return false;
     recorded_->finish();
-    noterecordingfailure();
+    notefailures();
     return !said_;
 }
 
 int session::finish() {
-    if (!recorded_) return exitok;
-    if (!recorded_->finish() && !said_) {
-        std::fprintf(stderr, "fluid2d: the recording %s stopped: %s\n", recordpath_.c_str(), recording_->failure.c_str());
-        return exitfile;
-    }
-    return said_ ? exitfile : exitok;
+    if (recorded_) recorded_->finish();
+    notefailures();
+    return said_ || saidoutput_ ? exitfile : exitok;
 }
 
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
@@ -83,29 +93,40 @@ int playsession(platform::window& win, platform::console& out, const std::vector
     script::player play(w, script, stdout, out);
     if (readback) play.takepicture = windowpicture;
     platform::input& user = win.events();
-    for (bool playing = true; playing;) {
-        // The user's own Escape ends a play as well.
-        if (user.keyhit(platform::key_escape) != 0) return exitok;
-        switch (play.next()) {
-            case script::player::result::frame:
-                drawpoints(w, win);
-                break;
-            case script::player::result::escaped:
-                return exitok;
-            case script::player::result::failed:
-                std::fflush(stdout);
-                std::fprintf(stderr, "fluid2d: %s: line %d: %s\n", scriptpath.c_str(), play.status.line,
-                             play.status.failure.c_str());
-                return exitfile;
-            case script::player::result::ended:
-                playing = false;
-                break;
+    try {
+        for (bool playing = true; playing;) {
+            // The user's own Escape ends a play as well.
+            if (user.keyhit(platform::key_escape) != 0) return exitok;
+            switch (play.next()) {
+                case script::player::result::frame:
+                    drawpoints(w, win);
+                    break;
+                case script::player::result::escaped:
+                    return exitok;
+                case script::player::result::failed:
+                    platform::flushstdout();
+                    std::fprintf(stderr, "fluid2d: %s: line %d: %s\n", scriptpath.c_str(), play.status.line,
+                                 play.status.failure.c_str());
+                    return exitfile;
+                case script::player::result::ended:
+                    playing = false;
+                    break;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        platform::flushstdout();
+        std::fprintf(stderr, "fluid2d: %s: line %d: out of memory\n", scriptpath.c_str(), play.status.line);
+        return exitoutofmemory;
     }
     // The space bar pressed while the script ran was not the user's report.
     user.keyhit(platform::key_space);
-    while (runframe(w, user, out, play.generator())) drawpoints(w, win);
-    return exitok;
+    bool said = false;
+    while (runframe(w, user, out, play.generator())) {
+        noteoutputfailure(out, said);
+        drawpoints(w, win);
+    }
+    noteoutputfailure(out, said);
+    return said ? exitfile : exitok;
 }
 
 }  // namespace fluid::app

@@ -44,7 +44,9 @@ public:
     world& fluid() { return w_; }
 
 private:
-    void noterecordingfailure();
+    // Says, once each and when it happens, that the reports or the
+    // recording could not be written.
+    void notefailures();
 
     platform::window& win_;
     platform::console& out_;
@@ -54,7 +56,8 @@ private:
     world w_;
     platform::systemclock clock_;
     std::optional<script::recordinput> recorded_;
-    bool said_ = false;  // the recording's failure has been reported
+    bool said_ = false;        // the recording's failure has been reported
+    bool saidoutput_ = false;  // and standard output's
 };
 
 // From the start scene until Escape; every frame's input written to

@@ -63,12 +63,15 @@ private:
     bool raised_ = false;
 };
 
-// The standard streams carry bytes as they are: the reports end their lines
-// in CR LF themselves, a text-mode stream on Windows would add a CR before
-// every LF of the dumps and messages (a console shows a bare LF as a new
-// line all the same), and a script read from standard input must mean what
-// it means from a file (no CR dropped, no end at a Ctrl-Z byte).
-void binarystdio();
+// The standard streams as the programs use them. They carry bytes as they
+// are: the reports end their lines in CR LF themselves, a text-mode stream on
+// Windows would add a CR before every LF of the dumps and messages (a
+// console shows a bare LF as a new line all the same), and a script read
+// from standard input must mean what it means from a file (no CR dropped, no
+// end at a Ctrl-Z byte). And a write to a pipe whose reader has gone fails
+// with EPIPE, which the program reports, where POSIX would otherwise end the
+// program at once with SIGPIPE, saying nothing.
+void setupstdio();
 
 // Reads the whole file at `path`, or standard input when `path` is null, as
 // bytes. Returns 0, or the errno value that stopped it: anything that is not

@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -51,7 +52,7 @@ void sleepms(std::uint32_t ms) {
 timerresolution::timerresolution() = default;
 timerresolution::~timerresolution() = default;
 
-void binarystdio() {}
+void setupstdio() { std::signal(SIGPIPE, SIG_IGN); }
 
 namespace {
 int readall(int fd, std::string& text) {

@@ -53,7 +53,7 @@ timerresolution::~timerresolution() {
     if (raised_) timeEndPeriod(1);
 }
 
-void binarystdio() {
+void setupstdio() {
     std::fflush(stdout);
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

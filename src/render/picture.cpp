@@ -109,19 +109,40 @@ void drawpicture(const world& w, picture& to) {
 namespace {
 
 struct pngfailure {
+    std::FILE* file = nullptr;
     std::string why;
 };
 
 void onpngerror(png_structp png, png_const_charp message) {
-    static_cast<pngfailure*>(png_get_error_ptr(png))->why = message != nullptr ? message : "libpng failed";
+    // A failed write has said why already, in the system's words.
+    auto* failure = static_cast<pngfailure*>(png_get_error_ptr(png));
+    if (failure->why.empty()) failure->why = message != nullptr ? message : "libpng failed";
     png_longjmp(png, 1);
 }
 
 void onpngwarning(png_structp, png_const_charp) {}
 
+// libpng's own writer says only "Write Error"; this one keeps the system's
+// reason (a full disk, a quota) for the message.
+void onpngwrite(png_structp png, png_bytep data, std::size_t size) {
+    auto* failure = static_cast<pngfailure*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, size, failure->file) == size) return;
+    failure->why = std::strerror(errno != 0 ? errno : EIO);
+    png_error(png, "write failed");
+}
+
+void onpngflush(png_structp png) {
+    auto* failure = static_cast<pngfailure*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fflush(failure->file) == 0) return;
+    failure->why = std::strerror(errno != 0 ? errno : EIO);
+    png_error(png, "write failed");
+}
+
 // Everything libpng does happens here, apart from any C++ object with a
 // destructor, since an error leaves by longjmp.
-bool encode(const picture& pic, std::FILE* file, pngfailure& failure) {
+bool encode(const picture& pic, pngfailure& failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onpngerror, onpngwarning);
     if (png == nullptr) {
         failure.why = "out of memory";
@@ -133,7 +154,7 @@ bool encode(const picture& pic, std::FILE* file, pngfailure& failure) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &failure, onpngwrite, onpngflush);
     png_set_IHDR(png, info, picture::width, picture::height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -155,7 +176,8 @@ bool writepng(const picture& pic, const std::string& path, std::string& why) {
         return false;
     }
     pngfailure failure;
-    bool ok = encode(pic, file, failure);
+    failure.file = file;
+    bool ok = encode(pic, failure);
     if (!ok) why = failure.why;
     if (ok && std::fflush(file) != 0) {
         why = std::strerror(errno);

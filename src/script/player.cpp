@@ -1,5 +1,8 @@
 #include "script/player.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "arith/numbertext.h"
 #include "platform/random.h"
 #include "render/picture.h"
@@ -20,7 +23,8 @@ int& keystate(scriptedinput& in, key which) {
 // One line a particle: its ID, twelve fields, its neighbour count. The
 // fields in hexadecimal floating point (exact), or in decimal with nine
 // significant digits, which tell every float apart (FLT_DECIMAL_DIG).
-void dump(const world& w, std::FILE* to, bool decimal) {
+int dump(const world& w, std::FILE* to, bool decimal) {
+    errno = 0;
     const char* format = decimal ? "%.9g" : "%a";
     char line[512];
     for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
@@ -35,6 +39,8 @@ void dump(const world& w, std::FILE* to, bool decimal) {
         std::fwrite(line, 1, n, to);
     }
     std::fflush(to);
+    if (std::ferror(to) == 0) return 0;
+    return errno != 0 ? errno : EIO;
 }
 
 std::int64_t framesof(const std::vector<command>& script) {
@@ -67,6 +73,13 @@ bool player::picture(const command& c) {
     }
     if (ok) return true;
     status.failure = "cannot write the picture " + c.path + ": " + why;
+    return false;
+}
+
+// Dumps and reports go to standard output in both programs.
+bool player::written(int error) {
+    if (error == 0) return true;
+    status.failure = std::string("cannot write standard output: ") + std::strerror(error);
     return false;
 }
 
@@ -107,7 +120,7 @@ player::result player::next() {
                 break;
             case op::dump:
                 if (watch_) watch_->beforedump();
-                dump(world_, dumpto_, c.decimal);
+                if (!written(dump(world_, dumpto_, c.decimal))) return result::failed;
                 break;
             case op::picture:
                 if (!picture(c)) return result::failed;
@@ -123,6 +136,7 @@ player::result player::next() {
         return result::escaped;
     }
     in_.endframe();
+    if (!written(out_.failure())) return result::failed;
     ++status.framesdone;
     status.particles = static_cast<std::int64_t>(world_.lastpoint) + 1;
     if (watch_) watch_->frame(status);

@@ -19,7 +19,7 @@ struct runstatus {
     int line = 0;                 // script line of the command being run
     std::int64_t framesdone = 0;  // frames stepped so far
     std::int64_t particles = 0;   // live particles after the last frame
-    std::string failure;          // why a picture could not be written
+    std::string failure;          // why a picture or the output could not be written
 };
 
 // Follows a run as it goes, e.g. to show its progress.
@@ -49,7 +49,7 @@ public:
         frame,    // one frame has run
         escaped,  // a frame saw Escape: the run is over
         ended,    // the script has no more frames
-        failed,   // a picture could not be written; status says why
+        failed,   // a picture or the output could not be written; status says why
     };
     // Carries out the commands up to and including the next frame.
     result next();
@@ -73,6 +73,7 @@ public:
 
 private:
     bool picture(const command& c);
+    bool written(int error);
 
     world& world_;
     const std::vector<command>& script_;
@@ -87,8 +88,8 @@ private:
 
 // Runs `script` on `w`, a world as made (no particles); dumps go to
 // `dumpto`, the report to `out`. Returns when the script ends or a frame
-// sees Escape: true, or false when a picture could not be written (`status`
-// says where and why).
+// sees Escape: true, or false when a picture, a dump or a report could not
+// be written (`status` says where and why).
 bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
          watcher* watch = nullptr);
 bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
@@ -101,7 +102,7 @@ std::int64_t framesof(const std::vector<command>& script);
 
 // One line per live particle of `w`, as the `dump` command writes it: floats
 // in exact hex, or with `decimal` in nine significant digits, enough to give
-// back the same float.
-void dump(const world& w, std::FILE* to, bool decimal = false);
+// back the same float. Returns 0, or the errno value of a write that failed.
+int dump(const world& w, std::FILE* to, bool decimal = false);
 
 }  // namespace fluid::script

@@ -271,6 +271,99 @@ options)
     check "  and no recording left" [ ! -e "$harness_tmp/none.rp" ]
     ;;
 
+writefailures)
+    # Output that cannot be written: one line on stderr naming the file and
+    # the system's reason, the moment it fails. A live session goes on (the
+    # window is what the user watches) and ends with 2 at Escape; a played
+    # script stops at its line with 2.
+    start_xvfb
+    real=$FLUID
+    # Standard output on a full disk, then on a pipe whose reader has gone.
+    for to in full pipe; do
+        if [ $to = full ]; then
+            printf '#!/bin/sh\nexec "%s" "$@" >/dev/full\n' "$real" >"$harness_tmp/wrapped"
+            reason="No space left on device"
+        else
+            printf '#!/bin/bash\nexec "%s" "$@" > >(exec true)\n' "$real" >"$harness_tmp/wrapped"
+            reason="Broken pipe"
+        fi
+        chmod +x "$harness_tmp/wrapped"
+        FLUID=$harness_tmp/wrapped
+        start_fluid
+        sleep 0.5
+        xdotool key space
+        n=0
+        until [ -s "$harness_tmp/err" ]; do
+            n=$((n + 1))
+            [ $n -le 200 ] || fail "standard output to $to: no message after the space bar"
+            sleep 0.05
+        done
+        sleep 0.3
+        check "standard output to $to: said at once" \
+            [ "$(cat "$harness_tmp/err")" = "fluid2d: cannot write standard output: $reason" ]
+        check "  and the window goes on" kill -0 "$fluid_pid"
+        xdotool key space
+        sleep 0.3
+        check "  said once" [ "$(wc -l <"$harness_tmp/err")" -eq 1 ]
+        xdotool key Escape
+        wait_exit
+        check "  Escape ends it with 2" [ "$rc" -eq 2 ]
+    done
+    FLUID=$real
+
+    # A recording on a full disk.
+    start_fluid --record /dev/full
+    n=0
+    until [ -s "$harness_tmp/err" ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "--record /dev/full: no message"
+        sleep 0.05
+    done
+    sleep 0.2
+    check "--record /dev/full: said at once" [ "$(cat "$harness_tmp/err")" = \
+        "fluid2d: cannot write the recording /dev/full: No space left on device (the session goes on unrecorded)" ]
+    check "  and the window goes on" kill -0 "$fluid_pid"
+    xdotool key Escape
+    wait_exit
+    check "  Escape ends it with 2" [ "$rc" -eq 2 ]
+
+    # A played script's dump to a full disk, and its picture past a file
+    # size limit: the line, the file, the reason; the old picture stays.
+    printf 'start\nframes 2\ndump\nframes 100\n' >"$harness_tmp/dump.rp"
+    rc=0
+    "$real" --play "$harness_tmp/dump.rp" >/dev/full 2>"$harness_tmp/err" || rc=$?
+    check "--play, a dump to a full disk: status 2" [ "$rc" -eq 2 ]
+    check "  the line and the reason" [ "$(cat "$harness_tmp/err")" = \
+        "fluid2d: $harness_tmp/dump.rp: line 3: cannot write standard output: No space left on device" ]
+    printf 'start\nblock 100 100 100 50 5\nframes 2\npicture %s/p.png\nframes 100\n' "$harness_tmp" >"$harness_tmp/pic.rp"
+    echo "the picture before" >"$harness_tmp/p.png"
+    rc=0
+    (ulimit -f 1 && trap '' XFSZ && exec "$real" --play "$harness_tmp/pic.rp") >/dev/null 2>"$harness_tmp/err" || rc=$?
+    check "--play, a picture past the file size limit: status 2" [ "$rc" -eq 2 ]
+    check "  the line, the file and the reason" [ "$(cat "$harness_tmp/err")" = \
+        "fluid2d: $harness_tmp/pic.rp: line 4: cannot write the picture $harness_tmp/p.png: File too large" ]
+    check "  the old picture stays" [ "$(cat "$harness_tmp/p.png")" = "the picture before" ]
+    check "  and no temporary file" [ -z "$(ls "$harness_tmp" | grep '^p\.png\.' || true)" ]
+    ;;
+
+outofmemory)
+    # A played script that runs out of memory: the runner's message naming
+    # the line, status 3, and the window closed as at Escape. The address
+    # space is capped once the window is up, at what it takes then and a
+    # quarter of a gigabyte more; the script's block needs over a gigabyte.
+    need prlimit
+    start_xvfb
+    printf 'start\nframes 300\nblock 0 0 4000 4000 0.01\nframes 1\n' >"$harness_tmp/big.rp"
+    start_fluid --play "$harness_tmp/big.rp"
+    size=$(awk '/^VmSize:/ { print $2 }' "/proc/$fluid_pid/status")
+    prlimit --pid "$fluid_pid" --as=$(((size + 256 * 1024) * 1024)) || fail "prlimit"
+    wait_exit
+    check "out of memory: status 3" [ "$rc" -eq 3 ]
+    check "  the runner's message, naming the line" \
+        [ "$(cat "$harness_tmp/err")" = "fluid2d: $harness_tmp/big.rp: line 3: out of memory" ]
+    check "  the window is gone" [ -z "$(xdotool search --onlyvisible --name fluid2d 2>/dev/null || true)" ]
+    ;;
+
 *)
     echo "unknown scenario $scenario" >&2
     exit 2

@@ -26,6 +26,7 @@ public:
         shown_.erase();
         to_.printline(text);
     }
+    int failure() const override { return to_.failure(); }
 
 private:
     fluid::platform::console& to_;
@@ -43,23 +44,27 @@ std::string usage() {
            "\n" +
            fluid::script::commandhelp() +
            "\n"
-           "Exit status: 0 done, 2 bad script or command line, 3 out of memory.\n";
+           "Exit status: 0 done; 2 bad script or command line, or a picture or\n"
+           "standard output that cannot be written; 3 out of memory.\n";
 }
+
+// Ends the program with `status` once standard output has been delivered.
+int ended(int status) { return fluid::platform::endoutput("fluid2d-replay", status, exitbadscript); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
-    fluid::platform::binarystdio();
+    fluid::platform::setupstdio();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(usage().c_str(), stdout);
-            return 0;
+            return ended(0);
         }
         if (arg == "--version") {
             std::printf("fluid2d-replay %s\n", FLUID_VERSION);
-            return 0;
+            return ended(0);
         }
         if (arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "fluid2d-replay: unknown option '%s' (see fluid2d-replay --help)\n", argv[i]);
@@ -67,7 +72,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: fluid2d-replay [SCRIPT | -]\n");
+        std::fprintf(stderr, "fluid2d-replay: takes one script, not %d (see fluid2d-replay --help)\n", argc - 1);
         return exitbadscript;
     }
     const std::string path = argc == 2 ? argv[1] : "-";
@@ -94,18 +99,17 @@ int main(int argc, char** argv) {
         const bool done = terminal ? fluid::script::run(w, script, stdout, out, status, &shown)
                                    : fluid::script::run(w, script, stdout, stdoutconsole, status);
         if (!done) {
-            std::fflush(stdout);
+            fluid::platform::flushstdout();
             shown.erase();
             std::fprintf(stderr, "fluid2d-replay: %s: line %d: %s\n", name.c_str(), status.line, status.failure.c_str());
             return exitbadscript;
         }
     } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
+        fluid::platform::flushstdout();
         shown.erase();
         std::fprintf(stderr, "fluid2d-replay: %s: line %d: out of memory\n", name.c_str(), status.line);
         return exitoutofmemory;
     }
-    std::fflush(stdout);
     shown.erase();
-    return 0;
+    return ended(0);
 }
