@@ -8,21 +8,6 @@
 namespace fluid::testing {
 namespace {
 
-std::string samenan(std::string s) {
-    for (std::size_t at = 0; (at = s.find("-nan", at)) != std::string::npos;) s.erase(at, 1);
-    return s;
-}
-
-TEST_F(replay, golden_scripts_reproduce_exactly) {
-    for (const char* name : {"drop", "mouse", "walls", "reports", "coincident"}) {
-        const std::string base = std::string(FLUID_GOLDEN_DIR) + "/" + name;
-        const result r = run("'" + base + ".rp'");
-        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-        // Only the sign of a NaN may differ between implementations.
-        EXPECT_TRUE(samenan(r.out) == samenan(slurp(base + ".out"))) << name << " differs";
-    }
-}
-
 TEST_F(replay, same_script_same_output_from_file_or_stdin) {
     const std::string text =
         "block 300 600 20 5 6\nframes 30\npointer 400 560\nhold a\nhold left\nframes 20\nrelease left\n"

@@ -21,3 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The static zlib (libz.a), not the import library of zlib1.dll: the
 # programs carry everything but the system's own DLLs.
 set(ZLIB_USE_STATIC_LIBS ON)
+
+# The programs and tests run here under wine (wine64), through a script that
+# keeps wine's prefixes apart from the machine's.
+find_program(FLUID_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+if(FLUID_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+endif()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs the scripts that tests/cross/genscript.sh makes from seeds FIRST to
+# Runs the scripts that tests/replay/genscript.sh makes from seeds FIRST to
 # LAST through this machine's fluid2d-replay and through another build of it
 # (on an emulator, say), and fails unless both give the same bytes on
 # standard output and the same exit status. Scripts and outputs are kept in
 # WORKDIR; the runs go two or more at once, one per core.
-# Usage: tests/cross/samebytes.sh WORKDIR FIRST LAST REFERENCE COMMAND...
+# Usage: tests/replay/samebytes.sh WORKDIR FIRST LAST REFERENCE COMMAND...
 #   REFERENCE: this machine's fluid2d-replay; COMMAND...: the other one, e.g.
 #   qemu-aarch64 build-aarch64-linux/fluid2d-replay
 set -euo pipefail
@@ -16,7 +16,7 @@ mkdir -p "$work"
 one() {
   local seed=$1 base=$work/gen$1
   shift
-  bash "$here/tests/cross/genscript.sh" "$seed" >"$base.rp"
+  bash "$here/tests/replay/genscript.sh" "$seed" >"$base.rp"
   local refstatus=0 status=0
   "$reference" "$base.rp" >"$base.ref" 2>"$base.ref.err" || refstatus=$?
   "$@" "$base.rp" >"$base.out" 2>"$base.err" || status=$?

@@ -3,13 +3,13 @@
 # the pointer sweeps across the window and out of it on every side, for a
 # while (60 s by default), then Escape. It must exit with status 0 and write
 # nothing to standard error, so a sanitizer build fails here on any report.
-# Usage: window_soak.sh FLUID [SECONDS]
+# Usage: soak.sh FLUID [SECONDS]
 set -euo pipefail
 FLUID=$1
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../window/harness.sh
-. "$here/../window/harness.sh"
+# shellcheck source=harness.sh
+. "$here/harness.sh"
 
 start_xvfb
 start_fluid
