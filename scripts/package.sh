@@ -22,16 +22,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 # lintian; dpkg-shlibdeps and file for the computed dependencies; man;
 # desktop-file-validate.
-packages=(lintian dpkg-dev file man-db desktop-file-utils)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "package: installing Debian packages: ${missing[*]}"
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash scripts/debian-packages.sh package lintian dpkg-dev file man-db desktop-file-utils
 bash scripts/setup.sh "$build"
 
 FLUID=""
@@ -43,7 +34,7 @@ installed=""
 theirs_added=()
 cleanup() {
     if [ -n "$installed" ]; then
-        $sudo apt-get remove -y -qq fluid2d >/dev/null 2>&1 || true
+        $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 fluid2d >/dev/null 2>&1 || true
     fi
     if [ ${#theirs_added[@]} -gt 0 ]; then
         $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 "${theirs_added[@]}" >/dev/null 2>&1 || true
@@ -124,7 +115,7 @@ ok "Debian's fluid $theirs_version installed and working"
 
 # --- installed as a user installs it: apt-get with -y, which refuses to
 # downgrade or remove another package.
-$sudo apt-get install -y -qq "$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")" >"$harness_tmp/apt.log" 2>&1 ||
+$sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")" >"$harness_tmp/apt.log" 2>&1 ||
     { cat "$harness_tmp/apt.log" >&2; fail "apt-get install"; }
 installed=yes
 [ "$(dpkg-query -W -f='${Version}' fluid2d)" = "$version" ] || fail "the installed fluid2d is not $version"
@@ -185,7 +176,7 @@ ok "installed fluid2d opened its window, reported, and ended with Escape (status
 
 # --- removed without a trace: every file gone; a folder may stay only when
 # another package owns it too.
-$sudo apt-get remove -y -qq fluid2d >"$harness_tmp/apt.log" 2>&1 || { cat "$harness_tmp/apt.log" >&2; fail "apt-get remove"; }
+$sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 fluid2d >"$harness_tmp/apt.log" 2>&1 || { cat "$harness_tmp/apt.log" >&2; fail "apt-get remove"; }
 installed=""
 if dpkg-query -W -f='${Status}' fluid2d 2>/dev/null | grep -qv 'not-installed'; then
     fail "dpkg still knows fluid2d: $(dpkg-query -W -f='${Status}' fluid2d)"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the programs and the tests need,
-# skipping those already present, and configures and builds the project.
+# skipping those already present, and configures and builds the project
+# (the default preset).
 # With --run, only what building and running the programs needs, and only
-# the two programs are built.
-# Usage: scripts/setup.sh [--run] [BUILD_DIR]   (default: build)
+# the two programs are built. With --packages, the packages for everything
+# and no build (the stages' scripts start so).
+# Usage: scripts/setup.sh [--run | --packages] [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runonly=no
+packagesonly=no
 if [ "${1:-}" = "--run" ]; then runonly=yes; shift; fi
+if [ "${1:-}" = "--packages" ]; then packagesonly=yes; shift; fi
 build=${1:-$here/build}
 
 # Building and running: compiler and build; GLFW and OpenGL with Mesa's
@@ -24,26 +28,12 @@ testpackages=(
   libx11-dev libxdamage-dev xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev
 )
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 packages=("${runpackages[@]}")
 [ $runonly = yes ] || packages+=("${testpackages[@]}")
 
-missing=()
-for p in "${packages[@]}"; do
-  installed "$p" || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing Debian packages: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-else
-  echo "setup: all Debian packages present"
-fi
+bash "$here/scripts/debian-packages.sh" setup "${packages[@]}"
+[ $packagesonly = no ] || exit 0
 
 if [ $runonly = yes ]; then
   # The two programs alone. A build folder configured before keeps its
@@ -53,5 +43,6 @@ if [ $runonly = yes ]; then
   cmake --build "$build" -j"$(nproc)" --target fluid2d fluid2d-replay
   exit 0
 fi
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLUID_TESTS=ON -DFLUID_BENCH=ON >/dev/null
+cd "$here"
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Sets up everything (Debian packages, build) and runs every test: the unit
-# and replay tests, the window tests under Xvfb, then the further stages
-# below, each a script of its own that installs what it needs.
+# Sets up everything (Debian packages, the default build) and runs every
+# test: the default preset's tests (unit and replay tests, the goldens, the
+# window tests under Xvfb), then the further stages below, each a script of
+# its own that installs and fetches what its preset needs and runs it
+# (cmake --preset X, cmake --build --preset X, ctest --preset X).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
-bash scripts/setup.sh build
+bash scripts/setup.sh
 echo "== tests"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+start=$SECONDS
+ctest --preset default -j"$(nproc)"
+echo "== tests: $((SECONDS - start)) s"
 
 # One line a stage; each prints how long it took.
 stages=(
