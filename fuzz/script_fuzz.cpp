@@ -104,13 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const script::command& c : script) {
         check(c.line > last && c.line <= linecount(text), "a command's line number is out of order");
         last = c.line;
-        // Written, a command reads back as itself.
+        // Written, a command reads back as itself. Past the frame that sees
+        // Escape nothing is made, so a block there may ask for more particles
+        // than a script can make: it is read back in such a place.
+        const std::string ended = c.what == script::op::block ? "hit escape\nframes 1\n" : "";
         std::vector<script::command> back;
         script::scripterror berr;
-        check(script::readscript(script::writeline(c) + "\n", back, berr) && back.size() == 1,
+        check(script::readscript(ended + script::writeline(c) + "\n", back, berr) &&
+                  back.size() == (ended.empty() ? 1u : 3u),
               "a written command does not read back");
-        back[0].line = c.line;
-        check(back[0] == c, "a written command reads back as another");
+        back.back().line = c.line;
+        check(back.back() == c, "a written command reads back as another");
     }
     if (small(script)) check(statecheck::replayoutput(script) == statecheck::replayoutput(script), "two runs of the same script differ");
     return 0;
