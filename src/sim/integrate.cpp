@@ -1,6 +1,7 @@
 // The first phase of the step: every particle moves, feels the walls and the
 // mouse, and is filed into the grid cell under it.
 // Intermediates and their roundings: the convention in arith/extended.h.
+#include <algorithm>
 #include <cmath>
 
 #include "arith/numeric.h"
@@ -82,14 +83,13 @@ constexpr float swirldivisor = 8.0f;  // pull and turn of 1/8 pixel per step eac
     }
 }
 
-// Offset from the pointer and its length, as the mouse terms use them.
+// Offset from the pointer at (mx, my) and its length, as the mouse terms
+// use them.
 struct pointeroffset {
     float dx, dy, d;
 };
 
-pointeroffset offsetfrompointer(const point& p, platform::input& in) {
-    const int mx = in.pointerx();
-    const int my = in.pointery();
+pointeroffset offsetfrompointer(const point& p, int mx, int my) {
     pointeroffset o;
     o.dx = static_cast<float>(static_cast<real>(p.x) - mx);
     o.dy = static_cast<float>(static_cast<real>(p.y) - my);
@@ -99,8 +99,8 @@ pointeroffset offsetfrompointer(const point& p, platform::input& in) {
 
 // Left button: 1/16 pixel per step towards the pointer. A particle exactly at
 // the pointer has no direction to be pulled in and is left alone.
-void pull(point& p, platform::input& in) {
-    const pointeroffset o = offsetfrompointer(p, in);
+void pull(point& p, int mx, int my) {
+    const pointeroffset o = offsetfrompointer(p, mx, my);
     if (o.d < pullreach && o.d != 0) {
         p.fx = static_cast<float>(p.fx - static_cast<real>(o.dx) / o.d / pulldivisor);
         p.fy = static_cast<float>(p.fy - static_cast<real>(o.dy) / o.d / pulldivisor);
@@ -110,8 +110,8 @@ void pull(point& p, platform::input& in) {
 // Right button: a pull of 1/8 towards the pointer, (-ux, -uy), plus a push of
 // 1/8 at right angles to it, (uy, -ux). With y growing downwards the fluid
 // turns counter-clockwise on the screen while it is drawn in.
-void swirl(point& p, platform::input& in) {
-    const pointeroffset o = offsetfrompointer(p, in);
+void swirl(point& p, int mx, int my) {
+    const pointeroffset o = offsetfrompointer(p, mx, my);
     if (o.d < swirlreach && o.d != 0) {
         const float ux = static_cast<float>(static_cast<real>(o.dx) / o.d / swirldivisor);
         const float uy = static_cast<float>(static_cast<real>(o.dy) / o.d / swirldivisor);
@@ -120,7 +120,15 @@ void swirl(point& p, platform::input& in) {
     }
 }
 
-// Files the particle into the cell under it; particles outside the grid go to
+// The mouse term of the button held (1 left, -1 right, 0 none).
+void mouse(point& p, int buttons, int mx, int my) {
+    if (buttons == 1)
+        pull(p, mx, my);
+    else if (buttons == -1)
+        swirl(p, mx, my);
+}
+
+// The cell under the particle (cellindex); particles outside the grid go to
 // the nearest border cell.
 //
 // Where the extended precision is not the processor's own, the quotient is
@@ -131,7 +139,7 @@ void swirl(point& p, platform::input& in) {
 // 64 bits and then to 53, or once to 53, moves it by 2^-52 of itself at
 // most; so both roundings lie on the same side of every integer, or on it
 // when the quotient is one. The int32 limits are integers too.
-void bin(std::vector<grid>& cells, const point& p) {
+std::int32_t cellunder(const point& p) {
     std::int32_t col, row;
     if constexpr (realisnative) {
         col = truncint(static_cast<double>(static_cast<real>(p.x) / cellsize));
@@ -142,7 +150,112 @@ void bin(std::vector<grid>& cells, const point& p) {
     }
     col = clampint(col, 0, gridw);
     row = clampint(row, 0, gridh);
-    cells[static_cast<std::size_t>(cellindex(col, row))].addpoint(p);
+    return cellindex(col, row);
+}
+
+// The pure part of a particle's integration: all of it but the mouse term
+// and the binning.
+void advance(point& p) {
+    if constexpr (realisnative)
+        move(p);
+    else
+        movechecked(p);
+    p.rho = 0;
+    p.rho_near = 0;
+    p.neighborcnt = 0;
+}
+
+// integrate on the threads of w.pool, the same bits. The particles are
+// taken in parts of consecutive indices (tiles.h). Each particle's own
+// arithmetic is the same whichever thread does it; only the pointer
+// readings and the order of the particles in the cells depend on the order
+// of the particles, and both keep it:
+//
+// - While a button is held, the pointer is read for every particle in index
+//   order, x then y, on the calling thread (input is never read anywhere
+//   else), while the other threads move the particles; the readings are
+//   kept as a list of changes, usually one entry, and the mouse terms
+//   applied from it afterwards.
+// - The binning is a counting sort that keeps the index order: each part
+//   counts its particles per cell; a cell's particles then go part by part,
+//   each part's in index order, which is the order of the indices.
+void integratethreaded(world& w, int buttons, platform::input& in) {
+    const indexparts parts(w.lastpoint + 1);
+    const auto cells = static_cast<std::size_t>(cellcount);
+    detail::binning& b = w.binned;
+    w.cellof.resize(static_cast<std::size_t>(parts.n));
+    const std::size_t countsize = static_cast<std::size_t>(parts.count) * cells;
+    w.workspace.begin(detail::scratch::room<std::int32_t>(countsize));
+    std::int32_t* const counts = w.workspace.take<std::int32_t>(countsize);
+    b.readings.clear();
+
+    auto readpointer = [&] {
+        if (buttons == 0) return;
+        for (std::int32_t i = 0; i < parts.n; ++i) {
+            const int mx = in.pointerx();
+            const int my = in.pointery();
+            if (b.readings.empty() || b.readings.back().x != mx || b.readings.back().y != my)
+                b.readings.push_back({i, mx, my});
+        }
+    };
+    w.pool->run(parts.count, readpointer, [&](std::int32_t part) {
+        std::int32_t* count = counts + static_cast<std::size_t>(part) * cells;
+        std::fill(count, count + cells, 0);
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            point& p = w.allpoints[i];
+            advance(p);
+            const std::int32_t c = cellunder(p);
+            w.cellof[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(c);
+            ++count[c];
+        }
+    });
+    if (buttons != 0) {
+        w.pool->run(parts.count, [&](std::int32_t part) {
+            const std::int32_t begin = parts.begin(part), end = parts.end(part);
+            if (begin == end) return;
+            // The reading in force at the part's first particle.
+            auto r = std::upper_bound(b.readings.begin(), b.readings.end(), begin,
+                                      [](std::int32_t i, const detail::binning::reading& e) { return i < e.from; });
+            --r;
+            for (std::int32_t i = begin; i < end; ++i) {
+                while (r + 1 != b.readings.end() && (r + 1)->from <= i) ++r;
+                mouse(w.allpoints[i], buttons, r->x, r->y);
+            }
+        });
+    }
+
+    // Where each part's particles go in each cell; cells of the same
+    // range are independent.
+    constexpr std::int32_t cellranges = 16;
+    w.pool->run(cellranges, [&](std::int32_t range) {
+        const std::size_t c0 = cells * static_cast<std::size_t>(range) / cellranges;
+        const std::size_t c1 = cells * static_cast<std::size_t>(range + 1) / cellranges;
+        for (std::size_t c = c0; c < c1; ++c) {
+            std::int32_t at = 0;
+            for (std::int32_t part = 0; part < parts.count; ++part) {
+                std::int32_t& n = counts[static_cast<std::size_t>(part) * cells + c];
+                const std::int32_t here = n;
+                n = at;
+                at += here;
+            }
+            w.cells[c].numpoints = at;
+        }
+    });
+    // Room as the same particles filed one by one would leave (grid::addpoint
+    // grows by 10 whenever fewer than three slots are left), made here: the
+    // threads allocate nothing.
+    for (grid& g : w.cells) {
+        std::size_t room = g.points.size();
+        while (static_cast<std::size_t>(g.numpoints) + 2 >= room) room += 10;
+        if (room != g.points.size()) g.points.resize(room);
+    }
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        std::int32_t* next = counts + static_cast<std::size_t>(part) * cells;
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
+            w.cells[c].points[static_cast<std::size_t>(next[c]++)] = i;
+        }
+    });
 }
 
 }  // namespace
@@ -150,21 +263,20 @@ void bin(std::vector<grid>& cells, const point& p) {
 void integrate(world& w, platform::input& in) {
     int buttons = in.buttondown(platform::button_left) != 0 ? 1 : 0;
     if (in.buttondown(platform::button_right) != 0) buttons = -1;
+    if (threaded(w)) {
+        integratethreaded(w, buttons, in);
+        return;
+    }
 
     for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
         point& p = w.allpoints[i];
-        if constexpr (realisnative)
-            move(p);
-        else
-            movechecked(p);
-        p.rho = 0;
-        p.rho_near = 0;
-        p.neighborcnt = 0;
-        if (buttons == 1)
-            pull(p, in);
-        else if (buttons == -1)
-            swirl(p, in);
-        bin(w.cells, p);
+        advance(p);
+        if (buttons != 0) {
+            const int mx = in.pointerx();
+            const int my = in.pointery();
+            mouse(p, buttons, mx, my);
+        }
+        w.cells[static_cast<std::size_t>(cellunder(p))].addpoint(p);
     }
 }
 

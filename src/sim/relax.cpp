@@ -2,6 +2,7 @@
 // recorded pair pushed apart or drawn together by them.
 // Intermediates and their roundings: the convention in arith/extended.h.
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -13,15 +14,81 @@ namespace fluid {
 
 namespace {
 
+// What the relaxation reads and writes of every particle, by index, packed
+// so that the other particle of a record costs one cache line at most. The
+// relaxation keeps them in the world's workspace.
+struct relaxstate {
+    float press, press_near, fx, fy;
+};
+
+// Whose displacements a holder's pass may change, and what it does with a
+// record of length zero. On one thread (`whole`): every particle's, and the
+// record is marked at once. A tile's own particle: only those of the
+// tile's particles (`border`), or every partner where all of them are the
+// tile's (`inner`); the record is marked when every tile is done reading
+// the records.
+struct whole {
+    static constexpr bool marksnow = true;
+    bool owns(std::int32_t) const { return true; }
+};
+struct inner {
+    static constexpr bool marksnow = false;
+    bool owns(std::int32_t) const { return true; }
+};
+struct border {
+    static constexpr bool marksnow = false;
+    const std::uint16_t* cellof;
+    const tiling* tiles;
+    std::uint16_t t;
+    bool owns(std::int32_t j) const { return tiles->ownerof(cellof[j]) == t; }
+};
+
+// Where a holder's records are in the store: at most two runs, {first,
+// length} each, in slot order.
+struct recordruns {
+    std::int32_t at[2][2];
+};
+inline recordruns runsof(const point& a) {
+    const std::int32_t len1 = std::min(a.nbrsplit, a.neighborcnt);
+    return {{{a.nbrfirst, len1}, {a.nbrsecond, a.neighborcnt - len1}}};
+}
+
+// The length a pair is relaxed over: its distance, or 1 for coincident
+// particles (a zero length, or the mark that says it was one).
+inline float relaxedlength(const storedrecord& n) { return n.lng == 0 ? 1.0f : n.length(); }
+
+// Coincident particles have no direction between them: the pair gets length
+// 1 (its dx, dy are 0, so it moves nothing) and the holder steps one pixel
+// right, which separates the two. The store marks the 1 as once zero,
+// keeping q = 1 (and a second relaxation sees length 1).
+template <class sides>
+inline void coincident(storedrecord* n, point& a, bool& zero) {
+    if (n->lng != 0) return;
+    if constexpr (sides::marksnow)
+        n->lng = storedrecord::relaxedzero;
+    else
+        zero = true;
+    a.x = static_cast<float>(static_cast<real>(a.x) + 1);
+}
+
+// The push on b from a pair at extended precision: u = -(dx, dy) D, where
+// D = (q (pa + pb) + q2 (pna + pnb)) / length.
+struct push {
+    real ux, uy;
+};
+inline push relaxpair(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& b) {
+    real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+    D = D / relaxedlength(*n);
+    return {-static_cast<real>(n->dx) * D, -static_cast<real>(n->dy) * D};
+}
+
 // Relaxes particle a's pairs (a's state in ra) at extended precision.
-[[maybe_unused]] void relaxnative(storedrecord* records, relaxstate* relaxed, point& a, relaxstate& ra, float* qs,
-                                  float* q2s) {
+template <class sides>
+[[maybe_unused]] void relaxnative(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a,
+                                  relaxstate& ra, float* qs, float* q2s, const sides& own, bool& zero) {
     const real pa = ra.press, pna = ra.press_near;
     real sx = 0, sy = 0;
-    // The list in its (at most two) runs of the store, in slot order.
-    const std::int32_t len1 = std::min(a.nbrsplit, a.neighborcnt);
-    const std::int32_t runs[2][2] = {{a.nbrfirst, len1}, {a.nbrsecond, a.neighborcnt - len1}};
-    for (const auto& run : runs) {
+    for (const auto& run : runs.at) {
         for (std::int32_t done = 0; done < run[1]; done += qbatch) {
             storedrecord* n = records + run[0] + done;
             const std::int32_t count = std::min(run[1] - done, qbatch);
@@ -30,13 +97,8 @@ namespace {
                 relaxstate& b = relaxed[n->j];
                 const float q = qs[m], q2 = q2s[m];
                 real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-                // Coincident particles have no direction between them:
-                // the pair gets length 1 (its dx, dy are 0, so it moves
-                // nothing) and the holder steps one pixel right, which
-                // separates the two. The store marks the 1 as once zero,
-                // keeping q = 1 (and a second relaxation sees length 1).
                 // A negative length is the distance of a record whose q
-                // took the extended form.
+                // took the extended form, or the mark of a zero.
                 //
                 // The sign is tested on the bits and the division
                 // reads the length from the record through a volatile
@@ -48,16 +110,15 @@ namespace {
                 if (__builtin_expect(lbits > 0, 1)) {
                     D = D / *static_cast<const volatile float*>(&n->lng);
                 } else {
-                    if (n->lng == 0) {
-                        n->lng = storedrecord::relaxedzero;
-                        a.x = static_cast<float>(static_cast<real>(a.x) + 1);
-                    }
-                    D = D / n->length();
+                    coincident<sides>(n, a, zero);
+                    D = D / relaxedlength(*n);
                 }
                 const real ux = -static_cast<real>(n->dx) * D;
                 const real uy = -static_cast<real>(n->dy) * D;
-                b.fx = static_cast<float>(b.fx + ux);
-                b.fy = static_cast<float>(b.fy + uy);
+                if (own.owns(n->j)) {
+                    b.fx = static_cast<float>(b.fx + ux);
+                    b.fy = static_cast<float>(b.fy + uy);
+                }
                 sx += ux;
                 sy += uy;
             }
@@ -67,21 +128,23 @@ namespace {
     ra.fy = static_cast<float>(ra.fy - sy);
 }
 
-// Relaxes one pair at extended precision: pushes b by u = -(dx, dy) D and
-// returns u, where D = (q (pa + pb) + q2 (pna + pnb)) / length. A zero
-// length becomes 1 and moves the holder a one pixel right (see
-// relaxnative).
-struct push {
-    real ux, uy;
-};
-[[maybe_unused]] push relaxpair(point& a, storedrecord* n, float q, float q2, real pa, real pna, relaxstate& b) {
-    real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-    if (n->lng == 0) {
-        n->lng = storedrecord::relaxedzero;
-        a.x = static_cast<float>(static_cast<real>(a.x) + 1);
+// The pushes that a particle of a tile's rim, held by another tile, gives
+// the tile's own particles: relaxnative's partner side alone, the same
+// arithmetic.
+[[maybe_unused]] void rimnative(const storedrecord* records, relaxstate* relaxed, const recordruns& runs,
+                                const relaxstate& ra, const border& own) {
+    const real pa = ra.press, pna = ra.press_near;
+    for (const auto& run : runs.at) {
+        const storedrecord* n = records + run[0];
+        for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
+            if (!own.owns(n->j)) continue;
+            relaxstate& b = relaxed[n->j];
+            const float q = n->q();
+            const push u = relaxpair(n, q, q * q, pa, pna, b);
+            b.fx = static_cast<float>(b.fx + u.ux);
+            b.fy = static_cast<float>(b.fy + u.uy);
+        }
     }
-    D = D / n->length();
-    return {-static_cast<real>(n->dx) * D, -static_cast<real>(n->dy) * D};
 }
 
 // relaxnative's results by way of double precision, for an extended
@@ -102,17 +165,47 @@ struct push {
 // and checked the same way when it is taken from a's displacement; where it
 // cannot be vouched for, the holder's pushes are summed again at extended
 // precision. Records with a zero or marked (negative) length take the
-// extended form from the start, their push rounded to double for the sum. Every value stays within double's normal
-// range here (floats in, at most five operations), so the relative bounds
-// hold; infinities and NaNs fail the checks (floatholds, pairarith.h) and
-// take the extended form.
-[[maybe_unused]] void relaxchecked(storedrecord* records, relaxstate* relaxed, point& a, relaxstate& ra, float* qs,
-                                   float* q2s) {
+// extended form from the start, their push rounded to double for the sum.
+// Every value stays within double's normal range here (floats in, at most
+// five operations), so the relative bounds hold; infinities and NaNs fail
+// the checks (floatholds, pairarith.h) and take the extended form.
+struct checkedpush {
+    double ux, uy, xbound, ybound;
+};
+
+// The push of a record with a positive length in double precision, with
+// its bounds; applied to b when `apply`, by way of the extended form where
+// the bound cannot vouch for the float.
+inline checkedpush pushchecked(const storedrecord* n, float q, float q2, double pa, double pna, relaxstate& b,
+                               bool apply) {
+    checkedpush p;
+    const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
+    const double inverse = 1.0 / static_cast<double>(n->lng);
+    const double D = (A + B) * inverse;
+    const double W = (std::fabs(A) + std::fabs(B)) * inverse * 0x1p-50;
+    p.ux = -static_cast<double>(n->dx) * D;
+    p.uy = -static_cast<double>(n->dy) * D;
+    p.xbound = std::fabs(static_cast<double>(n->dx)) * W;
+    p.ybound = std::fabs(static_cast<double>(n->dy)) * W;
+    if (!apply) return p;
+    const double tx = b.fx + p.ux, ty = b.fy + p.uy;
+    if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
+        b.fx = static_cast<float>(tx);
+        b.fy = static_cast<float>(ty);
+    } else {
+        const push u = relaxpair(n, q, q2, pa, pna, b);
+        b.fx = static_cast<float>(b.fx + u.ux);
+        b.fy = static_cast<float>(b.fy + u.uy);
+    }
+    return p;
+}
+
+template <class sides>
+[[maybe_unused]] void relaxchecked(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a,
+                                   relaxstate& ra, float* qs, float* q2s, const sides& own, bool& zero) {
     const double pa = ra.press, pna = ra.press_near;
     double sx = 0, sy = 0, sxbound = 0, sybound = 0;
-    const std::int32_t len1 = std::min(a.nbrsplit, a.neighborcnt);
-    const std::int32_t runs[2][2] = {{a.nbrfirst, len1}, {a.nbrsecond, a.neighborcnt - len1}};
-    for (const auto& run : runs) {
+    for (const auto& run : runs.at) {
         for (std::int32_t done = 0; done < run[1]; done += qbatch) {
             storedrecord* n = records + run[0] + done;
             const std::int32_t count = std::min(run[1] - done, qbatch);
@@ -122,41 +215,28 @@ struct push {
                 const float q = qs[m], q2 = q2s[m];
                 std::int32_t lbits;
                 __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
-                double ux, uy, xbound, ybound;
+                checkedpush p;
                 if (__builtin_expect(lbits > 0, 1)) {
-                    const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
-                    const double inverse = 1.0 / static_cast<double>(n->lng);
-                    const double D = (A + B) * inverse;
-                    const double W = (std::fabs(A) + std::fabs(B)) * inverse * 0x1p-50;
-                    ux = -static_cast<double>(n->dx) * D;
-                    uy = -static_cast<double>(n->dy) * D;
-                    xbound = std::fabs(static_cast<double>(n->dx)) * W;
-                    ybound = std::fabs(static_cast<double>(n->dy)) * W;
-                    const double tx = b.fx + ux, ty = b.fy + uy;
-                    if (__builtin_expect(floatholds(tx, xbound) && floatholds(ty, ybound), 1)) {
-                        b.fx = static_cast<float>(tx);
-                        b.fy = static_cast<float>(ty);
-                    } else {
-                        const push u = relaxpair(a, n, q, q2, pa, pna, b);
-                        b.fx = static_cast<float>(b.fx + u.ux);
-                        b.fy = static_cast<float>(b.fy + u.uy);
-                    }
+                    p = pushchecked(n, q, q2, pa, pna, b, own.owns(n->j));
                 } else {
                     // A marked or zero length: the push at extended
                     // precision, and its rounding to double (u |ux| at most)
                     // as the bound.
-                    const push u = relaxpair(a, n, q, q2, pa, pna, b);
-                    b.fx = static_cast<float>(b.fx + u.ux);
-                    b.fy = static_cast<float>(b.fy + u.uy);
-                    ux = static_cast<double>(u.ux);
-                    uy = static_cast<double>(u.uy);
-                    xbound = std::fabs(ux) * 0x1p-52;
-                    ybound = std::fabs(uy) * 0x1p-52;
+                    coincident<sides>(n, a, zero);
+                    const push u = relaxpair(n, q, q2, pa, pna, b);
+                    if (own.owns(n->j)) {
+                        b.fx = static_cast<float>(b.fx + u.ux);
+                        b.fy = static_cast<float>(b.fy + u.uy);
+                    }
+                    p.ux = static_cast<double>(u.ux);
+                    p.uy = static_cast<double>(u.uy);
+                    p.xbound = std::fabs(p.ux) * 0x1p-52;
+                    p.ybound = std::fabs(p.uy) * 0x1p-52;
                 }
-                sx += ux;
-                sy += uy;
-                sxbound += xbound + std::fabs(sx) * 0x1p-52;
-                sybound += ybound + std::fabs(sy) * 0x1p-52;
+                sx += p.ux;
+                sy += p.uy;
+                sxbound += p.xbound + std::fabs(sx) * 0x1p-52;
+                sybound += p.ybound + std::fabs(sy) * 0x1p-52;
             }
         }
     }
@@ -166,15 +246,14 @@ struct push {
         ra.fy = static_cast<float>(ty);
         return;
     }
-    // The holder's sums again, at extended precision. Its records' lengths
-    // are as the pass above left them (a zero is now the marked 1), so this
-    // changes nothing but the sums.
+    // The holder's sums again, at extended precision. A zero length counts
+    // as the 1 it became above, so this changes nothing but the sums.
     real ex = 0, ey = 0;
-    for (const auto& run : runs) {
-        storedrecord* n = records + run[0];
+    for (const auto& run : runs.at) {
+        const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             const float q = n->q();
-            const push u = relaxpair(a, n, q, q * q, pa, pna, relaxed[n->j]);
+            const push u = relaxpair(n, q, q * q, pa, pna, relaxed[n->j]);
             ex += u.ux;
             ey += u.uy;
         }
@@ -183,55 +262,241 @@ struct push {
     ra.fy = static_cast<float>(ra.fy - ey);
 }
 
+// rimnative's work by way of double precision: relaxchecked's partner side.
+[[maybe_unused]] void rimchecked(const storedrecord* records, relaxstate* relaxed, const recordruns& runs,
+                                 const relaxstate& ra, const border& own) {
+    const double pa = ra.press, pna = ra.press_near;
+    for (const auto& run : runs.at) {
+        const storedrecord* n = records + run[0];
+        for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
+            if (!own.owns(n->j)) continue;
+            relaxstate& b = relaxed[n->j];
+            const float q = n->q(), q2 = q * q;
+            std::int32_t lbits;
+            __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
+            if (__builtin_expect(lbits > 0, 1)) {
+                pushchecked(n, q, q2, pa, pna, b, true);
+            } else {
+                const push u = relaxpair(n, q, q2, pa, pna, b);
+                b.fx = static_cast<float>(b.fx + u.ux);
+                b.fy = static_cast<float>(b.fy + u.uy);
+            }
+        }
+    }
+}
+
+template <class sides>
+void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a, relaxstate& ra,
+                 float* qs, float* q2s, const sides& own, bool& zero) {
+    if constexpr (realisnative)
+        relaxnative(records, relaxed, runs, a, ra, qs, q2s, own, zero);
+    else
+        relaxchecked(records, relaxed, runs, a, ra, qs, q2s, own, zero);
+}
+
+void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns& runs, const relaxstate& ra,
+              const border& own) {
+    if constexpr (realisnative)
+        rimnative(records, relaxed, runs, ra, own);
+    else
+        rimchecked(records, relaxed, runs, ra, own);
+}
+
+// Particle p's pressures, and the state the relaxation works on.
+relaxstate pressures(point& p) {
+    if constexpr (realisnative) {
+        p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
+        p.press_near = static_cast<float>(static_cast<real>(k_near) * p.rho_near);
+    } else {
+        // rho - 10, when exact in double, is exact at extended precision
+        // too; k times it is then one rounding, checked by floatholds. A
+        // product of two floats rounds to float alike either way
+        // (tests/fastarith_test.cpp).
+        double s, t;
+        if (sumexact(p.rho, -static_cast<double>(rest_density), s) && floatholds(t = k * s, 0))
+            p.press = static_cast<float>(t);
+        else
+            p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
+        p.press_near = k_near * p.rho_near;
+    }
+    return relaxstate{p.press, p.press_near, p.fx, p.fy};
+}
+
+// The relaxation on the threads of w.pool, the same bits, when the records
+// are the search's of this step and every particle is binned where cellof
+// says (searchslots::tiled): tiles.h cuts the grid.
+//
+// The passes over the records visit the holders in index order, each
+// holder's records in slot order; a holder adds each push to its partner's
+// displacement as it goes (rounded to float each time) and its own sum of
+// them once at the end. So particle b's displacement takes the pushes of
+// its holders below it in index order, then its own sum, then the pushes
+// of its holders above it. Those holders sit in b's cell or the cells left,
+// above, above-left and below-left of it (search/tiledsearch.h): within b's
+// tile or its rim (tiling::inrelaxrim). A tile visits its own particles and
+// those of its rim in index order, relaxing its own ones whole but pushing
+// only its own partners, and from the rim's only the pushes on its own
+// particles: every own particle receives exactly its pushes, in order.
+//
+// Nothing else in the pass reads what a tile writes: the pressures and the
+// records are read only, and a holder's x (moved by coincident partners) is
+// read by no one. The marks of zero lengths wait for the end, when no tile
+// reads the records any more.
+void relaxtiled(world& w, const indexparts& parts) {
+    detail::relaxtiles& r = w.relaxing;
+    const tiling& tiles = w.tiles;
+    const auto ntiles = static_cast<std::int32_t>(tiles.tiles().size());
+    const auto n = static_cast<std::size_t>(parts.n);
+    // One bit a particle, set by the tile that owns it: atomic, as a word
+    // holds the bits of particles of other tiles. Every bit is clear
+    // between relaxations.
+    const std::size_t words = (n + 63) / 64;
+    if (r.haszerowords < words) {
+        r.haszero.reset(new std::atomic<std::uint64_t>[words]());
+        r.haszerowords = words;
+    }
+    r.counts.assign(static_cast<std::size_t>(parts.count) * static_cast<std::size_t>(ntiles), 0);
+
+    // Each own entry says whether every partner of the particle is the
+    // tile's (its cell is not on the tile's right, top or bottom edge).
+    constexpr std::uint32_t inneronly = 1u << 30, rimonly = 2u << 30, indexbits = (1u << 30) - 1;
+    constexpr std::int32_t ahead = 8;
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        std::int32_t* count = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
+            ++count[tiles.ownerof(c)];
+            for (const std::uint16_t reader : tiles.rimreaders(c)) {
+                if (reader == tiling::none) break;
+                ++count[reader];
+            }
+        }
+    });
+    r.first.resize(static_cast<std::size_t>(ntiles) + 1);
+    std::int32_t total = 0;
+    for (std::int32_t t = 0; t < ntiles; ++t) {
+        r.first[static_cast<std::size_t>(t)] = total;
+        for (std::int32_t part = 0; part < parts.count; ++part) {
+            std::int32_t& c = r.counts[static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles) +
+                                       static_cast<std::size_t>(t)];
+            const std::int32_t here = c;
+            c = total;
+            total += here;
+        }
+    }
+    r.first[static_cast<std::size_t>(ntiles)] = total;
+    const auto entries = static_cast<std::size_t>(total);
+    w.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries));
+    relaxstate* const relaxed = w.workspace.take<relaxstate>(n);
+    std::uint32_t* const list = w.workspace.take<std::uint32_t>(entries);
+    // The entries are the particles' slots in the search, whose slot arrays
+    // say where each particle's records are and are small enough to stay
+    // in cache: the particles themselves lie scattered over memory in a
+    // tile's order.
+    const detail::searchslots& sl = w.slots;
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        std::int32_t* next = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            relaxed[i] = pressures(w.allpoints[i]);
+            const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
+            const std::uint16_t t = tiles.ownerof(c);
+            const tile& own = tiles.tiles()[t];
+            const grid& g = w.cells[c];
+            const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
+            const auto slot = static_cast<std::uint32_t>(sl.slotof[static_cast<std::size_t>(i)]);
+            list[next[t]++] = inside ? slot | inneronly : slot;
+            for (const std::uint16_t reader : tiles.rimreaders(c)) {
+                if (reader == tiling::none) break;
+                list[next[reader]++] = slot | rimonly;
+            }
+        }
+    });
+
+    storedrecord* const records = w.neighbors.data();
+    const std::int32_t* const ids = sl.id.data();
+    const std::int32_t* const ends = sl.next.data();
+    const std::int32_t* const counts = sl.count.data();
+    const std::vector<std::int32_t>& order = sl.tileorder;
+    w.pool->run(ntiles, [&](std::int32_t job) {
+        alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
+        const auto t = static_cast<std::uint16_t>(order[static_cast<std::size_t>(job)]);
+        const border edge{w.cellof.data(), &tiles, t};
+        const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];
+        for (std::int32_t e = begin; e < end; ++e) {
+            // The records and the state of a particle a few entries on are
+            // fetched ahead: in a tile's order they are scattered.
+            if (e + ahead < end) {
+                const std::uint32_t s = list[e + ahead] & indexbits;
+                const char* from = reinterpret_cast<const char*>(records + (ends[s] - counts[s]));
+                const char* to = reinterpret_cast<const char*>(records + ends[s]);
+                for (const char* at = from; at < to && at < from + 8 * 64; at += 64) __builtin_prefetch(at);
+                __builtin_prefetch(&relaxed[ids[s]]);
+            }
+            const std::uint32_t entry = list[e];
+            const std::uint32_t s = entry & indexbits;
+            const std::int32_t i = ids[s];
+            const recordruns runs{{{ends[s] - counts[s], counts[s]}, {0, 0}}};
+            if ((entry & rimonly) != 0) {
+                relaxrim(records, relaxed, runs, relaxed[i], edge);
+                continue;
+            }
+            point& a = w.allpoints[i];
+            bool zero = false;
+            if ((entry & inneronly) != 0)
+                relaxholder(records, relaxed, runs, a, relaxed[i], qs, q2s, inner{}, zero);
+            else
+                relaxholder(records, relaxed, runs, a, relaxed[i], qs, q2s, edge, zero);
+            if (zero) r.haszero[static_cast<std::size_t>(i) / 64].fetch_or(std::uint64_t{1} << (i % 64), std::memory_order_relaxed);
+        }
+    });
+
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            point& p = w.allpoints[i];
+            p.fx = relaxed[i].fx;
+            p.fy = relaxed[i].fy;
+            std::atomic<std::uint64_t>& word = r.haszero[static_cast<std::size_t>(i) / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            if ((word.load(std::memory_order_relaxed) & bit) == 0) continue;
+            word.fetch_and(~bit, std::memory_order_relaxed);
+            for (std::int32_t slot = 0; slot < p.neighborcnt; ++slot) {
+                storedrecord& record = w.neighbors[recordat(p, slot)];
+                if (record.lng == 0) record.lng = storedrecord::relaxedzero;
+            }
+        }
+    });
+}
+
 }  // namespace
 
 void relax(world& w) {
-    // q and q2 of up to qbatch records at a time (two more for formq's
-    // last pair).
-    alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
     w.pairtests = 0;
     w.pairhits = 0;
 
     const std::int32_t last = w.lastpoint;
     pointarray& allpoints = w.allpoints;
-    w.relaxed.resize(static_cast<std::size_t>(last + 1));
-    relaxstate* const relaxed = w.relaxed.data();
-    for (std::int32_t i = 0; i <= last; ++i) {
-        point& p = allpoints[i];
-        if constexpr (realisnative) {
-            p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
-            p.press_near = static_cast<float>(static_cast<real>(k_near) * p.rho_near);
-        } else {
-            // rho - 10, when exact in double, is exact at extended precision
-            // too; k times it is then one rounding, checked by floatholds. A
-            // product of two floats rounds to float alike either way
-            // (tests/fastarith_test.cpp).
-            double s, t;
-            if (sumexact(p.rho, -static_cast<double>(rest_density), s) && floatholds(t = k * s, 0))
-                p.press = static_cast<float>(t);
-            else
-                p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
-            p.press_near = k_near * p.rho_near;
+    if (threaded(w) && w.slots.tiled) {
+        relaxtiled(w, indexparts(last + 1));
+    } else {
+        const auto n = static_cast<std::size_t>(last + 1);
+        w.workspace.begin(detail::scratch::room<relaxstate>(n));
+        relaxstate* const relaxed = w.workspace.take<relaxstate>(n);
+        // q and q2 of up to qbatch records at a time (two more for formq's
+        // last pair).
+        alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
+        for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i]);
+        storedrecord* const records = w.neighbors.data();
+        bool zero = false;
+        for (std::int32_t i = 0; i <= last; ++i) {
+            point& a = allpoints[i];
+            relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, zero);
         }
-        relaxed[i] = relaxstate{p.press, p.press_near, p.fx, p.fy};
-    }
-
-    storedrecord* const records = w.neighbors.data();
-    for (std::int32_t i = 0; i <= last; ++i) {
-        point& a = allpoints[i];
-        relaxstate& ra = relaxed[i];
-        if constexpr (realisnative) {
-            relaxnative(records, relaxed, a, ra, qs, q2s);
-        } else {
-            relaxchecked(records, relaxed, a, ra, qs, q2s);
+        for (std::int32_t i = 0; i <= last; ++i) {
+            point& p = allpoints[i];
+            const relaxstate& r = relaxed[i];
+            p.fx = r.fx;
+            p.fy = r.fy;
         }
-    }
-
-    for (std::int32_t i = 0; i <= last; ++i) {
-        point& p = allpoints[i];
-        const relaxstate& r = relaxed[i];
-        p.fx = r.fx;
-        p.fy = r.fy;
     }
 
     for (grid& c : w.cells) c.numpoints = 0;

@@ -1,7 +1,9 @@
 // The second phase of the step: every pair of particles closer than h, found
 // cell by cell, adds to both particles' density sums and leaves a record.
 // Intermediates and their roundings: the convention in arith/extended.h.
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "arith/numeric.h"
 #include "sim/pairarith.h"
@@ -68,6 +70,8 @@ void pairtest(world& w, point& a, point& b) {
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
     appendrecord(w.neighbors, a, storedrecord::of(b.ID, r, qf.bydouble, dx, dy));
+    // Records made one by one are not laid out as the tiles need them.
+    w.slots.tiled = false;
 }
 
 namespace {
@@ -80,7 +84,8 @@ using detail::pairsearch;
 // Columns are the outer loop, so successive anchors are vertical neighbours.
 template <bool wide>
 void search(world& w) {
-    w.slots.load(w.cells, w.allpoints, w.lastpoint);
+    w.slots.tiled = false;
+    w.slots.load(w.cells, w.allpoints, w.lastpoint, w.workspace);
     pairsearch<wide> counting(w.slots, w.cells, w.neighbors);
     counting.template walk<false>();
     w.neighbors.discardandresize(w.slots.place(w.lastpoint));
@@ -91,6 +96,29 @@ void search(world& w) {
     w.pairhits += making.hits();
 }
 
+// The walks of one tile (pairsearch::walk), for the search on threads.
+template <bool wide>
+void counttile(world& w, std::int32_t t) {
+    pairsearch<wide> counting(w.slots, w.cells, w.neighbors);
+    counting.template walk<false, true>(w.tiles.tiles()[static_cast<std::size_t>(t)]);
+}
+
+template <bool wide>
+void maketile(world& w, std::int32_t t) {
+    pairsearch<wide> making(w.slots, w.cells, w.neighbors);
+    making.template walk<true, true>(w.tiles.tiles()[static_cast<std::size_t>(t)]);
+    w.slots.tiletests[static_cast<std::size_t>(t)] = making.tests();
+    w.slots.tilehits[static_cast<std::size_t>(t)] = making.hits();
+}
+
+// One build of the search: the whole of it on the calling thread, and the
+// walks of a tile.
+struct searchbuild {
+    void (*whole)(world&);
+    void (*count)(world&, std::int32_t);
+    void (*make)(world&, std::int32_t);
+};
+
 #if FLUID_SSE2
 // The search compiled twice, everything it calls inlined: for any x86-64,
 // and for processors with AVX2, whose three-operand forms of the same SSE
@@ -100,7 +128,15 @@ void search(world& w) {
 // same operands, so the bits are too (tests/search_test.cpp runs a scene
 // both ways).
 __attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
-__attribute__((target("avx2,popcnt,bmi,bmi2"), flatten)) void searchavx2(world& w) { search<true>(w); }
+__attribute__((flatten)) void counttilebaseline(world& w, std::int32_t t) { counttile<false>(w, t); }
+__attribute__((flatten)) void maketilebaseline(world& w, std::int32_t t) { maketile<false>(w, t); }
+#define FLUID_AVX2 __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten))
+FLUID_AVX2 void searchavx2(world& w) { search<true>(w); }
+FLUID_AVX2 void counttileavx2(world& w, std::int32_t t) { counttile<true>(w, t); }
+FLUID_AVX2 void maketileavx2(world& w, std::int32_t t) { maketile<true>(w, t); }
+#undef FLUID_AVX2
+constexpr searchbuild baseline{searchbaseline, counttilebaseline, maketilebaseline};
+constexpr searchbuild avx2{searchavx2, counttileavx2, maketileavx2};
 
 // AVX2 and the bit instructions that came with it (every such processor has
 // them; the test is for completeness).
@@ -112,19 +148,201 @@ bool hasavx2() {
 #else
 // Elsewhere one build, in plain C++.
 __attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
-void searchavx2(world& w) { search<false>(w); }
+__attribute__((flatten)) void counttilebaseline(world& w, std::int32_t t) { counttile<false>(w, t); }
+__attribute__((flatten)) void maketilebaseline(world& w, std::int32_t t) { maketile<false>(w, t); }
+constexpr searchbuild baseline{searchbaseline, counttilebaseline, maketilebaseline};
+constexpr searchbuild avx2 = baseline;
 bool hasavx2() { return false; }
 #endif
+
+// The slots filled from the cells on the threads, as searchslots::load
+// fills them: first each slot's particle, in parts of about equal numbers
+// of slots, each a run of cells in the order the search visits them; then
+// the particles' positions and sums into their slots, in parts of the
+// indices, so that the particles are read in order. Also checks what the
+// relaxation's tiles rely on (searchslots::tiled).
+void loadthreaded(world& w) {
+    detail::searchslots& sl = w.slots;
+    const auto particles = static_cast<std::size_t>(w.lastpoint + 1);
+    sl.first.resize(static_cast<std::size_t>(cellcount));
+    std::size_t total = 0;
+    for (std::int32_t col = 0; col <= gridw; ++col) {
+        for (std::int32_t row = 0; row <= gridh; ++row) {
+            const std::int32_t c = cellindex(col, row);
+            sl.first[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(total);
+            total += static_cast<std::size_t>(w.cells[static_cast<std::size_t>(c)].numpoints);
+        }
+    }
+    for (auto* v : {&sl.id, &sl.next, &sl.count}) v->resize(total);
+    sl.takemasks(w.workspace, total);
+    sl.uneven.resize(total);
+    // x and y have room for the eight-wide reads past the last slot.
+    for (auto* v : {&sl.x, &sl.y}) v->resize(total + 7);
+    for (auto* v : {&sl.rho, &sl.rho_near}) v->resize(total);
+    // A particle not binned takes no part in the search (none is, after
+    // integrate).
+    if (total == particles)
+        sl.slotof.resize(particles);
+    else
+        sl.slotof.assign(particles, -1);
+
+    const indexparts slots(static_cast<std::int32_t>(total));
+    sl.partcell.resize(static_cast<std::size_t>(slots.count) + 1);
+    std::int32_t v = 0;
+    for (std::int32_t part = 0; part < slots.count; ++part) {
+        while (v < cellcount && sl.first[static_cast<std::size_t>(cellindex(v / (gridh + 1), v % (gridh + 1)))] <
+                                    slots.begin(part))
+            ++v;
+        sl.partcell[static_cast<std::size_t>(part)] = v;
+    }
+    sl.partcell[static_cast<std::size_t>(slots.count)] = cellcount;
+    const indexparts parts(w.lastpoint + 1);
+    sl.partfound.assign(static_cast<std::size_t>(std::max(slots.count, parts.count)), 3);
+    const bool hascellof = w.cellof.size() == particles;
+    w.pool->run(slots.count, [&](std::int32_t part) {
+        bool where = hascellof;
+        for (std::int32_t at = sl.partcell[static_cast<std::size_t>(part)];
+             at < sl.partcell[static_cast<std::size_t>(part) + 1]; ++at) {
+            const std::int32_t c = cellindex(at / (gridh + 1), at % (gridh + 1));
+            const grid& g = w.cells[static_cast<std::size_t>(c)];
+            auto s = static_cast<std::size_t>(sl.first[static_cast<std::size_t>(c)]);
+            for (std::int32_t m = 0; m < g.numpoints; ++m, ++s) {
+                const std::int32_t i = g.points[static_cast<std::size_t>(m)];
+                sl.id[s] = i;
+                sl.slotof[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s);
+                if (where && w.cellof[static_cast<std::size_t>(i)] != c) where = false;
+                sl.count[s] = 0;
+                sl.uneven[s] = 0;
+            }
+        }
+        if (!where) sl.partfound[static_cast<std::size_t>(part)] &= 2;
+    });
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        bool inrange = true;
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
+            if (at < 0) continue;
+            const point& p = w.allpoints[i];
+            const auto s = static_cast<std::size_t>(at);
+            sl.x[s] = p.x;
+            sl.y[s] = p.y;
+            sl.rho[s] = p.rho;
+            sl.rho_near[s] = p.rho_near;
+            if (!detail::searchslots::sumstartsinrange(p.rho_near)) inrange = false;
+        }
+        if (!inrange) sl.partfound[static_cast<std::size_t>(part)] &= 1;
+    });
+    bool where = total == particles;
+    sl.sumsinrange = true;
+    for (const std::uint8_t found : sl.partfound) {
+        if ((found & 1) == 0) where = false;
+        if ((found & 2) == 0) sl.sumsinrange = false;
+    }
+    sl.tiled = where;
+}
+
+// searchslots::place on the threads: each part of the indices sums its
+// records, the parts' runs start where the earlier parts' end.
+std::size_t placethreaded(world& w) {
+    detail::searchslots& sl = w.slots;
+    const indexparts parts(w.lastpoint + 1);
+    sl.partrecords.resize(static_cast<std::size_t>(parts.count));
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        std::size_t n = 0;
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const std::int32_t u = sl.slotof[static_cast<std::size_t>(i)];
+            if (u >= 0) n += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]);
+        }
+        sl.partrecords[static_cast<std::size_t>(part)] = n;
+    });
+    std::size_t at = 0;
+    for (std::size_t& n : sl.partrecords) {
+        const std::size_t here = n;
+        n = at;
+        at += here;
+        if (at > recordstore::maxrecords) throw std::bad_alloc();
+    }
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        auto next = static_cast<std::int32_t>(sl.partrecords[static_cast<std::size_t>(part)]);
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const std::int32_t u = sl.slotof[static_cast<std::size_t>(i)];
+            if (u < 0) continue;
+            sl.next[static_cast<std::size_t>(u)] = next;
+            next += sl.count[static_cast<std::size_t>(u)];
+        }
+    });
+    return at;
+}
+
+// The search on the threads of w.pool, the same bits: the walks of
+// pairsearch in tiles (tiles.h). Per particle the search makes, in the
+// order it visits the anchors: as a partner of the particles of the
+// above-left cell, of the left cell and then (anti-diagonal) of the
+// below-left cell's, of the cell above and then as the holder of its
+// anti-diagonal pairs with the above-right cell, and last in its own cell
+// as a partner of the earlier particles and the holder of its own pairs.
+// The holders of its records and of the pairs that add to its sums are thus
+// in its cell and the cells left, above, above-left and below-left of it,
+// all anchors of its tile's walk, visited in the same order: every tile
+// makes exactly its particles' records and sums, in order, whatever the
+// tiles are and whichever thread takes which. The counting walk must be
+// over for every tile before any makes its records: a tile making the
+// partner side of another tile's holder reads the holder's accepted
+// candidates.
+void searchthreaded(world& w, const searchbuild& build) {
+    loadthreaded(w);
+    detail::searchslots& sl = w.slots;
+    const auto ntiles = static_cast<std::int32_t>(w.tiles.tiles().size());
+    // The heaviest tiles first, by the last step's candidates and pairs,
+    // so that no thread is left with a big one at the end.
+    if (sl.tileorder.size() != static_cast<std::size_t>(ntiles)) {
+        sl.tileorder.resize(static_cast<std::size_t>(ntiles));
+        sl.tiletests.assign(static_cast<std::size_t>(ntiles), 0);
+        sl.tilehits.assign(static_cast<std::size_t>(ntiles), 0);
+    }
+    for (std::int32_t t = 0; t < ntiles; ++t) sl.tileorder[static_cast<std::size_t>(t)] = t;
+    std::stable_sort(sl.tileorder.begin(), sl.tileorder.end(), [&](std::int32_t a, std::int32_t b) {
+        const auto cost = [&](std::int32_t t) {
+            return sl.tilehits[static_cast<std::size_t>(t)] + sl.tiletests[static_cast<std::size_t>(t)] / 8;
+        };
+        return cost(a) > cost(b);
+    });
+
+    w.pool->run(ntiles, [&](std::int32_t job) { build.count(w, sl.tileorder[static_cast<std::size_t>(job)]); });
+    w.neighbors.discardandresize(placethreaded(w));
+    w.pool->run(ntiles, [&](std::int32_t job) { build.make(w, sl.tileorder[static_cast<std::size_t>(job)]); });
+
+    const indexparts parts(w.lastpoint + 1);
+    w.pool->run(parts.count, [&](std::int32_t part) {
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
+            if (at < 0) continue;
+            point& p = w.allpoints[i];
+            const auto u = static_cast<std::size_t>(at);
+            p.rho = sl.rho[u];
+            p.rho_near = sl.rho_near[u];
+            p.neighborcnt = sl.count[u];
+            p.nbrsplit = sl.count[u];
+            p.nbrfirst = sl.next[u] - sl.count[u];
+            p.nbrsecond = 0;
+        }
+    });
+    for (std::int32_t t = 0; t < ntiles; ++t) {
+        w.pairtests += sl.tiletests[static_cast<std::size_t>(t)];
+        w.pairhits += sl.tilehits[static_cast<std::size_t>(t)];
+    }
+}
 
 }  // namespace
 
 bool searchavx2supported() { return hasavx2(); }
 
 void searchneighbors(world& w) {
-    if (w.searchwithavx2)
-        searchavx2(w);
+    const searchbuild& build = w.searchwithavx2 ? avx2 : baseline;
+    if (threaded(w))
+        searchthreaded(w, build);
     else
-        searchbaseline(w);
+        build.whole(w);
 }
 
 }  // namespace fluid

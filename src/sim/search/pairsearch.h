@@ -7,6 +7,7 @@
 
 #include "sim/pairarith.h"
 #include "sim/search/screencandidates.h"
+#include "sim/tiles.h"
 #include "sim/search/searchslots.h"
 
 namespace fluid::detail {
@@ -47,9 +48,9 @@ public:
           id_(slots.id.data()),
           count_(slots.count.data()),
           next_(slots.next.data()),
-          acceptedA_(slots.acceptedA.data()),
-          acceptedB_(slots.acceptedB.data()),
-          acceptedD_(slots.acceptedD.data()),
+          acceptedA_(slots.acceptedA),
+          acceptedB_(slots.acceptedB),
+          acceptedD_(slots.acceptedD),
           uneven_(slots.uneven.data()),
           sumsinrange_(slots.sumsinrange),
           records_(records.data()) {}
@@ -57,13 +58,31 @@ public:
     std::uint64_t hits() const { return hits_; }
     std::uint64_t tests() const { return tests_; }
 
-    // Counts the pairs (making = false) or makes the records (true).
-    template <bool making>
-    void walk() {
-        for (std::int32_t col = 0; col <= gridw; ++col) {
-            for (std::int32_t row = 0; row <= gridh; ++row) {
+    // Counts the pairs (making = false) or makes the records (true) of the
+    // whole grid, or with `tiled` those that tile t owns (tiles.h): the walk
+    // over t's anchors and the anchors of the row above and the column left
+    // of it, in the same order, which serve every pair with a particle of t
+    // and no others. A pair's holder side (its record, the holder's sums,
+    // the counters) is made when t owns the holder, its partner side (the
+    // partner's sums) when t owns the partner. Of the anchors outside t, t
+    // owns the lower and lower-right cells of those above it, the right and
+    // lower-right cells of those left of it, and the lower-right cell of the
+    // one above-left; anti-diagonal pairs lie between the lower and the right
+    // cell. The counting walk counts only the pairs of t's holders.
+    template <bool making, bool tiled = false>
+    void walk(const tile& t = tile{0, gridw + 1, 0, gridh + 1}) {
+        const std::int32_t col0 = tiled ? std::max(t.c0 - 1, 0) : 0;
+        const std::int32_t row0 = tiled ? std::max(t.r0 - 1, 0) : 0;
+        for (std::int32_t col = col0; col < t.c1; ++col) {
+            for (std::int32_t row = row0; row < t.r1; ++row) {
                 const std::int32_t c = cellindex(col, row);
                 if (cells_[static_cast<std::size_t>(c)].numpoints == 0) continue;
+                // Which of the anchor's four cells the tile owns.
+                const bool owna = !tiled || (col >= t.c0 && row >= t.r0);
+                const bool ownr = !tiled || (col + 1 < t.c1 && row >= t.r0);
+                const bool ownl = !tiled || (col >= t.c0 && row + 1 < t.r1);
+                const bool ownd = !tiled || (col + 1 < t.c1 && row + 1 < t.r1);
+                const owners own{owna, owna, ownr, ownl, ownd};
                 std::size_t a0, a1;
                 range(c, a0, a1);
                 const bool hasright = col < gridw;
@@ -81,56 +100,74 @@ public:
                 else
                     d0 = d1 = r1;
 
-                for (std::size_t s = a0; s < a1; ++s) {
-                    float arho = rho_[s], arho_near = rho_near_[s];
-                    const std::size_t na = l1 - (s + 1), nb = d1 - r0;
-                    if (na <= 64 && nb <= 64) {
-                        // The counting walk screens and keeps the accepted
-                        // candidates' bits; the making walk takes them.
-                        std::uint64_t A, B;
-                        if (!making) {
-                            const screened a = screen(s, s + 1, na), b = screen(s, r0, nb);
-                            A = resolve(s, s + 1, a);
-                            B = resolve(s, r0, b);
-                            acceptedA_[s] = A;
-                            acceptedB_[s] = B;
-                            if (((A & a.inexact) | (B & b.inexact)) != 0) uneven_[s] |= 1;
-                            count_[s] += popcount(A) + popcount(B);
-                        } else {
-                            A = acceptedA_[s];
-                            B = acceptedB_[s];
-                            const std::uint64_t own = lowbits(a1 - (s + 1));
-                            const std::uint64_t right = lowbits(r1 - r0);
-                            switch (formof(s, 1)) {
-                                case pairform::exact:
-                                    makeblocks<pairform::exact>(s, r0, A, own, B, right, arho, arho_near);
-                                    break;
-                                case pairform::checked:
-                                    makeblocks<pairform::checked>(s, r0, A, own, B, right, arho, arho_near);
-                                    break;
-                                case pairform::extended:
-                                    makeblocks<pairform::extended>(s, r0, A, own, B, right, arho, arho_near);
-                                    break;
-                            }
+                if (owna || (making && (ownr || ownl || ownd))) {
+                    for (std::size_t s = a0; s < a1; ++s) {
+                        // The sums of a holder of another tile are never
+                        // read: that tile is writing them.
+                        float arho = 0, arho_near = 0;
+                        if (owna) {
+                            arho = rho_[s];
+                            arho_near = rho_near_[s];
                         }
-                    } else {
-                        offerrange<making>(s, s + 1, a1, arho, arho_near);
-                        offerrange<making>(s, r0, r1, arho, arho_near);
-                        offerrange<making>(s, l0, l1, arho, arho_near);
-                        offerrange<making>(s, d0, d1, arho, arho_near);
+                        const std::size_t na = l1 - (s + 1), nb = d1 - r0;
+                        if (na <= 64 && nb <= 64) {
+                            // The counting walk screens and keeps the
+                            // accepted candidates' bits; the making walk
+                            // takes them.
+                            std::uint64_t A, B;
+                            if (!making) {
+                                const screened a = screen(s, s + 1, na), b = screen(s, r0, nb);
+                                A = resolve(s, s + 1, a);
+                                B = resolve(s, r0, b);
+                                acceptedA_[s] = A;
+                                acceptedB_[s] = B;
+                                if (((A & a.inexact) | (B & b.inexact)) != 0) uneven_[s] |= 1;
+                                count_[s] += popcount(A) + popcount(B);
+                            } else {
+                                A = acceptedA_[s];
+                                B = acceptedB_[s];
+                                const std::uint64_t ownbits = lowbits(a1 - (s + 1));
+                                const std::uint64_t right = lowbits(r1 - r0);
+                                switch (formof(s, 1)) {
+                                    case pairform::exact:
+                                        makeblocks<pairform::exact, tiled>(s, r0, A, ownbits, B, right, arho,
+                                                                           arho_near, own);
+                                        break;
+                                    case pairform::checked:
+                                        makeblocks<pairform::checked, tiled>(s, r0, A, ownbits, B, right, arho,
+                                                                             arho_near, own);
+                                        break;
+                                    case pairform::extended:
+                                        makeblocks<pairform::extended, tiled>(s, r0, A, ownbits, B, right, arho,
+                                                                              arho_near, own);
+                                        break;
+                                }
+                            }
+                        } else {
+                            offerrange<making, tiled>(s, s + 1, a1, arho, arho_near, owna, owna);
+                            offerrange<making, tiled>(s, r0, r1, arho, arho_near, owna, ownr);
+                            offerrange<making, tiled>(s, l0, l1, arho, arho_near, owna, ownl);
+                            offerrange<making, tiled>(s, d0, d1, arho, arho_near, owna, ownd);
+                        }
+                        if (owna) {
+                            rho_[s] = arho;
+                            rho_near_[s] = arho_near;
+                        }
                     }
-                    rho_[s] = arho;
-                    rho_near_[s] = arho_near;
                 }
                 const std::uint64_t n = a1 - a0;
-                tests_ += n * (n - 1) / 2 + n * ((r1 - r0) + (l1 - l0) + (d1 - d0));
+                if (owna) tests_ += n * (n - 1) / 2 + n * ((r1 - r0) + (l1 - l0) + (d1 - d0));
 
-                if (r1 > r0 && l1 > l0) {
+                if (r1 > r0 && l1 > l0 && (ownl || (making && ownr))) {
                     // Anti-diagonal pairs. The lower particle's sums as they
                     // stand; its own turn as anchor comes next. (A particle
                     // is the lower one of one anchor only.)
                     for (std::size_t s = l0; s < l1; ++s) {
-                        float arho = rho_[s], arho_near = rho_near_[s];
+                        float arho = 0, arho_near = 0;
+                        if (ownl) {
+                            arho = rho_[s];
+                            arho_near = rho_near_[s];
+                        }
                         if (r1 - r0 <= 64) {
                             if (!making) {
                                 const screened d = screen(s, r0, r1 - r0);
@@ -141,24 +178,29 @@ public:
                             } else {
                                 switch (formof(s, 2)) {
                                     case pairform::exact:
-                                        make<pairform::exact>(s, r0, acceptedD_[s], arho, arho_near);
+                                        makeside<pairform::exact, tiled>(s, r0, acceptedD_[s], arho, arho_near,
+                                                                         ownl, ownr);
                                         break;
                                     case pairform::checked:
-                                        make<pairform::checked>(s, r0, acceptedD_[s], arho, arho_near);
+                                        makeside<pairform::checked, tiled>(s, r0, acceptedD_[s], arho, arho_near,
+                                                                           ownl, ownr);
                                         break;
                                     case pairform::extended:
-                                        make<pairform::extended>(s, r0, acceptedD_[s], arho, arho_near);
+                                        makeside<pairform::extended, tiled>(s, r0, acceptedD_[s], arho, arho_near,
+                                                                            ownl, ownr);
                                         break;
                                 }
                             }
                         } else {
-                            offerrange<making>(s, r0, r1, arho, arho_near);
+                            offerrange<making, tiled>(s, r0, r1, arho, arho_near, ownl, ownr);
                         }
-                        rho_[s] = arho;
-                        rho_near_[s] = arho_near;
+                        if (ownl) {
+                            rho_[s] = arho;
+                            rho_near_[s] = arho_near;
+                        }
                     }
-                    tests_ += (l1 - l0) * (r1 - r0);
                 }
+                if (owna && r1 > r0 && l1 > l0) tests_ += (l1 - l0) * (r1 - r0);
             }
         }
     }
@@ -223,23 +265,59 @@ private:
         return (uneven_[a] & walkbit) == 0 ? pairform::exact : pairform::checked;
     }
 
+    // Which sides of a pair a tile makes (walk): the holder's, and the
+    // partner's in each of the holder's four blocks.
+    enum class side { both, holder, partner };
+    struct owners {
+        bool holder, own, right, lower, lowerright;
+    };
+
     // Makes slot a's partners among its own and lower cells' slots (bits A,
     // from slot a + 1) and its right and lower-right cells' (bits B, from
     // r0) in pairtest's order: own, right, lower, lower-right.
-    template <pairform form>
+    template <pairform form, bool tiled>
     void makeblocks(std::size_t a, std::size_t r0, std::uint64_t A, std::uint64_t own, std::uint64_t B,
-                    std::uint64_t right, float& arho, float& arho_near) {
-        make<form>(a, a + 1, A & own, arho, arho_near);
-        make<form>(a, r0, B & right, arho, arho_near);
-        make<form>(a, a + 1, A & ~own, arho, arho_near);
-        make<form>(a, r0, B & ~right, arho, arho_near);
+                    std::uint64_t right, float& arho, float& arho_near, const owners& sides) {
+        if (!tiled || (sides.holder && sides.right && sides.lower && sides.lowerright)) {
+            make<form, side::both>(a, a + 1, A & own, arho, arho_near);
+            make<form, side::both>(a, r0, B & right, arho, arho_near);
+            make<form, side::both>(a, a + 1, A & ~own, arho, arho_near);
+            make<form, side::both>(a, r0, B & ~right, arho, arho_near);
+            return;
+        }
+        makeside<form, true>(a, a + 1, A & own, arho, arho_near, sides.holder, sides.own);
+        makeside<form, true>(a, r0, B & right, arho, arho_near, sides.holder, sides.right);
+        makeside<form, true>(a, a + 1, A & ~own, arho, arho_near, sides.holder, sides.lower);
+        makeside<form, true>(a, r0, B & ~right, arho, arho_near, sides.holder, sides.lowerright);
+    }
+
+    // make, for the sides a tile owns.
+    template <pairform form, bool tiled>
+    void makeside(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near,
+                  bool holder, bool partner) {
+        if (!tiled || (holder && partner))
+            make<form, side::both>(a, t0, accepted, arho, arho_near);
+        else if (holder)
+            make<form, side::holder>(a, t0, accepted, arho, arho_near);
+        else if (partner)
+            make<form, side::partner>(a, t0, accepted, arho, arho_near);
     }
 
     // Makes, in slot order, the records of the accepted candidates t0 + k
     // for the bits k of `accepted`, into slot a's run: in double precision
     // (pairarith.h) or at extended precision.
-    template <pairform form>
+    template <pairform form, side sd = side::both>
     void make(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near) {
+        if constexpr (sd == side::partner) {
+            for (; accepted != 0; accepted &= accepted - 1) {
+                const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
+                if constexpr (form == pairform::extended)
+                    accept<sd>(a, b, arho, arho_near);
+                else
+                    acceptfast<form == pairform::checked, sd>(a, b, arho, arho_near);
+            }
+            return;
+        }
         // No test for an empty set: whether a block has partners is as good
         // as random, and the loop's own test does the job. The cursor is
         // kept here: written through the record pointer it would be reloaded
@@ -248,8 +326,8 @@ private:
         for (; accepted != 0; accepted &= accepted - 1) {
             const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
             const storedrecord n = form == pairform::extended
-                                       ? accept(a, b, arho, arho_near)
-                                       : acceptfast<form == pairform::checked>(a, b, arho, arho_near);
+                                       ? accept<sd>(a, b, arho, arho_near)
+                                       : acceptfast<form == pairform::checked, sd>(a, b, arho, arho_near);
 #if FLUID_SSE2
             // One 16-byte store instead of four.
             float j;
@@ -270,9 +348,9 @@ private:
     // distance is checked instead (0.9% of pairs at 20,000 particles fail,
     // and 13% of particles have one; the check costs less than taking those
     // particles' pairs at extended precision).
-    template <bool checked>
+    template <bool checked, side sd = side::both>
     storedrecord acceptfast(std::size_t a, std::size_t b, float& arho, float& arho_near) {
-        ++hits_;
+        if (sd != side::partner) ++hits_;
         const float dx = x_[a] - x_[b];  // as in screen
         const float dy = y_[a] - y_[b];
         float r;
@@ -288,10 +366,14 @@ private:
         const float q = bydouble ? static_cast<float>(u) : qofdistanceextended(r);
         const float q2 = q * q;  // exact product rounded once, as above
         const double q3 = static_cast<double>(q2) * q;  // exact
-        rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
-        rho_near_[b] = addweight(rho_near_[b], q3);
-        arho = arho + q2;
-        arho_near = addweight(arho_near, q3);
+        if (sd != side::holder) {
+            rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
+            rho_near_[b] = addweight(rho_near_[b], q3);
+        }
+        if (sd != side::partner) {
+            arho = arho + q2;
+            arho_near = addweight(arho_near, q3);
+        }
         return storedrecord::of(id_[b], r, bydouble, dx, dy);
     }
 
@@ -299,15 +381,17 @@ private:
     // pairs are made in double precision, their distances checked
     // (distancechecked holds for any pair), when the density sums start in
     // addweight's range.
-    template <bool making>
-    void offerrange(std::size_t a, std::size_t t0, std::size_t t1, float& arho, float& arho_near) {
+    template <bool making, bool tiled>
+    void offerrange(std::size_t a, std::size_t t0, std::size_t t1, float& arho, float& arho_near, bool holder,
+                    bool partner) {
+        if (tiled && !(holder || (making && partner))) return;
         while (t0 < t1) {
             const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
             const std::uint64_t accepted = resolve(a, t0, screen(a, t0, n));
             if (making && sumsinrange_)
-                make<pairform::checked>(a, t0, accepted, arho, arho_near);
+                makeside<pairform::checked, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
             else if (making)
-                make<pairform::extended>(a, t0, accepted, arho, arho_near);
+                makeside<pairform::extended, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
             else
                 count_[a] += popcount(accepted);
             t0 += n;
@@ -316,8 +400,9 @@ private:
 
     // What pairtest does with an accepted pair (a, b), once it has been
     // accepted: the distance, q, both density sums; returns the record.
+    template <side sd = side::both>
     storedrecord accept(std::size_t a, std::size_t b, float& arho, float& arho_near) {
-        ++hits_;
+        if (sd != side::partner) ++hits_;
         const float dx = x_[a] - x_[b];  // as in screen
         const float dy = y_[a] - y_[b];
         const float r = distanceextended(dx, dy);
@@ -325,10 +410,14 @@ private:
         const float q = qf.q;
         const float q2 = q * q;  // exact product rounded once, as above
         const real q3 = static_cast<real>(q2) * q;
-        rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
-        rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
-        arho = arho + q2;
-        arho_near = static_cast<float>(arho_near + q3);
+        if (sd != side::holder) {
+            rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
+            rho_near_[b] = static_cast<float>(rho_near_[b] + q3);
+        }
+        if (sd != side::partner) {
+            arho = arho + q2;
+            arho_near = static_cast<float>(arho_near + q3);
+        }
         return storedrecord::of(id_[b], r, qf.bydouble, dx, dy);
     }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/records.h"
+#include "sim/scratch.h"
 #include "sim/searchresult.h"
 
 namespace fluid::detail {
@@ -28,8 +29,11 @@ struct searchslots {
     // By slot: the accepted candidates, bit k for the k-th slot of the
     // block, as the counting walk found them for the making walk: the own
     // and lower cells, the right and lower-right cells, and the anti-diagonal
-    // right cell.
-    std::vector<std::uint64_t> acceptedA, acceptedB, acceptedD;
+    // right cell. They live in the world's workspace (scratch.h), from the
+    // counting walk to the making walk.
+    std::uint64_t* acceptedA = nullptr;
+    std::uint64_t* acceptedB = nullptr;
+    std::uint64_t* acceptedD = nullptr;
     // By slot: bit 0 (own, right, lower and lower-right partners) and bit 1
     // (anti-diagonal partners) are set when a pair of that walk fails
     // squaresexact, so that the walk's distances must be checked.
@@ -38,13 +42,47 @@ struct searchslots {
     // of the search hold (addweight): zero or in [2^-126, 2^100).
     bool sumsinrange = true;
 
+    // On several threads (searchneighbors.cpp): whether the records of this
+    // step are the tiled search's and every particle is binned where the
+    // world's cellof says, so that the relaxation can take the same tiles;
+    // the tiles, heaviest first by the last step's work; and each tile's
+    // counters of this step.
+    bool tiled = false;
+    std::vector<std::int32_t> tileorder;
+    std::vector<std::uint64_t> tiletests, tilehits;
+    // By part of the slots: the first cell, in the order the search visits
+    // them, and what the part found (bit 0: every particle binned where
+    // cellof says; bit 1: every density sum in range). By part of the
+    // indices: its records, then where its first run starts.
+    std::vector<std::int32_t> partcell;
+    std::vector<std::uint8_t> partfound;
+    std::vector<std::size_t> partrecords;
+
+    // Whether a near density sum (the one addweight forms) starting at v is
+    // where addweight holds: zero or in [2^-126, 2^100).
+    static bool sumstartsinrange(float v) {
+        std::uint32_t b;
+        __builtin_memcpy(&b, &v, sizeof b);
+        constexpr std::uint32_t lowest = 0x00800000, highest = 0x71800000;  // 2^-126, 2^100
+        return b == 0 || (b >= lowest && b < highest);
+    }
+
+    // The accepted candidates' masks for `slots` slots, in `workspace`.
+    void takemasks(scratch& workspace, std::size_t slots) {
+        workspace.begin(3 * scratch::room<std::uint64_t>(slots));
+        acceptedA = workspace.take<std::uint64_t>(slots);
+        acceptedB = workspace.take<std::uint64_t>(slots);
+        acceptedD = workspace.take<std::uint64_t>(slots);
+    }
+
     // Copies the binned particles of `cells` into the slots.
-    void load(const std::vector<grid>& cells, const pointarray& allpoints, std::int32_t lastpoint) {
+    void load(const std::vector<grid>& cells, const pointarray& allpoints, std::int32_t lastpoint,
+              scratch& workspace) {
         first.resize(static_cast<std::size_t>(cellcount));
         std::size_t total = 0;
         for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
         for (auto* v : {&id, &next}) v->resize(total);
-        for (auto* v : {&acceptedA, &acceptedB, &acceptedD}) v->resize(total);
+        takemasks(workspace, total);
         uneven.assign(total, 0);
         count.assign(total, 0);
         // x and y have room for the eight-wide reads past the last slot.
@@ -74,10 +112,7 @@ struct searchslots {
             y[u] = p.y;
             rho[u] = p.rho;
             rho_near[u] = p.rho_near;
-            std::uint32_t b;
-            __builtin_memcpy(&b, &p.rho_near, sizeof b);
-            constexpr std::uint32_t lowest = 0x00800000, highest = 0x71800000;  // 2^-126, 2^100
-            if (b != 0 && (b < lowest || b >= highest)) sumsinrange = false;
+            if (!sumstartsinrange(p.rho_near)) sumsinrange = false;
         }
     }
 

@@ -1,0 +1,109 @@
+// How a step on several threads cuts its work. Neither cut depends on the
+// number of threads, and no result depends on either cut: they decide only
+// which thread computes what.
+//
+// - Passes over the particles one by one (moving, pressures, handing results
+//   back) take them in parts of consecutive indices. No particle reads
+//   another's result there, so the order cannot matter.
+// - The two passes where particles meet, the search with its density sums
+//   and the relaxation, take the grid in tiles: rectangles of cells. A tile
+//   owns the particles binned into its cells and is the only writer of
+//   their sums, records and displacements. It replays the sequential pass
+//   over its own cells and a one-cell rim around them, in the sequential
+//   order, applying each side of a pair only to the particles it owns: every
+//   contribution a particle receives comes from a cell within that window,
+//   so each particle sees exactly the additions of the sequential pass, in
+//   its order (search/tiledsearch.h and relax.cpp say why for each). A pair
+//   across a tile's border is computed by both owners, once for each side.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/params.h"
+#include "sim/records.h"
+
+namespace fluid {
+
+class workers;
+
+// Columns c0 .. c1 - 1 and rows r0 .. r1 - 1 of the grid.
+struct tile {
+    std::int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    bool holds(std::int32_t col, std::int32_t row) const { return col >= c0 && col < c1 && row >= r0 && row < r1; }
+};
+
+// Parts of consecutive particle indices: 1,024 particles or more each (a
+// part costs a hand-over between threads, a few microseconds), and at most
+// 16, so that the binning's count of particles per part and cell stays
+// small (16 times 4,617 counts).
+struct indexparts {
+    static constexpr std::int32_t fewest = 1024;
+    static constexpr std::int32_t most = 16;
+
+    explicit indexparts(std::int32_t particles)
+        : n(particles), count(std::clamp<std::int32_t>((particles + fewest - 1) / fewest, 1, most)) {}
+    std::int32_t begin(std::int32_t part) const {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * part / count);
+    }
+    std::int32_t end(std::int32_t part) const { return begin(part + 1); }
+
+    std::int32_t n;
+    std::int32_t count;
+};
+
+// The grid cut into tiles of `width` by `height` cells (the last column and
+// row of tiles take what is left), and for every cell the tiles that read
+// it: its owner, and those whose rim holds it.
+class tiling {
+public:
+    // Tiles of 11 by 15 cells: 8 by 4 of them. Enough tiles that two to
+    // eight threads share them out evenly (taken heaviest first, the
+    // clamped border cells make a few tiles several times the average),
+    // few enough that the pairs computed twice across their borders stay
+    // about 7% of the search and the relaxation.
+    static constexpr std::int32_t defaultwidth = 11;
+    static constexpr std::int32_t defaultheight = 15;
+    // A cell is in the relaxation rim of at most this many tiles: three
+    // to its right (the rim's column reaches a row beyond the tile), one
+    // below and one above.
+    static constexpr int mostreaders = 5;
+
+    tiling() { cut(defaultwidth, defaultheight); }
+    // Cuts the grid again, into tiles of the given size (at least 1 by 1).
+    void cut(std::int32_t width, std::int32_t height);
+
+    const std::vector<tile>& tiles() const { return tiles_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    // The tile that owns cell c (cellindex).
+    std::uint16_t ownerof(std::int32_t c) const { return owner_[static_cast<std::size_t>(c)]; }
+    // The tiles whose relaxation rim holds cell c: ends with `none`.
+    static constexpr std::uint16_t none = 0xFFFF;
+    const std::array<std::uint16_t, mostreaders + 1>& rimreaders(std::int32_t c) const {
+        return rim_[static_cast<std::size_t>(c)];
+    }
+
+    // Whether cell (col, row) lies in the relaxation rim of tile t: the
+    // cells of t's other particles' holders that t does not own. A holder
+    // sits in its partner's cell, the one to the left, above, above-left or
+    // below-left; so the rim is the column left of t (one row beyond t's
+    // top and bottom), the row above t, and the row below t but its last
+    // cell.
+    static bool inrelaxrim(const tile& t, std::int32_t col, std::int32_t row) {
+        if (col == t.c0 - 1) return row >= t.r0 - 1 && row <= t.r1;
+        if (row == t.r0 - 1) return col >= t.c0 && col < t.c1;
+        if (row == t.r1) return col >= t.c0 && col < t.c1 - 1;
+        return false;
+    }
+
+private:
+    std::int32_t width_ = 0, height_ = 0;
+    std::vector<tile> tiles_;
+    std::vector<std::uint16_t> owner_;
+    std::vector<std::array<std::uint16_t, mostreaders + 1>> rim_;
+};
+
+}  // namespace fluid

@@ -1,0 +1,265 @@
+#include "sim/workers.h"
+
+#include <atomic>
+#include <cfenv>
+#include <exception>
+#include <vector>
+
+// Browsers run a build without thread support unless it was made for
+// shared memory; there every pool is the calling thread alone.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define FLUID_WORKERS_THREADS 0
+#else
+#define FLUID_WORKERS_THREADS 1
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <float.h>
+#endif
+
+namespace fluid {
+
+const bool workers::canthread = FLUID_WORKERS_THREADS != 0;
+
+int workers::defaultcount() { return 1; }
+
+bool workers::readcount(const char* text, int& threads) {
+    int n = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9' && n <= most; ++c) n = n * 10 + (*c - '0');
+    if (c == text || *c != '\0' || n < 1 || n > most) return false;
+    threads = n;
+    return true;
+}
+
+#if FLUID_WORKERS_THREADS
+
+namespace {
+
+// The floating-point state of a thread: what decides how its arithmetic
+// rounds. A new thread does not inherit it everywhere (64-bit Windows starts
+// every thread with the x87 unit at 53 bits), so each worker loads the state
+// of the thread that made the pool before it runs a job.
+struct fpstate {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
+    std::uint16_t x87 = 0;
+    std::uint32_t mxcsr = 0;
+    static fpstate current() {
+        fpstate s;
+        __asm__ volatile("fnstcw %0" : "=m"(s.x87));
+#if defined(__SSE__)
+        __asm__ volatile("stmxcsr %0" : "=m"(s.mxcsr));
+#endif
+        return s;
+    }
+    void load() const {
+        __asm__ volatile("fldcw %0" : : "m"(x87));
+#if defined(__SSE__)
+        // The exception flags (bits 0-5) stay as the new thread has them.
+        const std::uint32_t csr = mxcsr & ~0x3Fu;
+        __asm__ volatile("ldmxcsr %0" : : "m"(csr));
+#endif
+    }
+#elif defined(_MSC_VER) && !defined(__clang__)
+    unsigned int control = 0;
+    static fpstate current() {
+        fpstate s;
+        _controlfp_s(&s.control, 0, 0);
+        return s;
+    }
+    void load() const {
+        unsigned int now = 0;
+        unsigned int mask = _MCW_RC | _MCW_EM | _MCW_DN;
+#if defined(_M_IX86)
+        mask |= _MCW_PC;
+#endif
+        _controlfp_s(&now, control, mask);
+    }
+#else
+    std::fenv_t env{};
+    static fpstate current() {
+        fpstate s;
+        std::fegetenv(&s.env);
+        return s;
+    }
+    void load() const { std::fesetenv(&env); }
+#endif
+};
+
+// A hint to the processor that this is a wait loop.
+inline void pause() {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ volatile("yield");
+#endif
+}
+
+// Waits this many rounds of pause (some tens of microseconds) before a
+// worker sleeps: the regions of one step follow each other within
+// microseconds, while between frames the window draws and the workers
+// should leave the cores to it.
+constexpr int spinrounds = 4000;
+
+}  // namespace
+
+// How a region is handed out. The caller publishes it (open, then a new
+// epoch) and takes jobs itself; a worker that sees the new epoch counts
+// itself in (`inside`), and only then looks whether the region is still
+// open. The caller closes the region when every job is done and waits
+// until no worker is inside before it returns, so a late worker never reads
+// a region that the next call is writing. The counters are sequentially
+// consistent: the close and a worker's count-in are ordered one way or the
+// other, and either the caller waits for the worker or the worker sees the
+// region closed.
+struct workers::shared {
+    region current;
+    std::atomic<std::uint64_t> epoch{0};
+    std::atomic<bool> open{false};
+    std::atomic<std::int32_t> next{0};  // the next job to hand out
+    std::atomic<std::int32_t> done{0};  // jobs finished (or skipped)
+    std::atomic<std::int32_t> inside{0};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<std::int32_t> sleepers{0};
+
+    std::mutex lock;  // guards `error` and the sleeping
+    std::condition_variable wake;
+    std::exception_ptr error;
+    fpstate fp;
+    std::vector<std::thread> threads;
+
+    // Runs jobs of the current region until none are left.
+    void takejobs(const region& r) {
+        for (;;) {
+            const std::int32_t k = next.fetch_add(1);
+            if (k >= r.n) return;
+            if (!failed.load(std::memory_order_relaxed)) {
+                try {
+                    r.job(r.jobcontext, k);
+                } catch (...) {
+                    fail(std::current_exception());
+                }
+            }
+            done.fetch_add(1);
+        }
+    }
+
+    void fail(std::exception_ptr e) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!error) error = e;
+        failed.store(true);
+    }
+
+    void work() {
+        fp.load();
+        std::uint64_t seen = 0;
+        for (;;) {
+            std::uint64_t now = epoch.load();
+            for (int spin = 0; now == seen && !stopping.load(std::memory_order_relaxed); ++spin) {
+                if (spin < spinrounds) {
+                    pause();
+                } else {
+                    std::unique_lock<std::mutex> hold(lock);
+                    sleepers.fetch_add(1);
+                    wake.wait(hold, [&] { return epoch.load() != seen || stopping.load(); });
+                    sleepers.fetch_sub(1);
+                }
+                now = epoch.load();
+            }
+            if (stopping.load()) return;
+            seen = now;
+            inside.fetch_add(1);
+            if (open.load() && epoch.load() == seen) {
+                const region r = current;
+                takejobs(r);
+            }
+            inside.fetch_sub(1);
+        }
+    }
+};
+
+workers::workers(int threads) : count_(threads < 1 ? 1 : threads > most ? most : threads) {
+    if (count_ == 1) return;
+    shared_ = std::make_unique<shared>();
+    shared_->fp = fpstate::current();
+    shared_->threads.reserve(static_cast<std::size_t>(count_ - 1));
+    try {
+        for (int t = 1; t < count_; ++t) shared_->threads.emplace_back([s = shared_.get()] { s->work(); });
+    } catch (...) {
+        // Threads the system would not start: the pool stops those it has.
+        shared_->stopping.store(true);
+        { const std::lock_guard<std::mutex> hold(shared_->lock); }
+        shared_->wake.notify_all();
+        for (std::thread& t : shared_->threads) t.join();
+        throw;
+    }
+}
+
+workers::~workers() {
+    if (!shared_) return;
+    shared_->stopping.store(true);
+    { const std::lock_guard<std::mutex> hold(shared_->lock); }
+    shared_->wake.notify_all();
+    for (std::thread& t : shared_->threads) t.join();
+}
+
+void workers::runregion(const region& r) {
+    shared& s = *shared_;
+    s.current = r;
+    s.next.store(0);
+    s.done.store(0);
+    s.failed.store(false);
+    s.open.store(true);
+    s.epoch.fetch_add(1);
+    if (s.sleepers.load() > 0) {
+        // Taking the lock orders this with a worker between its look at the
+        // epoch and its sleep.
+        { const std::lock_guard<std::mutex> hold(s.lock); }
+        s.wake.notify_all();
+    }
+
+    try {
+        r.first(r.firstcontext);
+    } catch (...) {
+        s.fail(std::current_exception());
+    }
+    s.takejobs(r);
+    for (int spin = 0; s.done.load() < r.n; ++spin) {
+        if (spin < spinrounds)
+            pause();
+        else
+            std::this_thread::yield();
+    }
+    s.open.store(false);
+    for (int spin = 0; s.inside.load() != 0; ++spin) {
+        if (spin < spinrounds)
+            pause();
+        else
+            std::this_thread::yield();
+    }
+    if (s.failed.load()) {
+        std::exception_ptr e;
+        {
+            const std::lock_guard<std::mutex> hold(s.lock);
+            e = s.error;
+            s.error = nullptr;
+        }
+        std::rethrow_exception(e);
+    }
+}
+
+#else
+
+struct workers::shared {};
+
+workers::workers(int) : count_(1) {}
+workers::~workers() = default;
+void workers::runregion(const region&) {}
+
+#endif
+
+}  // namespace fluid

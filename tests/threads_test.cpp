@@ -1,0 +1,184 @@
+// The step on several threads: the same bits as on one, after every step,
+// whatever the number of threads and however the grid is cut into tiles;
+// the input read on the calling thread alone, in the order of one thread.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/random.h"
+#include "script/player.h"
+#include "script/reader.h"
+#include "sim/scene.h"
+#include "support.h"
+
+namespace fluid::testing {
+namespace {
+
+// Everything a step leaves that anyone may read: every particle's fields,
+// the records in the store, the counters, the cells.
+std::string state(const world& w) {
+    std::string s;
+    auto put = [&s](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
+    put(&w.lastpoint, sizeof w.lastpoint);
+    put(&w.pairtests, sizeof w.pairtests);
+    put(&w.pairhits, sizeof w.pairhits);
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) put(&w.allpoints[i], sizeof(point));
+    const std::size_t records = w.neighbors.size();
+    put(&records, sizeof records);
+    for (std::size_t r = 0; r < records; ++r) put(&w.neighbors[r], sizeof(storedrecord));
+    for (const grid& g : w.cells) {
+        const std::size_t room = g.points.size();
+        put(&g.numpoints, sizeof g.numpoints);
+        put(&room, sizeof room);
+        put(g.points.data(), sizeof(std::int32_t) * static_cast<std::size_t>(g.numpoints));
+    }
+    return s;
+}
+
+// Scenes that reach the corners of the step: a settled pool, a crowded
+// clamped corner (blocks of more than 64 candidates), coincident particles
+// (zero lengths, their marks and nudges), particles flung to the ends of the
+// float range and beyond, and the mouse at work with the pointer moving
+// between readings within a frame.
+struct scene {
+    const char* name;
+    const char* script;
+};
+const scene scenes[] = {
+    {"pool", "block 300 450 50 40 5\nframes 40\n"},
+    {"crowded corner", "block -400 -400 40 30 2\nblock 990 690 20 20 1.5\nblock 400 300 30 30 3\nframes 25\n"},
+    {"coincident", "block 500 500 10 10 0\npoint 100 100\npoint 100 100\npoint 100 100\nblock 600 200 5 5 "
+                   "0.25\nframes 20\n"},
+    {"flung", "point 3e38 3e38\npoint -3e38 0\npoint 1e30 -1e30\npoint 0x1p-149 0\npoint 1012.5 712.5 "
+              "-3e38\nblock 0 0 30 30 12.5\nblock 980 690 12 12 4\nframes 30\n"},
+    {"mouse", "block 200 400 60 30 5\nframes 10\npointer 400 500\nhold left\npointer 420 480 at 777\nframes 8\n"
+              "hold right\npointer 300 520 at 1500\nframes 8\nrelease left\nhit space\nframes 8\nhold a\nframes "
+              "6\n"},
+};
+
+// Runs the script frame by frame on `w`; the state after every frame.
+std::vector<std::string> states(world& w, const char* text) {
+    std::vector<script::command> script;
+    script::scripterror err;
+    EXPECT_TRUE(script::readscript(text, script, err)) << err.message;
+    platform::nullconsole out;
+    std::FILE* sink = std::tmpfile();
+    std::vector<std::string> got;
+    {
+        script::player play(w, script, sink, out);
+        while (play.next() == script::player::result::frame) got.push_back(state(w));
+    }
+    std::fclose(sink);
+    return got;
+}
+
+TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
+    struct cut {
+        int threads;
+        std::int32_t width, height;
+    };
+    constexpr std::int32_t w0 = tiling::defaultwidth, h0 = tiling::defaultheight;
+    const cut cuts[] = {{3, 1, 1},  {3, 1, 57}, {3, 81, 1}, {3, 3, 5}, {3, w0, h0}, {3, 17, 29}, {3, 41, 29},
+                        {3, 81, 57}, {3, 2, 57}, {3, 7, 3}, {2, w0, h0}, {8, w0, h0}};
+    for (const scene& s : scenes) {
+        world alone;
+        const std::vector<std::string> want = states(alone, s.script);
+        ASSERT_FALSE(want.empty()) << s.name;
+        for (const cut& c : cuts) {
+            workers pool(c.threads);
+            world w;
+            w.pool = &pool;
+            w.tiles.cut(c.width, c.height);
+            const std::vector<std::string> got = states(w, s.script);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t f = 0; f < got.size(); ++f)
+                ASSERT_TRUE(got[f] == want[f]) << s.name << ", " << c.threads << " threads, tiles of " << c.width
+                                               << " x " << c.height << " cells: differs after frame " << f + 1;
+        }
+    }
+}
+
+// Answers the queries of scripted input, noting which thread asked what.
+class watchedinput final : public platform::input {
+public:
+    explicit watchedinput(script::scriptedinput& to) : to_(to), caller_(std::this_thread::get_id()) {}
+    int keyhit(int key) override { return note('h', to_.keyhit(key)); }
+    int keydown(int key) override { return note('d', to_.keydown(key)); }
+    int buttondown(int button) override { return note('b', to_.buttondown(button)); }
+    int pointerx() override { return note('x', to_.pointerx()); }
+    int pointery() override { return note('y', to_.pointery()); }
+
+    std::string asked;
+    bool elsewhere = false;
+
+private:
+    int note(char what, int answer) {
+        if (std::this_thread::get_id() != caller_) elsewhere = true;
+        asked += what;
+        asked += std::to_string(answer);
+        return answer;
+    }
+    script::scriptedinput& to_;
+    std::thread::id caller_;
+};
+
+TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
+    std::string asked[2], after[2];
+    for (int run = 0; run < 2; ++run) {
+        workers pool(run == 0 ? 1 : 3);
+        world w;
+        w.pool = &pool;
+        script::scriptedinput keys;
+        watchedinput in(keys);
+        platform::random rng;
+        capturedconsole out;
+        for (int i = 0; i < 3000; ++i) addparticle(w, static_cast<float>(100 + (i % 80) * 5), static_cast<float>(200 + (i / 80) * 5));
+        keys.px = 300;
+        keys.py = 300;
+        for (int frame = 0; frame < 6; ++frame) {
+            keys.leftdown = frame % 2;
+            keys.rightdown = frame >= 3;
+            keys.adown = frame == 2;
+            // The pointer moves at the 1,001st reading of the frame, in the
+            // middle of the particles.
+            keys.moveat(1001, 350 + frame, 280 - frame);
+            if (frame == 4) keys.hit(platform::key_space);
+            ASSERT_TRUE(runframe(w, in, out, rng));
+            keys.endframe();
+        }
+        EXPECT_FALSE(in.elsewhere) << "input was read on another thread";
+        asked[run] = in.asked;
+        after[run] = state(w);
+        EXPECT_EQ(out.lines.size(), 6u) << "one report";
+    }
+    EXPECT_TRUE(asked[0] == asked[1]) << "the queries or their answers differ";
+    EXPECT_TRUE(after[0] == after[1]) << "the pointer moved at another particle";
+}
+
+TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
+    std::string want;
+    for (const int threads : {1, 3}) {
+        workers pool(threads);
+        world w;
+        w.pool = &pool;
+        script::scriptedinput in;
+        for (int i = 0; i < 40; ++i) addparticle(w, static_cast<float>(300 + (i % 8) * 6), static_cast<float>(300 + (i / 8) * 6));
+        integrate(w, in);
+        searchneighbors(w);
+        // More records by hand, after the search's: the holder's second run.
+        for (int i = 0; i + 1 < 40; i += 3) pairtest(w, w.allpoints[i], w.allpoints[i + 1]);
+        pairtest(w, w.allpoints[5], w.allpoints[5]);
+        relax(w);
+        relax(w);
+        if (threads == 1)
+            want = state(w);
+        else
+            EXPECT_TRUE(state(w) == want);
+    }
+}
+
+}  // namespace
+}  // namespace fluid::testing
