@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "script/reader.h"
 #include "script/scriptedinput.h"
 #include "sim/step.h"
+#include "sim/workers.h"
 #include "sim/world.h"
 
 namespace {
@@ -87,8 +89,14 @@ void writepool(const std::vector<point>& pool) {
     }
 }
 
-// Fills `w`, a world as made, with the settled pool of `count` particles.
+// The threads the benchmarks step on (--threads N; default: the programs'
+// default).
+workers* steppool = nullptr;
+
+// Fills `w`, a world as made, with the settled pool of `count` particles, to
+// be stepped on the benchmark's threads.
 void loadpool(world& w, int count) {
+    w.pool = steppool;
     auto found = settled.find(count);
     if (found == settled.end()) {
         std::vector<point> cached;
@@ -103,6 +111,7 @@ void loadpool(world& w, int count) {
         if (!def || !script::readscript(def->script, script, err)) std::abort();
         platform::nullconsole out;
         world settling;
+        settling.pool = steppool;
         if (!script::run(settling, script, stdout, out)) std::abort();  // the script only makes the block
         script::scriptedinput in;
         int steps = 0;
@@ -222,4 +231,29 @@ BENCHMARK(BM_colour)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // --threads N, taken out before the benchmark library reads the rest.
+    int threads = fluid::workers::defaultcount();
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0) {
+            if (i + 1 >= argc || !fluid::workers::readcount(argv[i + 1], threads)) {
+                std::fprintf(stderr, "fluid2d-bench: --threads wants a whole number from 1 to %d, not '%s'\n",
+                             fluid::workers::most, i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    fluid::workers pool(threads);
+    steppool = &pool;
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    benchmark::AddCustomContext("threads", std::to_string(threads));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/options.h"
@@ -55,6 +56,15 @@ int main(int argc, char** argv) {
         return fluid::app::exitusage;
     }
 
+    // The step's threads, started once for the whole run.
+    std::unique_ptr<fluid::workers> pool;
+    try {
+        pool = std::make_unique<fluid::workers>(opt.threads > 0 ? opt.threads : fluid::workers::defaultcount());
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "fluid2d: cannot start the step's threads: %s\n", e.what());
+        return fluid::app::exitoutofmemory;
+    }
+
     // Frames are paced by sleeping; sleeps must be as fine as a millisecond.
     const fluid::platform::timerresolution finetimer;
     // The title is the program's own name, what a desktop shows for a window
@@ -76,10 +86,10 @@ int main(int argc, char** argv) {
     int status = fluid::app::exitok;
     try {
         if (!opt.play.empty()) {
-            status = fluid::app::playsession(*win, out, script, opt.play, opt.readback);
+            status = fluid::app::playsession(*win, out, script, opt.play, opt.readback, *pool);
         } else {
             fluid::platform::random rng;
-            status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record);
+            status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record, *pool);
         }
     } catch (const std::bad_alloc&) {
         fluid::platform::flushstdout();

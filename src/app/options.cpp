@@ -1,9 +1,11 @@
 #include "app/options.h"
 
+#include "sim/workers.h"
+
 namespace fluid::app {
 
 const char* const usage =
-    "usage: fluid2d [--record FILE | --play FILE [--readback]]\n"
+    "usage: fluid2d [--threads N] [--record FILE | --play FILE [--readback]]\n"
     "The fluid in a window. Hold A to pour, the left mouse button to pull, the\n"
     "right one to swirl; the space bar prints a report, Escape quits.\n"
     "\n"
@@ -14,6 +16,8 @@ const char* const usage =
     "                 escape' in it quits)\n"
     "  --readback     with --play: the script's pictures are the window's own\n"
     "                 pixels read back from OpenGL, not drawn by the program\n"
+    "  --threads N    step on N threads (1 to 64; default 1); the fluid moves\n"
+    "                 the same for every N\n"
     "  --help         show this and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -44,6 +48,15 @@ bool parseoptions(int argc, char** argv, options& out, std::string& why) {
             if (!value(out.record)) return false;
         } else if (arg == "--play") {
             if (!value(out.play)) return false;
+        } else if (arg == "--threads") {
+            if (i + 1 >= argc || !workers::readcount(argv[i + 1], out.threads) ||
+                (out.threads > 1 && !workers::canthread)) {
+                why = "--threads wants a whole number from 1 to " +
+                      std::to_string(workers::canthread ? workers::most : 1) + ", not '" +
+                      (i + 1 < argc ? argv[i + 1] : "") + "' (see fluid2d --help)";
+                return false;
+            }
+            ++i;
         } else if (arg == "--readback") {
             out.readback = true;
         } else if (!arg.empty() && arg[0] == '-') {

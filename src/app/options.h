@@ -9,6 +9,7 @@ struct options {
     std::string record;  // --record FILE: the session written as a replay script
     std::string play;    // --play FILE: the window runs this script first
     bool readback = false;  // --readback: a played script's pictures come from the window
+    int threads = 0;        // --threads N: the step's threads (0: the default)
     bool help = false, version = false;
 };
 

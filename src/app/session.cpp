@@ -80,16 +80,18 @@ int session::finish() {
 }
 
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                const std::string& recordpath) {
+                const std::string& recordpath, workers& pool) {
     session s(win, out, rng, recording, recordpath);
+    s.fluid().pool = &pool;
     while (s.frame()) {
     }
     return s.finish();
 }
 
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
-                const std::string& scriptpath, bool readback) {
+                const std::string& scriptpath, bool readback, workers& pool) {
     world w;
+    w.pool = &pool;
     script::player play(w, script, stdout, out);
     if (readback) play.takepicture = windowpicture;
     platform::input& user = win.events();

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "script/reader.h"
 #include "script/recorder.h"
+#include "sim/workers.h"
 #include "sim/world.h"
 
 namespace fluid::app {
@@ -60,14 +61,15 @@ private:
     bool saidoutput_ = false;  // and standard output's
 };
 
-// From the start scene until Escape; every frame's input written to
-// `recording` when there is one. Returns the exit status.
+// From the start scene until Escape, the fluid stepped on the threads of
+// `pool`; every frame's input written to `recording` when there is one.
+// Returns the exit status.
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                const std::string& recordpath);
+                const std::string& recordpath, workers& pool);
 
-// The script's frames at the window's pace, then the user's. Returns the
-// exit status.
+// The script's frames at the window's pace, then the user's, on the threads
+// of `pool`. Returns the exit status.
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
-                const std::string& scriptpath, bool readback);
+                const std::string& scriptpath, bool readback, workers& pool);
 
 }  // namespace fluid::app

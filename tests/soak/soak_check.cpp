@@ -50,6 +50,7 @@
 #include "sim/invariants.h"
 #include "sim/scene.h"
 #include "sim/step.h"
+#include "sim/workers.h"
 #include "sim/world.h"
 #include "tests/soak/statecheck.h"
 
@@ -107,7 +108,7 @@ void dumpinto(std::string& to, const world& w, bool decimal) {
 
 class soak {
 public:
-    explicit soak(std::string name) : name_(std::move(name)) {}
+    soak(std::string name, workers& pool) : name_(std::move(name)) { w_.pool = &pool; }
 
     // Runs `script` with every check; returns false at the first failure.
     bool run(const std::vector<script::command>& script);
@@ -272,12 +273,24 @@ bool soak::run(const std::vector<script::command>& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: fluid_soak SCRIPT...\n");
+    // --threads N: the checked run steps on N threads; the runner's own run,
+    // which it must match, on one.
+    int threads = 1;
+    int a = 1;
+    if (argc > 2 && std::string(argv[1]) == "--threads") {
+        if (!workers::readcount(argv[2], threads)) {
+            std::fprintf(stderr, "fluid_soak: --threads wants a whole number from 1 to %d\n", workers::most);
+            return 2;
+        }
+        a = 3;
+    }
+    if (a >= argc) {
+        std::fprintf(stderr, "usage: fluid_soak [--threads N] SCRIPT...\n");
         return 2;
     }
+    workers pool(threads);
     int failures = 0;
-    for (int a = 1; a < argc; ++a) {
+    for (; a < argc; ++a) {
         const std::string name = argv[a];
         std::ifstream file(name, std::ios::binary);
         std::ostringstream text;
@@ -293,7 +306,7 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-        soak s(name);
+        soak s(name, pool);
         if (!s.run(script)) {
             std::fprintf(stderr, "fluid_soak: %s\n", s.failure().c_str());
             ++failures;
@@ -304,8 +317,8 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        std::printf("%s: %lld frames, up to %d particles and %zu records, every check held\n", name.c_str(),
-                    s.frames(), s.peakparticles(), s.peakrecords());
+        std::printf("%s: %lld frames on %d threads, up to %d particles and %zu records, every check held\n",
+                    name.c_str(), s.frames(), threads, s.peakparticles(), s.peakrecords());
     }
     return failures == 0 ? 0 : 1;
 }

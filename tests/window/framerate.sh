@@ -4,8 +4,13 @@
 # under Xvfb until a space-bar report gives the count, then the frames shown
 # are counted in the X server (xprobe frames) and /proc gives the process's
 # CPU time, with the button up and held in turn.
-# Usage: framerate.sh FLUID XPROBE [COUNT...]   (default counts: 10000 20000)
+# Usage: framerate.sh [--threads N] FLUID XPROBE [COUNT...]   (default counts: 10000 20000)
 set -euo pipefail
+fluidargs=()
+if [ "${1:-}" = --threads ]; then
+  fluidargs=(--threads "$2")
+  shift 2
+fi
 FLUID=$1
 XPROBE=$2
 shift 2
@@ -35,7 +40,7 @@ sample() {
 }
 
 start_xvfb
-start_fluid
+start_fluid "${fluidargs[@]}"
 # Pour near the top left; measure with the pointer in the empty top right,
 # where the left button reaches no particle and only its queries cost.
 for target in "${counts[@]}"; do

@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/system.h"
 #include "script/commands.h"
 #include "script/loader.h"
 #include "script/player.h"
+#include "sim/workers.h"
 #include "tools/replay/progress.h"
 
 namespace {
@@ -35,12 +39,14 @@ private:
 
 // The command line's usage, with the script's commands from their table.
 std::string usage() {
-    return "usage: fluid2d-replay [SCRIPT | -]\n"
+    return "usage: fluid2d-replay [--threads N] [SCRIPT | -]\n"
            "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
            "window and writes its reports and dumps to standard output.\n"
            "\n"
-           "  --help     show this and exit\n"
-           "  --version  show the version and exit\n"
+           "  --threads N  step on N threads (1 to 64; default 1); the output is the\n"
+           "               same for every N\n"
+           "  --help       show this and exit\n"
+           "  --version    show the version and exit\n"
            "\n" +
            fluid::script::commandhelp() +
            "\n"
@@ -56,8 +62,20 @@ int ended(int status) { return fluid::platform::endoutput("fluid2d-replay", stat
 int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
     fluid::platform::setupstdio();
+    int threads = fluid::workers::defaultcount();
+    std::vector<const char*> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--threads") {
+            if (i + 1 >= argc || !fluid::workers::readcount(argv[i + 1], threads) ||
+                (threads > 1 && !fluid::workers::canthread)) {
+                std::fprintf(stderr, "fluid2d-replay: --threads wants a whole number from 1 to %d, not '%s' (see fluid2d-replay --help)\n",
+                             fluid::workers::canthread ? fluid::workers::most : 1, i + 1 < argc ? argv[i + 1] : "");
+                return exitbadscript;
+            }
+            ++i;
+            continue;
+        }
         if (arg == "--help") {
             std::fputs(usage().c_str(), stdout);
             return ended(0);
@@ -70,12 +88,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fluid2d-replay: unknown option '%s' (see fluid2d-replay --help)\n", argv[i]);
             return exitbadscript;
         }
+        paths.push_back(argv[i]);
     }
-    if (argc > 2) {
-        std::fprintf(stderr, "fluid2d-replay: takes one script, not %d (see fluid2d-replay --help)\n", argc - 1);
+    if (paths.size() > 1) {
+        std::fprintf(stderr, "fluid2d-replay: takes one script, not %zu (see fluid2d-replay --help)\n", paths.size());
         return exitbadscript;
     }
-    const std::string path = argc == 2 ? argv[1] : "-";
+    const std::string path = paths.empty() ? "-" : paths[0];
     const std::string name = fluid::script::scriptname(path);
     std::vector<fluid::script::command> script;
     std::string why;
@@ -95,7 +114,15 @@ int main(int argc, char** argv) {
     try {
         fluid::platform::stdout_console stdoutconsole;
         besideprogress out(stdoutconsole, shown);
+        std::unique_ptr<fluid::workers> pool;
+        try {
+            pool = std::make_unique<fluid::workers>(threads);
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "fluid2d-replay: cannot start %d threads: %s\n", threads, e.what());
+            return exitoutofmemory;
+        }
         fluid::world w;
+        w.pool = pool.get();
         const bool done = terminal ? fluid::script::run(w, script, stdout, out, status, &shown)
                                    : fluid::script::run(w, script, stdout, stdoutconsole, status);
         if (!done) {

@@ -1,0 +1,93 @@
+// fluid2d-threadtimes: the step on two thread counts, stepped by turns in one
+// process from the same settled pool (one of fluid2d-bench's), each phase
+// timed. On a shared machine, whose load comes and goes over seconds, taking
+// turns step by step lets a busy spell hit both alike; the ratio of the
+// medians is the figure to read. Both worlds must stay bit for bit the same
+// after every step, or the run fails.
+//
+// Usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]
+//        (default: 300 steps, 1 and 2 threads)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "benchworld.h"
+#include "platform/console.h"
+#include "script/scriptedinput.h"
+#include "sim/workers.h"
+
+namespace {
+
+using namespace fluid;
+
+bool same(const world& a, const world& b) {
+    if (a.lastpoint != b.lastpoint || a.pairtests != b.pairtests || a.pairhits != b.pairhits) return false;
+    for (std::int32_t i = 0; i <= a.lastpoint; ++i)
+        if (std::memcmp(&a.allpoints[i], &b.allpoints[i], sizeof(point)) != 0) return false;
+    return true;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int threads[2] = {1, 2};
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 300;
+    if (argc < 2 || steps < 2 || (argc > 3 && argc != 5) ||
+        (argc == 5 && (!workers::readcount(argv[3], threads[0]) || !workers::readcount(argv[4], threads[1])))) {
+        std::fprintf(stderr, "usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]\n");
+        return 2;
+    }
+    std::FILE* f = std::fopen(argv[1], "rb");
+    if (!f) {
+        std::fprintf(stderr, "fluid2d-threadtimes: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    std::vector<point> pool;
+    point p;
+    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
+    std::fclose(f);
+
+    workers pools[2] = {workers(threads[0]), workers(threads[1])};
+    world worlds[2];
+    for (int v = 0; v < 2; ++v) {
+        worlds[v].pool = &pools[v];
+        placepool(worlds[v], pool);
+    }
+    script::scriptedinput in;
+    platform::nullconsole out;
+    // Per world: integrate, search, relax and the whole step.
+    std::vector<double> times[2][4];
+    for (int n = 0; n < steps; ++n) {
+        // Which goes first alternates, so that neither always finds the
+        // caches as the other left them.
+        for (int turn = 0; turn < 2; ++turn) {
+            const int v = (n + turn) % 2;
+            const phasetimes t = timedstep(worlds[v], in, out);
+            times[v][0].push_back(t.integration);
+            times[v][1].push_back(t.search);
+            times[v][2].push_back(t.relaxation);
+            times[v][3].push_back(t.integration + t.search + t.relaxation);
+        }
+        if (!same(worlds[0], worlds[1])) {
+            std::fprintf(stderr, "fluid2d-threadtimes: %d and %d threads differ after step %d\n", threads[0], threads[1],
+                         n + 1);
+            return 1;
+        }
+    }
+    const char* names[4] = {"integrate", "search", "relax", "step"};
+    std::printf("%zu particles, %d steps by turns, median ms on %d and %d threads, and the speed-up\n", pool.size(),
+                steps, threads[0], threads[1]);
+    for (int phase = 0; phase < 4; ++phase) {
+        const double a = median(times[0][phase]), b = median(times[1][phase]);
+        std::printf("%-9s  %8.3f  %8.3f  %5.2fx\n", names[phase], a, b, a / b);
+    }
+    return 0;
+}
