@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/hostile.h"
+#include "fuzz/hostilescene.h"
 #include "platform/console.h"
 #include "platform/random.h"
 #include "script/scriptedinput.h"
@@ -57,44 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::random rng;
     nullconsole out;
 
-    const int start = in.ConsumeIntegralInRange<int>(0, maxstart);
-    for (int n = 0; n < start; ++n) {
-        float x, y;
-        if (w.lastpoint >= 0 && in.ConsumeBool()) {
-            // On or beside an earlier particle: stacks and close pairs.
-            const point& near = w.allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, w.lastpoint)];
-            x = near.x + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
-            y = near.y + static_cast<float>(in.ConsumeIntegralInRange<int>(-2, 2)) * in.ConsumeFloatingPointInRange<float>(0.0f, 13.0f);
-            if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0;
-        } else {
-            x = hostilecoordinate(in);
-            y = hostilecoordinate(in);
-        }
-        point& p = addparticle(w, x, y);
-        if (in.ConsumeBool()) p.fy = hostilecoordinate(in);
-    }
+    hostileparticles(in, w, maxstart);
 
     const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
     std::vector<unsigned char> wasmoderate;
     for (int f = 1; f <= frames; ++f) {
-        switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-            case 0: keys.px = in.ConsumeIntegral<int>(); keys.py = in.ConsumeIntegral<int>(); break;
-            case 1:
-                if (w.lastpoint >= 0) {
-                    // Right on a particle, where the mouse terms have no direction.
-                    const point& p = w.allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, w.lastpoint)];
-                    if (std::fabs(p.x) < 2e9f && std::fabs(p.y) < 2e9f) {
-                        keys.px = static_cast<int>(p.x);
-                        keys.py = static_cast<int>(p.y);
-                    }
-                }
-                break;
-            case 2: keys.leftdown ^= 1; break;
-            case 3: keys.rightdown ^= 1; break;
-            case 4: keys.adown ^= 1; break;
-            case 5: keys.hit(platform::key_space); break;
-            default: break;
-        }
+        hostileinput(in, w, {&keys});
         if (keys.adown && w.lastpoint + 1 + pourcount <= maxparticles) pour(w, keys, rng);
 
         wasmoderate.assign(static_cast<std::size_t>(w.lastpoint + 1), 0);

@@ -1,0 +1,85 @@
+// libFuzzer target: the step on one thread and on three, side by side, on
+// hostile scenes (fuzz/hostilescene.h), the grid cut into tiles of a size
+// the input chooses. After every frame both worlds must hold the same bits:
+// every particle, every record, the counters and the cells.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fuzz/hostilescene.h"
+#include "platform/console.h"
+#include "platform/random.h"
+#include "script/scriptedinput.h"
+#include "sim/scene.h"
+#include "sim/step.h"
+#include "sim/workers.h"
+#include "sim/world.h"
+
+namespace {
+
+using namespace fluid;
+
+constexpr int maxstart = 64;
+constexpr int maxframes = 16;
+constexpr std::int32_t maxparticles = 300;
+
+// What differs between the two worlds, or nothing.
+std::string difference(const world& a, const world& b) {
+    if (a.lastpoint != b.lastpoint) return "particle counts";
+    if (a.pairtests != b.pairtests || a.pairhits != b.pairhits) return "pair counters";
+    for (std::int32_t i = 0; i <= a.lastpoint; ++i)
+        if (std::memcmp(&a.allpoints[i], &b.allpoints[i], sizeof(point)) != 0) return "particle " + std::to_string(i);
+    if (a.neighbors.size() != b.neighbors.size()) return "record counts";
+    for (std::size_t r = 0; r < a.neighbors.size(); ++r)
+        if (std::memcmp(&a.neighbors[r], &b.neighbors[r], sizeof(storedrecord)) != 0) return "record " + std::to_string(r);
+    for (std::size_t c = 0; c < a.cells.size(); ++c) {
+        const grid &ga = a.cells[c], &gb = b.cells[c];
+        if (ga.numpoints != gb.numpoints || ga.points.size() != gb.points.size() ||
+            std::memcmp(ga.points.data(), gb.points.data(), sizeof(std::int32_t) * static_cast<std::size_t>(ga.numpoints)) != 0)
+            return "cell " + std::to_string(c);
+    }
+    return "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    static workers one(1), three(3);
+    world w[2];
+    w[0].pool = &one;
+    w[1].pool = &three;
+    w[1].tiles.cut(in.ConsumeIntegralInRange<std::int32_t>(1, gridw + 1),
+                   in.ConsumeIntegralInRange<std::int32_t>(1, gridh + 1));
+    hostileparticles(in, w[0], maxstart);
+    for (std::int32_t i = 0; i <= w[0].lastpoint; ++i) addparticle(w[1], 0, 0) = w[0].allpoints[i];
+
+    script::scriptedinput keys[2];
+    platform::random rng[2];
+    platform::nullconsole out;
+    const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
+    for (int f = 1; f <= frames; ++f) {
+        hostileinput(in, w[0], {&keys[0], &keys[1]});
+        if (in.ConsumeBool()) {
+            // The pointer moves within the frame, at some reading.
+            const int at = in.ConsumeIntegralInRange<int>(1, 2 * (w[0].lastpoint + 1) + 13);
+            const int px = in.ConsumeIntegralInRange<int>(-100, 1100), py = in.ConsumeIntegralInRange<int>(-100, 800);
+            for (script::scriptedinput& to : keys) to.moveat(at, px, py);
+        }
+        for (int v = 0; v < 2; ++v) {
+            if (keys[v].adown && w[v].lastpoint + 1 + pourcount <= maxparticles) pour(w[v], keys[v], rng[v]);
+            step(w[v], keys[v], out);
+            keys[v].endframe();
+        }
+        const std::string d = difference(w[0], w[1]);
+        if (!d.empty()) {
+            std::fprintf(stderr, "threads_fuzz: frame %d: one thread and three differ in %s\n", f, d.c_str());
+            std::abort();
+        }
+    }
+    return 0;
+}
