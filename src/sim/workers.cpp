@@ -6,14 +6,29 @@
 #include <vector>
 
 // Browsers run a build without thread support unless it was made for
-// shared memory; there every pool is the calling thread alone.
+// shared memory; there every pool is the calling thread alone. MinGW-w64's
+// GCC with Win32 threads has no std::thread, std::mutex or
+// std::condition_variable: there the pool uses the Windows API's own.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 #define FLUID_WORKERS_THREADS 0
 #else
 #define FLUID_WORKERS_THREADS 1
+#if defined(_WIN32) && defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define FLUID_WORKERS_WIN32 1
+#include <stdexcept>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#define FLUID_WORKERS_WIN32 0
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#endif
 #endif
 
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -89,6 +104,107 @@ struct fpstate {
 #endif
 };
 
+// The few thread primitives the pool needs: a lock, a condition to sleep
+// on, a thread that runs one function, giving up the core.
+#if FLUID_WORKERS_WIN32
+class poollock {
+public:
+    void lock() { AcquireSRWLockExclusive(&l_); }
+    void unlock() { ReleaseSRWLockExclusive(&l_); }
+    // Sleeps until ready() holds; the lock is held when called.
+    template <class Ready>
+    void wait(CONDITION_VARIABLE& c, Ready ready) {
+        while (!ready()) SleepConditionVariableSRW(&c, &l_, INFINITE, 0);
+    }
+
+private:
+    SRWLOCK l_ = SRWLOCK_INIT;
+};
+class poolcondition {
+public:
+    template <class Ready>
+    void wait(poollock& l, Ready ready) {
+        l.wait(c_, ready);
+    }
+    void wakeall() { WakeAllConditionVariable(&c_); }
+
+private:
+    CONDITION_VARIABLE c_ = CONDITION_VARIABLE_INIT;
+};
+class poolthread {
+public:
+    poolthread(void (*run)(void*), void* context) : run_(run), context_(context) {
+        handle_ = CreateThread(nullptr, 0, &entry, this, 0, nullptr);
+        if (handle_ == nullptr) throw std::runtime_error("cannot start a thread");
+    }
+    poolthread(const poolthread&) = delete;
+    poolthread& operator=(const poolthread&) = delete;
+    ~poolthread() {
+        if (handle_ != nullptr) CloseHandle(handle_);
+    }
+    void join() {
+        WaitForSingleObject(handle_, INFINITE);
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    static DWORD WINAPI entry(LPVOID self) {
+        auto* t = static_cast<poolthread*>(self);
+        t->run_(t->context_);
+        return 0;
+    }
+    void (*run_)(void*);
+    void* context_;
+    HANDLE handle_ = nullptr;
+};
+inline void yieldcore() { SwitchToThread(); }
+#else
+class poollock {
+public:
+    void lock() { m_.lock(); }
+    void unlock() { m_.unlock(); }
+    std::mutex& native() { return m_; }
+
+private:
+    std::mutex m_;
+};
+class poolcondition {
+public:
+    template <class Ready>
+    void wait(poollock& l, Ready ready) {
+        std::unique_lock<std::mutex> held(l.native(), std::adopt_lock);
+        c_.wait(held, ready);
+        held.release();
+    }
+    void wakeall() { c_.notify_all(); }
+
+private:
+    std::condition_variable c_;
+};
+class poolthread {
+public:
+    poolthread(void (*run)(void*), void* context) : t_(run, context) {}
+    void join() { t_.join(); }
+
+private:
+    std::thread t_;
+};
+inline void yieldcore() { std::this_thread::yield(); }
+#endif
+
+// Holds a lock while in scope.
+class holding {
+public:
+    explicit holding(poollock& l) : l_(l) { l_.lock(); }
+    ~holding() { l_.unlock(); }
+    holding(const holding&) = delete;
+    holding& operator=(const holding&) = delete;
+
+private:
+    poollock& l_;
+};
+
 // A hint to the processor that this is a wait loop.
 inline void pause() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -126,11 +242,12 @@ struct workers::shared {
     std::atomic<bool> stopping{false};
     std::atomic<std::int32_t> sleepers{0};
 
-    std::mutex lock;  // guards `error` and the sleeping
-    std::condition_variable wake;
+    poollock lock;  // guards `error` and the sleeping
+    poolcondition wake;
     std::exception_ptr error;
     fpstate fp;
-    std::vector<std::thread> threads;
+    // Made once, never moved (each holds its own address while it runs).
+    std::vector<std::unique_ptr<poolthread>> threads;
 
     // Runs jobs of the current region until none are left.
     void takejobs(const region& r) {
@@ -149,7 +266,7 @@ struct workers::shared {
     }
 
     void fail(std::exception_ptr e) {
-        const std::lock_guard<std::mutex> hold(lock);
+        const holding hold(lock);
         if (!error) error = e;
         failed.store(true);
     }
@@ -163,9 +280,9 @@ struct workers::shared {
                 if (spin < spinrounds) {
                     pause();
                 } else {
-                    std::unique_lock<std::mutex> hold(lock);
+                    const holding hold(lock);
                     sleepers.fetch_add(1);
-                    wake.wait(hold, [&] { return epoch.load() != seen || stopping.load(); });
+                    wake.wait(lock, [&] { return epoch.load() != seen || stopping.load(); });
                     sleepers.fetch_sub(1);
                 }
                 now = epoch.load();
@@ -188,13 +305,15 @@ workers::workers(int threads) : count_(threads < 1 ? 1 : threads > most ? most :
     shared_->fp = fpstate::current();
     shared_->threads.reserve(static_cast<std::size_t>(count_ - 1));
     try {
-        for (int t = 1; t < count_; ++t) shared_->threads.emplace_back([s = shared_.get()] { s->work(); });
+        for (int t = 1; t < count_; ++t)
+            shared_->threads.push_back(std::make_unique<poolthread>(
+                [](void* s) { static_cast<shared*>(s)->work(); }, shared_.get()));
     } catch (...) {
         // Threads the system would not start: the pool stops those it has.
         shared_->stopping.store(true);
-        { const std::lock_guard<std::mutex> hold(shared_->lock); }
-        shared_->wake.notify_all();
-        for (std::thread& t : shared_->threads) t.join();
+        { const holding hold(shared_->lock); }
+        shared_->wake.wakeall();
+        for (auto& t : shared_->threads) t->join();
         throw;
     }
 }
@@ -202,9 +321,9 @@ workers::workers(int threads) : count_(threads < 1 ? 1 : threads > most ? most :
 workers::~workers() {
     if (!shared_) return;
     shared_->stopping.store(true);
-    { const std::lock_guard<std::mutex> hold(shared_->lock); }
-    shared_->wake.notify_all();
-    for (std::thread& t : shared_->threads) t.join();
+    { const holding hold(shared_->lock); }
+    shared_->wake.wakeall();
+    for (auto& t : shared_->threads) t->join();
 }
 
 void workers::runregion(const region& r) {
@@ -218,8 +337,8 @@ void workers::runregion(const region& r) {
     if (s.sleepers.load() > 0) {
         // Taking the lock orders this with a worker between its look at the
         // epoch and its sleep.
-        { const std::lock_guard<std::mutex> hold(s.lock); }
-        s.wake.notify_all();
+        { const holding hold(s.lock); }
+        s.wake.wakeall();
     }
 
     try {
@@ -232,19 +351,19 @@ void workers::runregion(const region& r) {
         if (spin < spinrounds)
             pause();
         else
-            std::this_thread::yield();
+            yieldcore();
     }
     s.open.store(false);
     for (int spin = 0; s.inside.load() != 0; ++spin) {
         if (spin < spinrounds)
             pause();
         else
-            std::this_thread::yield();
+            yieldcore();
     }
     if (s.failed.load()) {
         std::exception_ptr e;
         {
-            const std::lock_guard<std::mutex> hold(s.lock);
+            const holding hold(s.lock);
             e = s.error;
             s.error = nullptr;
         }
