@@ -3,8 +3,10 @@
 # more builds so that a busy spell on the shared machine hits them alike.
 # Prints the fastest of all rounds for every build and pool.
 # Usage: scripts/phasetimes.sh [ROUNDS] [BUILD_DIR...]   (default: 5 build-bench)
-# The pools are fluid2d-bench's (run scripts/bench.sh once to make them).
+# The pools are fluid2d-bench's (run scripts/bench.sh once to make them). A
+# WebAssembly build (the web preset with -DFLUID_BENCH=ON) runs under node.
 set -euo pipefail
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # emscripten's link needs it
 here=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-5}
 shift || true
@@ -17,11 +19,12 @@ name=()
 for b in "${builds[@]}"; do
   n=fluid2d-phasetimes
   if [ -f "$b/CMakeCache.txt" ]; then
-    cmake --build "$b" --target help | grep -qw "$n" || n=fluid-phasetimes
+    cmake --build "$b" --target help | grep -w "$n" >/dev/null || n=fluid-phasetimes
     cmake --build "$b" -j"$(nproc)" --target "$n" >/dev/null
-  elif [ ! -x "$b/bench/$n" ]; then
+  elif [ ! -x "$b/bench/$n" ] && [ ! -f "$b/bench/$n.js" ]; then
     n=fluid-phasetimes
   fi
+  if [ -f "$b/bench/$n.js" ]; then n="node $b/bench/$n.js"; else n=$b/bench/$n; fi
   name+=("$n")
 done
 for count in 1000 5000 20000 50000; do
@@ -31,7 +34,7 @@ for count in 1000 5000 20000 50000; do
   for r in $(seq "$rounds"); do
     for i in "${!builds[@]}"; do
       b=${builds[$i]}
-      "$b/bench/${name[$i]}" "$pools/pool$count.bin" "$steps" >> "$b/phasetimes.$count"
+      ${name[$i]} "$pools/pool$count.bin" "$steps" >> "$b/phasetimes.$count"
     done
   done
   for b in "${builds[@]}"; do

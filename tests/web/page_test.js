@@ -28,7 +28,13 @@ const os = require('os');
 const path = require('path');
 const {execFileSync} = require('child_process');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  console.error('page_test.js: no puppeteer-core on NODE_PATH: scripts/cross.sh web installs it (npm ci of tests/web)');
+  process.exit(2);
+}
 const {serve} = require('./serve.js');
 
 const [buildDir, replay, shotArg] = process.argv.slice(2);

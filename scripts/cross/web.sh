@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The browser: fluid2d as a page and fluid2d-replay for node, built with
+# Debian's emscripten in build-web (the web preset): index.html (the
+# project's own, web/), fluid2d.js, fluid2d.wasm and the icon beside them.
+# Fetches what the preset needs and cannot fetch itself (emscripten,
+# Chromium; zlib and libpng built for WebAssembly from Debian's source
+# packages; puppeteer-core from npm, as pinned in tests/web), then runs the
+# tests:
+#   - under node, fluid2d-replay.js gives the golden outputs byte for byte
+#     (from a file and from standard input), the large scenes' hashes, a
+#     picture's PNG bytes, and the default build's bytes and exit status on
+#     the soak scripts and on generated ones;
+#   - in headless Chromium (tests/web/page_test.js): the page with real key
+#     and mouse events, its pacing, its report, its recording replayed by
+#     the default build's fluid2d-replay.
+# The default build (build/) is made first if it is not there: its runner is
+# the reference.
+# Usage: scripts/cross.sh web [--build-only | --serve [PORT]]
+#   --build-only: the page and the runner, no tests
+#   --serve: build (what changed), then serve build-web on 127.0.0.1, port
+#            PORT (default 8000), until Ctrl-C
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+mode=test
+case "${1:-}" in
+  --build-only) mode=build ;;
+  --serve) mode=serve ;;
+  "") ;;
+  *) echo "usage: scripts/cross.sh web [--build-only | --serve [PORT]]" >&2; exit 2 ;;
+esac
+port=${2:-8000}
+build=$here/build-web
+started=$SECONDS
+cd "$here"
+# Debian's emcc runs its JavaScript tools (acorn) under node, from Debian's
+# module folder; the presets say so too, for whoever calls cmake directly.
+export NODE_PATH=/usr/share/nodejs
+
+phase_name=""
+phase_start=$SECONDS
+phase() {  # phase [NAME]: ends the phase under way, saying how long it took, and starts NAME
+  [ -z "$phase_name" ] || echo "== web: $phase_name took $((SECONDS - phase_start)) s"
+  phase_name=${1:-}
+  phase_start=$SECONDS
+  [ -z "$phase_name" ] || echo "== web: $phase_name"
+}
+
+phase "packages"
+# node and npm may come from elsewhere than Debian (NodeSource's nodejs
+# brings its own npm): installed from Debian only when missing.
+packages=(emscripten cmake make dpkg-dev)
+command -v node >/dev/null || packages+=(nodejs)
+if [ $mode = test ]; then
+  packages+=(chromium)
+  command -v npm >/dev/null || packages+=(npm)
+  bash scripts/setup.sh
+fi
+bash scripts/debian-packages.sh web "${packages[@]}"
+
+phase "zlib and libpng for WebAssembly"
+# From Debian's source packages (with Debian's patches), fetched with a
+# source list and apt state of our own under build-web/deps: the system's
+# apt configuration and its lock are left alone. emscripten's own ports
+# (-sUSE_ZLIB, -sUSE_LIBPNG) would download from elsewhere, and Debian
+# freezes their cache.
+deps=$build/deps
+prefix=$deps/prefix
+fetchsource() {  # fetchsource PACKAGE: unpacked into $deps/src/PACKAGE
+  local apt=$deps/apt
+  local apt_opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+    -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root"
+    -o "Debug::NoLocking=true")
+  if [ ! -f "$apt/updated" ]; then
+    rm -rf "$apt"
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+    local key=/usr/share/keyrings/debian-archive-keyring.gpg
+    printf 'deb-src [signed-by=%s] http://deb.debian.org/debian %s main\n' "$key" bookworm "$key" bookworm-updates \
+      >"$apt/sources.list"
+    apt-get "${apt_opts[@]}" update -qq
+    : >"$apt/updated"
+  fi
+  rm -rf "$deps/dl-$1" "$deps/src/$1"
+  mkdir -p "$deps/dl-$1" "$deps/src"
+  (cd "$deps/dl-$1" && apt-get "${apt_opts[@]}" source --download-only -qq "$1" &&
+    dpkg-source -q -x ./*.dsc "$deps/src/$1" >/dev/null 2>&1)
+}
+# The programs' flags: no contraction into fused operations.
+cflags="-O2 -ffp-contract=off"
+if [ ! -f "$prefix/lib/libz.a" ]; then
+  fetchsource zlib
+  # zlib's own configure: its CMake build makes a shared and a static libz
+  # that emscripten cannot tell apart.
+  (cd "$deps/src/zlib" && CFLAGS="$cflags" emconfigure ./configure --static --prefix="$prefix" &&
+    emmake make -j"$(nproc)" libz.a && emmake make install) >"$deps/zlib.log" 2>&1 ||
+    { tail -n 20 "$deps/zlib.log" >&2; echo "web: zlib failed to build; see $deps/zlib.log" >&2; exit 1; }
+fi
+if [ ! -f "$prefix/lib/libpng16.a" ]; then
+  fetchsource libpng1.6
+  # The toolchain file searches emscripten's own folders only: zlib is named
+  # by its paths.
+  (emcmake cmake -S "$deps/src/libpng1.6" -B "$deps/build-libpng" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_FLAGS="$cflags" -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+      -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+      -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DPNG_FRAMEWORK=OFF &&
+    cmake --build "$deps/build-libpng" -j"$(nproc)" && cmake --install "$deps/build-libpng") >"$deps/libpng.log" 2>&1 ||
+    { tail -n 20 "$deps/libpng.log" >&2; echo "web: libpng failed to build; see $deps/libpng.log" >&2; exit 1; }
+fi
+
+phase "build"
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$(nproc)"
+gz=0
+for f in index.html fluid2d.js fluid2d.wasm fluid2d.png; do gz=$((gz + $(gzip -9c "$build/$f" | wc -c))); done
+echo "web: the page is $(cat "$build"/{index.html,fluid2d.js,fluid2d.wasm,fluid2d.png} | wc -c) bytes, $gz gzipped"
+
+if [ $mode = serve ]; then
+  phase
+  exec node tests/web/serve.js "$build" "$port"
+fi
+if [ $mode = build ]; then
+  phase
+  echo "== web: built $build/index.html and $build/fluid2d-replay.js in $((SECONDS - started)) s"
+  exit 0
+fi
+
+phase "puppeteer-core"
+# As pinned in tests/web/package-lock.json; again only when the lock changed.
+npm=$build/npm
+if ! cmp -s tests/web/package-lock.json "$npm/package-lock.json" || [ ! -d "$npm/node_modules/puppeteer-core" ]; then
+  rm -rf "$npm"
+  mkdir -p "$npm"
+  cp tests/web/package.json tests/web/package-lock.json "$npm/"
+  (cd "$npm" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+phase "tests under node and in Chromium"
+ctest --preset web -j"$(nproc)"
+
+phase
+echo "== web: all tests passed in $((SECONDS - started)) s"
