@@ -7,11 +7,21 @@
 
 // SSE2 (every x86-64 processor): the vector forms of the search and the
 // relaxation. Elsewhere plain C++ forms of the same operations take their
-// place, with the same bits.
+// place, with the same bits. WebAssembly has them too when built with
+// -msimd128 -msse2: emscripten's SSE2 functions are its 128-bit vector
+// instructions, the same IEEE operations lane for lane.
 #if defined(__SSE2__) || defined(_M_X64)
 #define FLUID_SSE2 1
 #else
 #define FLUID_SSE2 0
+#endif
+
+// The search's second build, for x86 processors with AVX2, chosen when the
+// program starts.
+#if FLUID_SSE2 && (defined(__x86_64__) || defined(__i386__) || defined(_M_X64))
+#define FLUID_AVX2 1
+#else
+#define FLUID_AVX2 0
 #endif
 
 namespace fluid {

@@ -119,7 +119,7 @@ struct searchbuild {
     void (*make)(world&, std::int32_t);
 };
 
-#if FLUID_SSE2
+#if FLUID_AVX2
 // The search compiled twice, everything it calls inlined: for any x86-64,
 // and for processors with AVX2, whose three-operand forms of the same SSE
 // instructions save register copies (9% of the search at 20,000 particles),
@@ -130,11 +130,11 @@ struct searchbuild {
 __attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
 __attribute__((flatten)) void counttilebaseline(world& w, std::int32_t t) { counttile<false>(w, t); }
 __attribute__((flatten)) void maketilebaseline(world& w, std::int32_t t) { maketile<false>(w, t); }
-#define FLUID_AVX2 __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten))
-FLUID_AVX2 void searchavx2(world& w) { search<true>(w); }
-FLUID_AVX2 void counttileavx2(world& w, std::int32_t t) { counttile<true>(w, t); }
-FLUID_AVX2 void maketileavx2(world& w, std::int32_t t) { maketile<true>(w, t); }
-#undef FLUID_AVX2
+#define FLUID_AVX2_BUILD __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten))
+FLUID_AVX2_BUILD void searchavx2(world& w) { search<true>(w); }
+FLUID_AVX2_BUILD void counttileavx2(world& w, std::int32_t t) { counttile<true>(w, t); }
+FLUID_AVX2_BUILD void maketileavx2(world& w, std::int32_t t) { maketile<true>(w, t); }
+#undef FLUID_AVX2_BUILD
 constexpr searchbuild baseline{searchbaseline, counttilebaseline, maketilebaseline};
 constexpr searchbuild avx2{searchavx2, counttileavx2, maketileavx2};
 

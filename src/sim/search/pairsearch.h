@@ -229,8 +229,11 @@ private:
     // extended precision can tell. Reads up to seven slots past the end (the
     // slot arrays have room); their bits are dropped.
     screened screen(std::size_t a, std::size_t t0, std::size_t n) const {
-#if FLUID_SSE2
+#if FLUID_AVX2
         if constexpr (wide) return screeneight(x_, y_, a, t0, n, accepts, rejects);
+        return screenfour(x_, y_, a, t0, n, accepts, rejects);
+#elif FLUID_SSE2
+        static_assert(!wide, "the wide search is built for x86-64 only");
         return screenfour(x_, y_, a, t0, n, accepts, rejects);
 #else
         static_assert(!wide, "the wide search is built for x86-64 only");

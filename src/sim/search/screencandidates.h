@@ -72,6 +72,9 @@ inline screened screenfour(const float* x, const float* y, std::size_t a, std::s
     return out;
 }
 
+#endif
+
+#if FLUID_AVX2
 // screenone eight candidates at a time, for processors with AVX2: the same
 // single-precision operations, so the same verdicts. Reads up to seven slots
 // past the end.
