@@ -22,6 +22,7 @@ stages=(
   scripts/package.sh
   "scripts/cross.sh windows-x64"
   "scripts/cross.sh aarch64-linux"
+  "scripts/cross.sh web"
 )
 for stage in "${stages[@]}"; do
   echo "== $stage"
