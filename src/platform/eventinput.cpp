@@ -69,7 +69,17 @@ void eventinput::keyreleased(int key) {
 }
 
 void eventinput::buttonpressed(int button) {
-    if (validbutton(button)) buttons_[button] = 1;
+    if (!validbutton(button)) return;
+    buttons_[button] = 1;
+    if (presses_[button] < std::numeric_limits<int>::max()) ++presses_[button];
+}
+
+int eventinput::buttonpresses(int button) {
+    takeevents();
+    if (!validbutton(button)) return 0;
+    const int n = presses_[button];
+    presses_[button] = 0;
+    return n;
 }
 
 void eventinput::buttonreleased(int button) {
@@ -85,6 +95,7 @@ void eventinput::focuschanged() {
     down_.fill(0);
     hits_.fill(0);
     buttons_.fill(0);
+    presses_.fill(0);
 }
 
 }  // namespace fluid::platform

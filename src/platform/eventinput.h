@@ -34,6 +34,11 @@ public:
     // Losing or regaining the focus: every key and button is forgotten.
     void focuschanged();
 
+    // Presses of mouse button `button` since the previous call; clears the
+    // count. A click shorter than a frame is down in no frame's tables, but
+    // counts here: the panel's buttons take it.
+    int buttonpresses(int button);
+
     static constexpr int keycount = 256;
     static constexpr int buttoncount = 8;
 
@@ -54,6 +59,7 @@ private:
     std::array<std::uint8_t, keycount> down_{};
     std::array<int, keycount> hits_{};
     std::array<std::uint8_t, buttoncount> buttons_{};
+    std::array<int, buttoncount> presses_{};
     int px_ = 0, py_ = 0;
 };
 

@@ -9,6 +9,11 @@ namespace fluid::platform {
 constexpr int key_escape = 27;
 constexpr int key_space = 32;
 constexpr int key_a = 65;
+// The panel's keys (fluid2d --panel): step, pause, restart, hide or show.
+constexpr int key_n = 78;
+constexpr int key_p = 80;
+constexpr int key_r = 82;
+constexpr int key_f1 = 0x70;
 
 constexpr int button_left = 1;
 constexpr int button_right = 2;

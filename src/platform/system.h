@@ -38,6 +38,10 @@ inline constexpr std::uint16_t x87roundingmask = 0x0C00;
 // count that wraps.
 std::uint32_t precisems();
 
+// Nanoseconds on the monotonic clock, to time the phases of a frame: its
+// resolution is the system's (a microsecond or finer).
+std::int64_t precisens();
+
 // Milliseconds on a clock that may move in steps of a few milliseconds but
 // costs a few nanoseconds to read.
 std::uint32_t coarsems();

@@ -34,6 +34,12 @@ std::uint32_t readms(clockid_t id) {
 
 std::uint32_t precisems() { return readms(CLOCK_MONOTONIC); }
 
+std::int64_t precisens() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 // Linux's tick count: it moves once every few milliseconds (every 4 at
 // 250 Hz) but costs a few nanoseconds against about 30 for the precise clock.
 #if defined(CLOCK_MONOTONIC_COARSE)

@@ -17,9 +17,11 @@
 namespace fluid::platform {
 
 // The performance counter: monotonic and precise to well under a
-// microsecond. Milliseconds are whole counts over the frequency, split so
-// that the product cannot overflow.
-std::uint32_t precisems() {
+// microsecond. Milliseconds and nanoseconds are whole counts over the
+// frequency, split so that the product cannot overflow (a remainder below
+// the frequency, at most a few GHz, times 10^9).
+namespace {
+std::int64_t counterticks(std::int64_t per_second) {
     static const std::int64_t frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -28,9 +30,13 @@ std::uint32_t precisems() {
     LARGE_INTEGER c;
     QueryPerformanceCounter(&c);
     const std::int64_t count = c.QuadPart;
-    const std::int64_t ms = count / frequency * 1000 + count % frequency * 1000 / frequency;
-    return static_cast<std::uint32_t>(ms);
+    return count / frequency * per_second + count % frequency * per_second / frequency;
 }
+}  // namespace
+
+std::uint32_t precisems() { return static_cast<std::uint32_t>(counterticks(1000)); }
+
+std::int64_t precisens() { return counterticks(1000000000); }
 
 // The multimedia timer: a read of shared memory, precise to the timer
 // resolution (1 ms while timerresolution holds it).

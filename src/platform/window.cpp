@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +14,6 @@ namespace {
 std::string lasterror;
 
 void noteerror(int, const char* description) { lasterror = description != nullptr ? description : "unknown error"; }
-
-// The close button does not end the program; only Escape does.
-void onclose(GLFWwindow* w) { glfwSetWindowShouldClose(w, GLFW_FALSE); }
 
 bool hassprites() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -44,6 +42,8 @@ void setupdrawing() {
 
 }  // namespace
 
+void* glfunction(const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); }
+
 window::window() : input_(inputclock_, &window::pump, this) {}
 
 void window::pump(void*) { glfwPollEvents(); }
@@ -55,6 +55,14 @@ void window::onframebuffer(GLFWwindow* w, int fbwidth, int fbheight) {
     auto* self = static_cast<window*>(glfwGetWindowUserPointer(w));
     glViewport(0, 0, fbwidth, fbheight);
     self->pixelscale_ = fbwidth > 0 ? static_cast<float>(fbwidth) / static_cast<float>(width) : 1.0f;
+}
+
+// A close request is counted, and the window stays: without the panel only
+// Escape ends the program.
+void window::onclose(GLFWwindow* w) {
+    glfwSetWindowShouldClose(w, GLFW_FALSE);
+    auto* self = static_cast<window*>(glfwGetWindowUserPointer(w));
+    if (self->closes_ < INT_MAX) ++self->closes_;
 }
 
 std::unique_ptr<window> window::open(const std::string& title, std::string& why) {

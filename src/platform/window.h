@@ -18,6 +18,10 @@ struct GLFWwindow;
 
 namespace fluid::platform {
 
+// The address of OpenGL function `name` in the current context (past
+// OpenGL 1.1 the functions are found at run time), or null.
+void* glfunction(const char* name);
+
 class window {
 public:
     static constexpr int width = windowwidth;
@@ -32,7 +36,11 @@ public:
     window(const window&) = delete;
     window& operator=(const window&) = delete;
 
-    input& events() { return input_; }
+    eventinput& events() { return input_; }
+
+    // Close requests (the window's close button) since the window opened.
+    // The window stays open: the program decides what a request means.
+    int closerequests() const { return closes_; }
 
     // Framebuffer pixels per window pixel: 1, or 2 on a Retina display,
     // where the framebuffer is twice the window in each direction. A size
@@ -55,6 +63,7 @@ private:
 
     static void pump(void* self);
     static void onframebuffer(GLFWwindow* w, int fbwidth, int fbheight);
+    static void onclose(GLFWwindow* w);
 
     GLFWwindow* win_ = nullptr;
     systemclock clock_;     // paces the frames
@@ -62,6 +71,7 @@ private:
     eventinput input_;
     std::optional<pacer> pacer_;
     bool intervalset_ = false;
+    int closes_ = 0;
     float pixelscale_ = 1.0f;
 };
 
