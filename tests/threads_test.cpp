@@ -180,5 +180,26 @@ TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
     }
 }
 
+// A restart (the panel's R, a script's `restart`) is the start-up state
+// again on the same threads, the grid cut as before: the fluid after it
+// steps on them.
+TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
+    workers pool(3);
+    world w;
+    w.pool = &pool;
+    w.tiles.cut(7, 3);
+    w.searchwithavx2 = false;
+    platform::random rng;
+    startscene(w, rng);
+    block(w, 300, 300, 10, 10, 5);
+    restart(w, rng);
+    EXPECT_EQ(w.pool, &pool);
+    EXPECT_TRUE(threaded(w));
+    EXPECT_EQ(w.tiles.width(), 7);
+    EXPECT_EQ(w.tiles.height(), 3);
+    EXPECT_FALSE(w.searchwithavx2);
+    EXPECT_EQ(w.lastpoint, 0) << "the start scene's one particle";
+}
+
 }  // namespace
 }  // namespace fluid::testing

@@ -1,5 +1,7 @@
 #include "sim/scene.h"
 
+#include <utility>
+
 namespace fluid {
 
 namespace {
@@ -21,6 +23,16 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
         for (std::int32_t col = 0; col < cols; ++col)
             addparticle(w, static_cast<float>(x + static_cast<double>(col) * gap),
                         static_cast<float>(y + static_cast<double>(r) * gap));
+}
+
+void restart(world& w, platform::random& rng) {
+    world fresh;
+    fresh.searchwithavx2 = w.searchwithavx2;
+    fresh.pool = w.pool;
+    fresh.tiles = w.tiles;
+    w = std::move(fresh);
+    rng = platform::random();
+    startscene(w, rng);
 }
 
 void pour(world& w, platform::input& in, platform::random& rng) {

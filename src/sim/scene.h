@@ -23,6 +23,12 @@ void startscene(world& w, platform::random& rng);
 // rounded to single.
 void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, double gap);
 
+// The program's start again, for a restart: `w` as made (no particles), the
+// generator back at its seed, then the start scene, so that what follows is
+// what follows a fresh start. The search's build, the threads and how they
+// cut the grid are kept.
+void restart(world& w, platform::random& rng);
+
 // Six particles within 50 pixels of the pointer, each with a downward kick
 // of one pixel for its first step.
 void pour(world& w, platform::input& in, platform::random& rng);

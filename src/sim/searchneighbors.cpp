@@ -337,6 +337,11 @@ void searchthreaded(world& w, const searchbuild& build) {
 
 bool searchavx2supported() { return hasavx2(); }
 
+const char* searchpath(const world& w) {
+    if (w.searchwithavx2) return "AVX2";
+    return FLUID_SSE2 ? "SSE2" : "C++";
+}
+
 void searchneighbors(world& w) {
     const searchbuild& build = w.searchwithavx2 ? avx2 : baseline;
     if (threaded(w))

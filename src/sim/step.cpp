@@ -4,18 +4,32 @@
 
 namespace fluid {
 
-bool runframe(world& w, platform::input& in, platform::console& out, platform::random& rng) {
-    if (in.keyhit(platform::key_escape) != 0) return false;
+namespace {
+void mark(phasewatch* watch, phase p) {
+    if (watch != nullptr) watch->begin(p);
+}
+}  // namespace
+
+bool pausedframe(platform::input& in) { return in.keyhit(platform::key_escape) == 0; }
+
+bool runframe(world& w, platform::input& in, platform::console& out, platform::random& rng, phasewatch* watch) {
+    if (!pausedframe(in)) return false;
+    mark(watch, phase::pour);
     if (in.keydown(platform::key_a) != 0) pour(w, in, rng);
-    step(w, in, out);
+    step(w, in, out, watch);
     return true;
 }
 
-void step(world& w, platform::input& in, platform::console& out) {
+void step(world& w, platform::input& in, platform::console& out, phasewatch* watch) {
+    mark(watch, phase::integrate);
     integrate(w, in);
+    mark(watch, phase::search);
     searchneighbors(w);
+    mark(watch, phase::report);
     report(w, in, out);
+    mark(watch, phase::relax);
     relax(w);
+    mark(watch, phase::done);
 }
 
 }  // namespace fluid
