@@ -106,12 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         last = c.line;
         // Written, a command reads back as itself. Past the frame that sees
         // Escape nothing is made, so a block there may ask for more particles
-        // than a script can make: it is read back in such a place.
-        const std::string ended = c.what == script::op::block ? "hit escape\nframes 1\n" : "";
+        // than a script can make: it is read back in such a place; 'resume'
+        // and 'step' are read back after a 'pause'.
+        const bool afterpause = c.what == script::op::resume || c.what == script::op::step;
+        const std::string lead = c.what == script::op::block ? "hit escape\nframes 1\n" : afterpause ? "pause\n" : "";
+        const std::size_t lines = c.what == script::op::block ? 3u : afterpause ? 2u : 1u;
         std::vector<script::command> back;
         script::scripterror berr;
-        check(script::readscript(ended + script::writeline(c) + "\n", back, berr) &&
-                  back.size() == (ended.empty() ? 1u : 3u),
+        check(script::readscript(lead + script::writeline(c) + "\n", back, berr) && back.size() == lines,
               "a written command does not read back");
         back.back().line = c.line;
         check(back.back() == c, "a written command reads back as another");

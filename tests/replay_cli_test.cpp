@@ -57,9 +57,9 @@ TEST_F(replay, messages_name_the_line_and_what_is_wrong) {
         {"POINT 1 1\n", "line 1: unknown command 'POINT' (point?)"},
         {"dmp\n", "line 1: unknown command 'dmp' (dump?)"},
         {"relase a\n", "line 1: unknown command 'relase' (release?)"},
-        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording)"},
+        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart)"},
         {longword + "\n", "line 1: unknown command '" + longword.substr(0, 40) +
-                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording)"},
+                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart)"},
         {"point 1 2 3 4\n", "line 1: 'point' has an extra word '4' (point X Y [FY])"},
         {"frames 1 2\n", "line 1: 'frames' has an extra word '2' (frames N)"},
         {"point 1 1\ndump now\n", "line 2: 'dump' has an extra word 'now' (dump [decimal])"},
@@ -72,6 +72,11 @@ TEST_F(replay, messages_name_the_line_and_what_is_wrong) {
         {"block 0 0 65536 32768 1\n",
          "line 1: the script would make 2147483648 particles; at most 2147483647 are possible"},
         {"block 3e38 0 3 1 1e38\n", "line 1: the block reaches beyond the range of single precision"},
+        {"step\n", "line 1: 'step' while not paused (a running frame steps anyway)"},
+        {"pause\nframes 3\nresume\nstep\n", "line 4: 'step' while not paused (a running frame steps anyway)"},
+        {"pause\npause\n", "line 2: 'pause' while paused"},
+        {"resume\n", "line 1: 'resume' while not paused"},
+        {"pause now\n", "line 1: 'pause' has an extra word 'now' (pause)"},
     };
     for (const auto& c : cases) {
         const result r = run("-", c.text);

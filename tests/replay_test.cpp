@@ -36,6 +36,26 @@ TEST_F(replay, escape_ends_the_run_before_the_frame) {
         << "frames 0 does not see the hit; the next frame ends the run";
 }
 
+// The panel's controls in a script: paused frames change nothing (Escape
+// still ends the run), each step runs one paused frame's work, and a restart
+// is the window's start again, so that what follows is what follows a fresh
+// start.
+TEST_F(replay, pause_step_and_restart) {
+    const std::string pouring = "start\npointer 300 200\nhold a\nframes 30\n";
+    EXPECT_EQ(script(pouring + "pause\nframes 90\ndump\n").out, script(pouring + "dump\n").out);
+    EXPECT_EQ(script(pouring + "pause\nstep\nframes 40\nstep\nstep\nframes 2\nhit space\nstep\nframes 1\ndump\n").out,
+              script(pouring + "frames 3\nhit space\nframes 1\ndump\n").out);
+    EXPECT_EQ(script(pouring + "pause\nstep\nresume\nframes 5\ndump\n").out, script(pouring + "frames 5\ndump\n").out)
+        << "a resume drops the steps not yet run";
+    const std::string after = "pointer 500 300\nhold a\nframes 25\nhit space\nframes 1\ndump\n";
+    EXPECT_EQ(script(pouring + "frames 5\nrelease a\nrestart\n" + after).out, script("start\n" + after).out);
+    EXPECT_EQ(script(pouring + "pause\nrestart\nframes 10\nresume\n" + after).out, script("start\n" + after).out);
+
+    const result escaped = script("start\npause\nhit escape\nframes 5\nresume\ndump\n");
+    EXPECT_EQ(escaped.status, 0);
+    EXPECT_EQ(escaped.out, "") << "the paused frame that sees Escape ends the run";
+}
+
 TEST_F(replay, bad_lines_are_named_and_nothing_runs) {
     const badscript cases[] = {
         {"point 1 1\ndump\nexplode\n", 3, "unknown command"},

@@ -12,12 +12,12 @@
 namespace fluid::script {
 namespace {
 
-command readone(const std::string& line) {
+// The last command of `text`, whose other lines set the scene for it.
+command readone(const std::string& text) {
     std::vector<command> read;
     scripterror err;
-    EXPECT_TRUE(readscript(line + "\n", read, err)) << line << ": " << err.message;
-    EXPECT_EQ(read.size(), 1u) << line;
-    return read.empty() ? command{} : read[0];
+    EXPECT_TRUE(readscript(text + "\n", read, err)) << text << ": " << err.message;
+    return read.empty() ? command{} : read.back();
 }
 
 // Each line is as the writer writes it: read and written again, it comes
@@ -44,13 +44,20 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "start",
         "picture frame.png",
         "recording 1",
+        "pause",
+        "resume",
+        "step",
+        "restart",
     };
-    std::vector<bool> covered(static_cast<std::size_t>(op::recording) + 1);
+    std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {
-        const command c = readone(line);
+        // 'resume' and 'step' come after a 'pause', on the script's line 2.
+        const std::string word = line;
+        const std::string before = word == "resume" || word == "step" ? "pause\n" : "";
+        const command c = readone(before + line);
         covered[static_cast<std::size_t>(c.what)] = true;
         EXPECT_EQ(writeline(c), line);
-        command again = readone(writeline(c));
+        command again = readone(before + writeline(c));
         EXPECT_TRUE(again == c) << line;
     }
     for (const commanddef& d : commands) EXPECT_TRUE(covered[static_cast<std::size_t>(d.what)]) << d.name;
@@ -94,6 +101,30 @@ TEST(commands, every_command_is_in_the_help) {
         EXPECT_TRUE(atstart || beside) << name << " is not in the help:\n" << help;
     }
     EXPECT_EQ(help.back(), '\n');
+}
+
+// The particle count the reader checks follows the frames that pour: paused
+// frames pour nothing but the steps asked for, and a restart leaves the
+// start scene's one particle.
+TEST(commands, paused_frames_and_restarts_in_the_particle_count) {
+    const std::string full = "block 0 0 46341 46340 1\nhold a\n";  // 41,707 particles short of the most
+    const struct {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {full + "frames 6951\n", true},
+        {full + "frames 6952\n", false},
+        {full + "pause\nframes 100000\n", true},
+        {full + "pause\nstep\nstep\nframes 100000\nresume\nframes 6949\n", true},
+        {full + "pause\nstep\nstep\nframes 100000\nresume\nframes 6950\n", false},
+        {full + "restart\nblock 0 0 46341 46340 1\n", true},
+        {full + "frames 10\nrestart\nrelease a\nblock 0 0 46341 46340 1\nhold a\nframes 6951\n", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<command> read;
+        scripterror err;
+        EXPECT_EQ(readscript(c.text, read, err), c.accepted) << c.text << err.message;
+    }
 }
 
 }  // namespace

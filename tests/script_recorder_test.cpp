@@ -1,6 +1,6 @@
 // The recorder: a session whose input changes at any query, the pointer
-// within a step included, recorded and replayed, gives the same particles to
-// the bit and the same report lines.
+// within a step included, with pauses, steps and restarts, recorded and
+// replayed, gives the same particles to the bit and the same report lines.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "script/reader.h"
 #include "script/recorder.h"
 #include "sim/scene.h"
+#include "sim/step.h"
 #include "sim/world.h"
 #include "support.h"
 
@@ -106,9 +107,31 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
             script::recordinput in(user, clock, *file);
             platform::random rng;
             startscene(livesim, rng);
+            // The panel's controls as the window carries them out: restarts,
+            // pauses and resumes, steps asked for while paused and run one
+            // a frame.
+            std::mt19937 controls(seed + 100);
+            const auto chance = [&controls](int one) { return std::uniform_int_distribution<int>(0, one - 1)(controls) == 0; };
+            bool paused = false;
+            int steps = 0;
             for (int frame = 0; frame < 150; ++frame) {
                 user.quit = frame == 149;
-                const bool more = runframe(livesim, in, liveout, rng);
+                if (chance(50)) {
+                    restart(livesim, rng);
+                    in.control(script::op::restart);
+                }
+                if (chance(12)) {
+                    paused = !paused;
+                    steps = 0;
+                    in.control(paused ? script::op::pause : script::op::resume);
+                }
+                if (paused && chance(3)) steps += 1 + chance(2);
+                const bool works = !paused || steps > 0;
+                if (paused && steps > 0) {
+                    --steps;
+                    in.control(script::op::step);
+                }
+                const bool more = works ? runframe(livesim, in, liveout, rng) : pausedframe(in);
                 in.endframe();
                 if (!more) break;
                 live.push_back(snapshot(livesim));
@@ -118,6 +141,8 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
         const std::string text = slurp(path);
         EXPECT_NE(text.find(" at "), std::string::npos) << "moves within a step";
         EXPECT_NE(text.find("hold right"), std::string::npos);
+        for (const char* control : {"\npause\n", "\nresume\n", "\nstep\n", "\nrestart\n"})
+            EXPECT_NE(text.find(control), std::string::npos) << control;
 
         std::vector<fluid::script::command> script;
         fluid::script::scripterror err;

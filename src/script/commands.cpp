@@ -60,8 +60,8 @@ bool hits(scriptstate& s, const command& c, std::string&) {
     return true;
 }
 
-// A frame pours while A is held; the first frame after `hit escape` ends the
-// script.
+// A frame pours while A is held, a paused one only when it is a step; the
+// first frame after `hit escape` ends the script.
 bool runs(scriptstate& s, const command& c, std::string& why) {
     if (c.n == 0) return true;
     s.lastat = 0;
@@ -69,7 +69,38 @@ bool runs(scriptstate& s, const command& c, std::string& why) {
         s.ended = true;
         return true;
     }
-    return !s.adown || makes(s, static_cast<std::int64_t>(c.n) * pourcount, why);
+    std::int64_t working = c.n;
+    if (s.paused) {
+        working = std::min<std::int64_t>(s.steps, c.n);
+        s.steps -= working;
+    }
+    return !s.adown || makes(s, working * pourcount, why);
+}
+
+bool pauses(scriptstate& s, const command& c, std::string& why) {
+    const bool pausing = c.what == op::pause;
+    if (s.paused == pausing) {
+        why = pausing ? "'pause' while paused" : "'resume' while not paused";
+        return false;
+    }
+    s.paused = pausing;
+    s.steps = 0;
+    return true;
+}
+
+bool steps(scriptstate& s, const command&, std::string& why) {
+    if (!s.paused) {
+        why = "'step' while not paused (a running frame steps anyway)";
+        return false;
+    }
+    ++s.steps;
+    return true;
+}
+
+// The particles made so far go; the start scene makes one.
+bool restarts(scriptstate& s, const command&, std::string&) {
+    if (!s.ended) s.particles = 1;
+    return true;
 }
 
 // A recording is written a whole line at a time: a last line without its
@@ -119,6 +150,15 @@ constexpr commanddef rows[] = {
         .first()
         .checkedby(records)
         .listedas("recording 1"),
+    commanddef("pause", op::pause, section::run,
+               "the frames that follow change nothing but the\nsteps asked for (the window's P)")
+        .checkedby(pauses)
+        .listedas("pause / resume"),
+    commanddef("resume", op::resume, section::run, "").checkedby(pauses).listedas(""),
+    commanddef("step", op::step, section::run, "one more paused frame pours and steps (N)").checkedby(steps),
+    commanddef("restart", op::restart, section::run,
+               "the start again: the particles go, the generator\nstarts afresh, then 'start' (R)")
+        .checkedby(restarts),
 };
 
 constexpr bool inoporder() {

@@ -17,7 +17,7 @@
 namespace fluid::script {
 
 // In the order of the table's rows.
-enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording };
+enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart };
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
 inline constexpr key allkeys[] = {key::a, key::left, key::right, key::space, key::escape};
@@ -60,6 +60,8 @@ struct scriptstate {
     bool ended = false;            // a frame has seen Escape: nothing after it runs
     std::int32_t lastat = 0;       // the last pointer move within the next frame
     bool recording = false;        // a recording: its last line must end with a line end
+    bool paused = false;           // frames change nothing but for steps
+    std::int64_t steps = 0;        // paused frames still to run as steps
 };
 
 // One value of a command: how it is read, where it goes in the command, and

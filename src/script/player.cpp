@@ -127,10 +127,23 @@ player::result player::next() {
                 break;
             case op::recording:
                 break;
+            case op::pause:
+            case op::resume:
+                paused_ = c.what == op::pause;
+                steps_ = 0;
+                break;
+            case op::step:
+                ++steps_;
+                break;
+            case op::restart:
+                restart(world_, rng_);
+                break;
         }
     }
     --framesleft_;
-    if (!runframe(world_, in_, out_, rng_)) {
+    const bool works = !paused_ || steps_ > 0;
+    if (paused_ && steps_ > 0) --steps_;
+    if (!(works ? runframe(world_, in_, out_, rng_, phases) : pausedframe(in_))) {
         framesleft_ = 0;
         at_ = script_.size();
         return result::escaped;

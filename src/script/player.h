@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "script/commands.h"
 #include "script/scriptedinput.h"
+#include "sim/step.h"
 #include "sim/world.h"
 
 namespace fluid::script {
@@ -71,6 +72,13 @@ public:
     // when the user takes over.
     platform::random& generator() { return rng_; }
 
+    // Whether the script has the frames paused (`pause`, until `resume`).
+    bool paused() const { return paused_; }
+
+    // Told of the phases of every frame's work when set: the window's panel
+    // times them.
+    phasewatch* phases = nullptr;
+
 private:
     bool picture(const command& c);
     bool written(int error);
@@ -84,6 +92,8 @@ private:
     platform::random rng_;
     std::size_t at_ = 0;           // the next command
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
+    bool paused_ = false;
+    std::int64_t steps_ = 0;       // paused frames still to run as steps
 };
 
 // Runs `script` on `w`, a world as made (no particles); dumps go to

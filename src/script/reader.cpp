@@ -172,8 +172,8 @@ bool checker::missing(int number, const commanddef& d, std::size_t which, bool h
 }
 
 bool checker::extraword(int number, const commanddef& d, std::string_view word) {
-    const std::string name(d.name);
-    return fail(number, "'" + name + "' has an extra word '" + shown(word) + "' (" + name + " " + valuesform(d) + ")");
+    const std::string name(d.name), form = valuesform(d);
+    return fail(number, "'" + name + "' has an extra word '" + shown(word) + "' (" + name + (form.empty() ? "" : " ") + form + ")");
 }
 
 bool checker::read(int number, const commanddef& d, const value& v, std::string_view word, command& c) {

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/recordfile.h"
+#include "script/commands.h"
 
 namespace fluid::script {
 
@@ -28,6 +29,11 @@ public:
     int buttondown(int button) override;
     int pointerx() override;
     int pointery() override;
+
+    // The window's pause, resume, step or restart (op::pause ... op::restart)
+    // for the frame about to run: written before the frame's other lines,
+    // in the order given.
+    void control(op what);
 
     // The frame is over (the one that saw Escape included): its lines go to
     // the file's buffer, and at most every half second to the file.
@@ -53,7 +59,8 @@ private:
     int a_ = 0, left_ = 0, right_ = 0;
     int pointer_[2] = {0, 0};
 
-    // This frame's answers.
+    // This frame's controls and answers.
+    std::vector<op> controls_;
     int escapes_ = 0, spaces_ = 0;
     int newa_ = -1, newleft_ = -1, newright_ = -1;  // -1: not asked
     struct move {

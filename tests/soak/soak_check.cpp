@@ -213,6 +213,8 @@ bool soak::run(const std::vector<script::command>& script) {
     cellpeak_.assign(w_.cells.size(), 0);
     script::scriptedinput in;
     platform::random rng;
+    bool paused = false;
+    std::int64_t steps = 0;
     for (const script::command& c : script) {
         switch (c.what) {
             case script::op::point: {
@@ -257,10 +259,27 @@ bool soak::run(const std::vector<script::command>& script) {
             case script::op::frames:
                 for (std::int32_t f = 0; f < c.n; ++f) {
                     bool ended = false;
-                    if (!frame(in, rng, ended)) return false;
+                    if (paused && steps == 0) {
+                        ++frame_;
+                        ended = !pausedframe(in);
+                    } else {
+                        if (paused) --steps;
+                        if (!frame(in, rng, ended)) return false;
+                    }
                     if (ended) return true;
                     in.endframe();
                 }
+                break;
+            case script::op::pause:
+            case script::op::resume:
+                paused = c.what == script::op::pause;
+                steps = 0;
+                break;
+            case script::op::step:
+                ++steps;
+                break;
+            case script::op::restart:
+                restart(w_, rng);
                 break;
             case script::op::dump:
                 dumpinto(dumps_, w_, c.decimal);
