@@ -15,10 +15,11 @@ if [ "${1:-}" = "--packages" ]; then packagesonly=yes; shift; fi
 build=${1:-$here/build}
 
 # Building and running: compiler and build; GLFW and OpenGL with Mesa's
-# drivers (for a machine without a vendor's); libpng for pictures.
+# drivers (for a machine without a vendor's); libpng for pictures; Dear ImGui
+# (and the stb it is built with) for the panel.
 runpackages=(
   build-essential cmake
-  libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libpng-dev
+  libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libpng-dev libimgui-dev libstb-dev
 )
 # The tests and the benchmark besides: their libraries; tests in a real X
 # server (Xvfb, X input events, the window's pixels read back); sanitizer

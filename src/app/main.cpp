@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/panelmode.h"
 #include "app/session.h"
 #include "platform/console.h"
 #include "platform/random.h"
@@ -83,13 +84,15 @@ int main(int argc, char** argv) {
     // The session, until Escape. Running out of memory ends it with a
     // message, and the window closes as at Escape.
     fluid::platform::stdout_console out;
+    std::unique_ptr<fluid::app::panelmode> panel;
+    if (opt.panel) panel = fluid::app::openpanel(*win, out, pool->count());
     int status = fluid::app::exitok;
     try {
         if (!opt.play.empty()) {
-            status = fluid::app::playsession(*win, out, script, opt.play, opt.readback, *pool);
+            status = fluid::app::playsession(*win, out, script, opt.play, opt.readback, *pool, panel.get());
         } else {
             fluid::platform::random rng;
-            status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record, *pool);
+            status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record, *pool, panel.get());
         }
     } catch (const std::bad_alloc&) {
         fluid::platform::flushstdout();

@@ -5,10 +5,14 @@
 namespace fluid::app {
 
 const char* const usage =
-    "usage: fluid2d [--threads N] [--record FILE | --play FILE [--readback]]\n"
+    "usage: fluid2d [--panel] [--threads N] [--record FILE | --play FILE [--readback]]\n"
     "The fluid in a window. Hold A to pour, the left mouse button to pull, the\n"
     "right one to swirl; the space bar prints a report, Escape quits.\n"
     "\n"
+    "  --panel        a panel over the fluid: particles, frames per second, the\n"
+    "                 step's and its phases' times, the last report, the controls;\n"
+    "                 P pauses and resumes, N steps once while paused, R restarts,\n"
+    "                 F1 hides and shows the panel, and the close button quits\n"
     "  --record FILE  write the session, as it runs, as a replay script that\n"
     "                 fluid2d-replay or --play reproduces exactly\n"
     "  --play FILE    run a replay script (- for standard input) in the window, at\n"
@@ -59,6 +63,8 @@ bool parseoptions(int argc, char** argv, options& out, std::string& why) {
             ++i;
         } else if (arg == "--readback") {
             out.readback = true;
+        } else if (arg == "--panel") {
+            out.panel = true;
         } else if (!arg.empty() && arg[0] == '-') {
             why = "unknown option '" + arg + "' (see fluid2d --help)";
             return false;

@@ -10,6 +10,7 @@ struct options {
     std::string play;    // --play FILE: the window runs this script first
     bool readback = false;  // --readback: a played script's pictures come from the window
     int threads = 0;        // --threads N: the step's threads (0: the default)
+    bool panel = false;     // --panel: the figures, the report and the controls on screen
     bool help = false, version = false;
 };
 

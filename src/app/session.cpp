@@ -31,14 +31,29 @@ void noteoutputfailure(const platform::console& out, bool& said) {
     said = true;
 }
 
+// One frame's controls and work on `w`: false when the frame saw Escape.
+bool work(world& w, platform::input& in, platform::console& out, platform::random& rng, panelmode* panel,
+          script::recordinput* recorded) {
+    if (panel == nullptr) return runframe(w, in, out, rng);
+    if (!panel->controls(w, rng, recorded)) return pausedframe(in);
+    return runframe(w, in, panel->console(), rng, panel->phases());
+}
+
+void show(const world& w, platform::window& win, panelmode* panel) {
+    if (panel)
+        panel->show(w);
+    else
+        drawpoints(w, win);
+}
+
 }  // namespace
 
 session::session(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                 std::string recordpath)
-    : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)) {
+                 std::string recordpath, panelmode* panel)
+    : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)), panel_(panel) {
     startscene(w_, rng_);
     if (recording_ == nullptr) return;
-    recorded_.emplace(win_.events(), clock_, *recording_);
+    recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_);
     recording_->flush();  // its first lines, the window's start, on disk at once
 }
 
@@ -51,18 +66,14 @@ void session::notefailures() {
 }
 
 bool session::frame() {
-    if (!recorded_) {
-        const bool more = runframe(w_, win_.events(), out_, rng_);
-        notefailures();
-        if (!more) return false;
-        drawpoints(w_, win_);
-        return true;
-    }
-    const bool more = runframe(w_, *recorded_, out_, rng_);
-    recorded_->endframe();
+    if (panel_ && panel_->closing()) return false;
+    script::recordinput* recorded = recorded_ ? &*recorded_ : nullptr;
+    platform::input& in = recorded ? *recorded : panel_ ? panel_->fluidinput() : win_.events();
+    const bool more = work(w_, in, out_, rng_, panel_, recorded);
+    if (recorded) recorded->endframe();
     notefailures();
     if (!more) return false;
-    drawpoints(w_, win_);
+    show(w_, win_, panel_);
     return true;
 }
 
@@ -80,8 +91,8 @@ int session::finish() {
 }
 
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                const std::string& recordpath, workers& pool) {
-    session s(win, out, rng, recording, recordpath);
+                const std::string& recordpath, workers& pool, panelmode* panel) {
+    session s(win, out, rng, recording, recordpath, panel);
     s.fluid().pool = &pool;
     while (s.frame()) {
     }
@@ -89,19 +100,22 @@ int livesession(platform::window& win, platform::console& out, platform::random&
 }
 
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
-                const std::string& scriptpath, bool readback, workers& pool) {
+                const std::string& scriptpath, bool readback, workers& pool, panelmode* panel) {
     world w;
     w.pool = &pool;
-    script::player play(w, script, stdout, out);
+    script::player play(w, script, stdout, panel ? panel->console() : out);
+    if (panel) play.phases = panel->phases();
     if (readback) play.takepicture = windowpicture;
     platform::input& user = win.events();
     try {
         for (bool playing = true; playing;) {
-            // The user's own Escape ends a play as well.
-            if (user.keyhit(platform::key_escape) != 0) return exitok;
+            // The user's own Escape ends a play as well, and the panel's
+            // close button.
+            if (user.keyhit(platform::key_escape) != 0 || (panel && panel->closing())) return exitok;
             switch (play.next()) {
                 case script::player::result::frame:
-                    drawpoints(w, win);
+                    if (panel) panel->played(play.paused());
+                    show(w, win, panel);
                     break;
                 case script::player::result::escaped:
                     return exitok;
@@ -123,9 +137,11 @@ int playsession(platform::window& win, platform::console& out, const std::vector
     // The space bar pressed while the script ran was not the user's report.
     user.keyhit(platform::key_space);
     bool said = false;
-    while (runframe(w, user, out, play.generator())) {
+    platform::input& in = panel ? panel->fluidinput() : user;
+    if (panel) panel->handover(play.paused());
+    while (!(panel && panel->closing()) && work(w, in, out, play.generator(), panel, nullptr)) {
         noteoutputfailure(out, said);
-        drawpoints(w, win);
+        show(w, win, panel);
     }
     noteoutputfailure(out, said);
     return said ? exitfile : exitok;

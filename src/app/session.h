@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panelmode.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/random.h"
@@ -23,15 +24,16 @@ namespace fluid::app {
 class session {
 public:
     // From the start scene; every frame's input is written to `recording`
-    // when there is one, named `recordpath` in messages.
+    // when there is one, named `recordpath` in messages. With `panel`, its
+    // controls and its picture too (it outlives the session).
     session(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-            std::string recordpath);
+            std::string recordpath, panelmode* panel = nullptr);
     session(const session&) = delete;
     session& operator=(const session&) = delete;
 
     // One frame: the step with the window's input, then the picture, shown
     // at the frame's slot. False, with nothing drawn, when the frame saw
-    // Escape: the session is over.
+    // Escape, or the panel's close button was pressed: the session is over.
     bool frame();
 
     // Writes what the recording has gathered to its file now. False when
@@ -54,6 +56,7 @@ private:
     platform::random& rng_;
     platform::recordfile* recording_;
     std::string recordpath_;
+    panelmode* panel_;
     world w_;
     platform::systemclock clock_;
     std::optional<script::recordinput> recorded_;
@@ -61,15 +64,15 @@ private:
     bool saidoutput_ = false;  // and standard output's
 };
 
-// From the start scene until Escape, the fluid stepped on the threads of
-// `pool`; every frame's input written to `recording` when there is one.
-// Returns the exit status.
+// From the start scene until Escape (or the panel's close button), the
+// fluid stepped on the threads of `pool`; every frame's input written to
+// `recording` when there is one. Returns the exit status.
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                const std::string& recordpath, workers& pool);
+                const std::string& recordpath, workers& pool, panelmode* panel);
 
 // The script's frames at the window's pace, then the user's, on the threads
 // of `pool`. Returns the exit status.
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
-                const std::string& scriptpath, bool readback, workers& pool);
+                const std::string& scriptpath, bool readback, workers& pool, panelmode* panel);
 
 }  // namespace fluid::app

@@ -28,8 +28,10 @@ void drawparticles(const world& w, float pixelscale) {
 }
 }  // namespace
 
+void drawfluid(const world& w, const platform::window& win) { drawparticles(w, win.pixelscale()); }
+
 int drawpoints(const world& w, platform::window& win) {
-    drawparticles(w, win.pixelscale());
+    drawfluid(w, win);
     win.present();
     return 0;
 }

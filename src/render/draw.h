@@ -7,9 +7,12 @@
 
 namespace fluid {
 
-// Clears the window, draws every live particle of `w` as a 5-pixel square in
-// its colour, in index order so later particles cover earlier ones, and
-// presents the frame at its slot.
+// Clears the window's back buffer and draws every live particle of `w` as a
+// 5-pixel square in its colour, in index order so later particles cover
+// earlier ones.
+void drawfluid(const world& w, const platform::window& win);
+
+// drawfluid, then presents the frame at its slot.
 int drawpoints(const world& w, platform::window& win);
 
 // Draws the frame as drawpoints does and reads it back from the window's back

@@ -1,7 +1,11 @@
 // Test helper speaking to the X server directly, for what xdotool cannot do.
 //   xprobe close WINDOW           ask the window to close, as a window manager would
 //   xprobe hints WINDOW           print its min and max size hints
-//   xprobe stats WINDOW PX PY R   summarise the window's pixels (see below)
+//   xprobe stats WINDOW PX PY R [X0 Y0 X1 Y1]
+//                                 summarise the window's pixels, or those of
+//                                 the rectangle from (X0, Y0) to (X1, Y1)
+//                                 exclusive (see below)
+//   xprobe find WINDOW R G B      the first pixel of that colour, by rows
 //   xprobe decoy                  map a window of our own, print its id, wait
 //   xprobe frames WINDOW SECONDS  count the frames shown in the window
 #include <X11/Xlib.h>
@@ -19,7 +23,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: xprobe close|hints|stats|decoy ...\n");
+    std::fprintf(stderr, "usage: xprobe close|hints|stats|find|decoy|frames ...\n");
     return 2;
 }
 
@@ -48,21 +52,38 @@ int hints(Display* d, Window w) {
     return 0;
 }
 
+// The window's pixels, or null.
+XImage* grab(Display* d, Window w, int& width, int& height) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, w, &a) == 0) return nullptr;
+    width = a.width;
+    height = a.height;
+    return XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+}
+
+void channels(const XImage* img, unsigned long p, int c[3]) {
+    c[0] = static_cast<int>((p & img->red_mask) >> 16);
+    c[1] = static_cast<int>((p & img->green_mask) >> 8);
+    c[2] = static_cast<int>(p & img->blue_mask);
+}
+
 // lit: pixels that are not black; bbox of the lit pixels; the smallest and
 // largest of each channel over them; near: lit pixels within R of (PX, PY).
-int stats(Display* d, Window w, int px, int py, int r) {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a) == 0) return 1;
-    XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+int stats(Display* d, Window w, int px, int py, int r, int rx0, int ry0, int rx1, int ry1) {
+    int width = 0, height = 0;
+    XImage* img = grab(d, w, width, height);
     if (img == nullptr) return 1;
+    if (rx1 < 0) {
+        rx1 = width;
+        ry1 = height;
+    }
     long lit = 0, nearcount = 0;
     int minc[3] = {256, 256, 256}, maxc[3] = {-1, -1, -1};
-    int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            const unsigned long p = XGetPixel(img, x, y);
-            const int c[3] = {static_cast<int>((p & img->red_mask) >> 16), static_cast<int>((p & img->green_mask) >> 8),
-                              static_cast<int>(p & img->blue_mask)};
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = ry0 < 0 ? 0 : ry0; y < height && y < ry1; ++y) {
+        for (int x = rx0 < 0 ? 0 : rx0; x < width && x < rx1; ++x) {
+            int c[3];
+            channels(img, XGetPixel(img, x, y), c);
             if (c[0] == 0 && c[1] == 0 && c[2] == 0) continue;
             ++lit;
             for (int k = 0; k < 3; ++k) {
@@ -81,6 +102,28 @@ int stats(Display* d, Window w, int px, int py, int r) {
                 x1, y1, minc[0], minc[1], minc[2], maxc[0], maxc[1], maxc[2]);
     XDestroyImage(img);
     return 0;
+}
+
+// Prints "x=X y=Y" for the first pixel of colour (R, G, B) row by row, or
+// fails.
+int find(Display* d, Window w, int r, int g, int b) {
+    int width = 0, height = 0;
+    XImage* img = grab(d, w, width, height);
+    if (img == nullptr) return 1;
+    int found = 1;
+    for (int y = 0; y < height && found != 0; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int c[3];
+            channels(img, XGetPixel(img, x, y), c);
+            if (c[0] == r && c[1] == g && c[2] == b) {
+                std::printf("x=%d y=%d\n", x, y);
+                found = 0;
+                break;
+            }
+        }
+    }
+    XDestroyImage(img);
+    return found;
 }
 
 int decoy(Display* d) {
@@ -141,7 +184,12 @@ int main(int argc, char** argv) {
     if (std::strcmp(cmd, "close") == 0 && argc == 3) return sendclose(d, windowarg(argv[2]));
     if (std::strcmp(cmd, "hints") == 0 && argc == 3) return hints(d, windowarg(argv[2]));
     if (std::strcmp(cmd, "stats") == 0 && argc == 6)
-        return stats(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+        return stats(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), 0, 0, -1, -1);
+    if (std::strcmp(cmd, "stats") == 0 && argc == 10)
+        return stats(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                     std::atoi(argv[7]), std::atoi(argv[8]), std::atoi(argv[9]));
+    if (std::strcmp(cmd, "find") == 0 && argc == 6)
+        return find(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
     if (std::strcmp(cmd, "frames") == 0 && argc == 4) return frames(d, windowarg(argv[2]), std::atof(argv[3]));
     return usage();

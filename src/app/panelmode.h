@@ -1,0 +1,55 @@
+// What the panel adds to the window's frame loop (fluid2d --panel): its keys
+// and buttons before each frame's work (pause, step, restart, and the close
+// button), the phases timed, and the panel drawn over the fluid. Without it
+// the loop is the plain one, where Escape alone ends the program.
+#pragma once
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/input.h"
+#include "platform/random.h"
+#include "platform/window.h"
+#include "script/recorder.h"
+#include "sim/step.h"
+#include "sim/world.h"
+
+namespace fluid::app {
+
+class panelmode {
+public:
+    virtual ~panelmode() = default;
+
+    // Whether the window's close button asks the program to end.
+    virtual bool closing() const = 0;
+
+    // Before the frame's work: the panel's keys and buttons carried out (and
+    // written to `recording` when given). Returns whether the frame works
+    // (pours and steps) or, paused, only asks for Escape.
+    virtual bool controls(world& w, platform::random& rng, script::recordinput* recording) = 0;
+
+    // The input the fluid reads: the window's, with presses that began over
+    // the panel taken out.
+    virtual platform::input& fluidinput() = 0;
+    // The console the frames' reports go to: the program's, with the
+    // panel's copy of the last report.
+    virtual platform::console& console() = 0;
+    // Told of every frame's phases, to time them.
+    virtual phasewatch* phases() = 0;
+
+    // The fluid drawn, the panel over it, the frame presented.
+    virtual void show(const world& w) = 0;
+
+    // A frame of a script played in the window, before show: the script has
+    // the controls (`paused` as it has it), and the panel's keys and buttons
+    // pressed meanwhile are dropped. At the hand-over to the user the
+    // script's pause stays, for the panel's keys to end.
+    virtual void played(bool paused) = 0;
+    virtual void handover(bool paused) = 0;
+};
+
+// The panel in `win`, reports going on to `out`; `threads`: the threads that
+// step the fluid, as shown.
+std::unique_ptr<panelmode> openpanel(platform::window& win, platform::console& out, int threads);
+
+}  // namespace fluid::app

@@ -1,0 +1,282 @@
+#include "render/panel.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl2.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/gl.h"
+#include "platform/window.h"
+#include "platform/windowsize.h"
+
+namespace fluid {
+
+namespace {
+
+constexpr float margin = 8;  // window pixels between the panel and the window's edges
+
+// Opaque, so that its pixels never depend on the fluid behind it and can be
+// kept from frame to frame.
+constexpr float backgroundgrey = 0.06f;
+
+const char* const controls[] = {
+    "A          pour at the pointer",
+    "left       pull towards the pointer",
+    "right      swirl around the pointer",
+    "space      print a report",
+    "P          pause / resume",
+    "N          one step while paused",
+    "R          restart",
+    "F1         hide / show this panel",
+    "Escape     quit",
+};
+
+std::string line(const char* format, double value) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Everything the panel shows but its buttons, a line each; the panel's
+// pixels change only when this does (or under the pointer).
+std::vector<std::string> figurelines(const panelfigures& f) {
+    std::vector<std::string> lines;
+    lines.push_back(line("particles   %.0f", static_cast<double>(f.particles)));
+    lines.push_back(line("frames/s    %.1f", f.fps));
+    lines.push_back(line("step        %6.2f ms", f.stepms));
+    lines.push_back(line("  integrate %6.2f ms", f.integratems));
+    lines.push_back(line("  search    %6.2f ms", f.searchms));
+    lines.push_back(line("  report    %6.2f ms", f.reportms));
+    lines.push_back(line("  relax     %6.2f ms", f.relaxms));
+    lines.push_back(line("pour        %6.2f ms", f.pourms));
+    lines.push_back(std::string("arithmetic  ") + f.arithmetic + ", search " + f.searchpath);
+    lines.push_back(line("threads     %.0f", static_cast<double>(f.threads)));
+    return lines;
+}
+
+}  // namespace
+
+// ---- The kept pixels ---------------------------------------------------------
+// The panel's pixels are kept in a framebuffer object and copied back over
+// each frame while nothing on the panel changes. A software renderer (Mesa's
+// llvmpipe, as under Xvfb) draws the panel, or even one textured square of
+// its size, at a few nanoseconds a pixel: 0.4 ms of CPU a frame for this
+// panel. A copy of a rectangle between buffers of the same layout is a
+// memory copy. Both copies flip the rows, which undo each other, so that
+// the rows go over in memory order where the window's rows and the
+// object's run in opposite directions (llvmpipe copies only unflipped
+// rectangles as memory).
+class panel::pixelstore {
+public:
+    // Null where OpenGL has no framebuffer objects (3.0, or the
+    // ARB_framebuffer_object extension); the panel is then drawn anew
+    // every frame.
+    static std::unique_ptr<pixelstore> make(int width, int height) {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        int major = 0;
+        const bool three = version != nullptr && std::sscanf(version, "%d", &major) == 1 && major >= 3;
+        if (!three && (extensions == nullptr || std::strstr(extensions, "GL_ARB_framebuffer_object") == nullptr))
+            return nullptr;
+        std::unique_ptr<pixelstore> s(new pixelstore());
+        if (!s->load() || !s->create(width, height)) return nullptr;
+        return s;
+    }
+    ~pixelstore() {
+        if (framebuffer_ != 0) deleteframebuffers_(1, &framebuffer_);
+        if (texture_ != 0) glDeleteTextures(1, &texture_);
+    }
+    pixelstore(const pixelstore&) = delete;
+    pixelstore& operator=(const pixelstore&) = delete;
+
+    // The rectangle at (x, y), w by h framebuffer pixels with rows from the
+    // bottom, from the back buffer into the store, and back.
+    void take(int x, int y, int w, int h) { copy(0, framebuffer_, x, y, w, h); }
+    void put(int x, int y, int w, int h) { copy(framebuffer_, 0, x, y, w, h); }
+
+private:
+    pixelstore() = default;
+
+    bool load() {
+        genframebuffers_ = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(platform::glfunction("glGenFramebuffers"));
+        deleteframebuffers_ = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(platform::glfunction("glDeleteFramebuffers"));
+        bindframebuffer_ = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(platform::glfunction("glBindFramebuffer"));
+        attach_ = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(platform::glfunction("glFramebufferTexture2D"));
+        status_ = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(platform::glfunction("glCheckFramebufferStatus"));
+        blit_ = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(platform::glfunction("glBlitFramebuffer"));
+        return genframebuffers_ && deleteframebuffers_ && bindframebuffer_ && attach_ && status_ && blit_;
+    }
+
+    // BGRA, the window's own order on X and Windows, so that a copy needs
+    // no conversion.
+    bool create(int width, int height) {
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        genframebuffers_(1, &framebuffer_);
+        bindframebuffer_(GL_FRAMEBUFFER, framebuffer_);
+        attach_(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        const bool complete = status_(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bindframebuffer_(GL_FRAMEBUFFER, 0);
+        return complete && glGetError() == GL_NO_ERROR;
+    }
+
+    void copy(GLuint from, GLuint to, int x, int y, int w, int h) {
+        glPushAttrib(GL_SCISSOR_BIT);  // a blit is scissored too
+        glDisable(GL_SCISSOR_TEST);
+        bindframebuffer_(GL_READ_FRAMEBUFFER, from);
+        bindframebuffer_(GL_DRAW_FRAMEBUFFER, to);
+        blit_(x, y, x + w, y + h, x, y + h, x + w, y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        bindframebuffer_(GL_FRAMEBUFFER, 0);
+        glPopAttrib();
+    }
+
+    PFNGLGENFRAMEBUFFERSPROC genframebuffers_ = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteframebuffers_ = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindframebuffer_ = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC attach_ = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC status_ = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit_ = nullptr;
+    GLuint framebuffer_ = 0;
+    GLuint texture_ = 0;
+};
+
+// ---- The panel ---------------------------------------------------------------
+
+panel::panel(float pixelscale) : scale_(pixelscale) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing written to the user's folder
+    io.LogFilename = nullptr;
+    // The pointer keeps the system's arrow.
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    ImGui::StyleColorsDark();
+    ImGui_ImplOpenGL2_Init();
+    // The font is drawn one texel to one pixel: nearest sampling looks the
+    // same and costs a software renderer less than linear.
+    ImGui_ImplOpenGL2_CreateFontsTexture();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(io.Fonts->TexID)));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    store_ = pixelstore::make(fb(platform::windowwidth), fb(platform::windowheight));
+}
+
+panel::~panel() {
+    store_.reset();
+    ImGui_ImplOpenGL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+int panel::fb(int windowpixels) const {
+    return static_cast<int>(std::lround(static_cast<float>(windowpixels) * scale_));
+}
+
+bool panel::claims(int x, int y) const { return visible && x >= x0_ && x < x1_ && y >= y0_ && y < y1_; }
+
+panelrequests panel::draw(const panelfigures& f, const panelpointer& p) {
+    if (!visible) {
+        kept_ = false;
+        return {};
+    }
+    // Built anew when what it shows changes, while the pointer is over it
+    // (buttons light up under it), on the frame it leaves, and while a
+    // button is down; other frames copy its kept pixels.
+    std::string now = f.paused ? "paused\n" : "running\n";
+    for (const std::string& l : figurelines(f)) now += l + '\n';
+    for (const std::string& l : f.report) now += l + '\n';
+    const bool in = claims(p.x, p.y);
+    bool pressed = false;
+    for (int b = 0; b < 3; ++b) pressed = pressed || p.presses[b] > 0 || p.down[b];
+    if (kept_ && now == shown_ && !in && !pointerwasin_ && !pressed) {
+        store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
+        return {};
+    }
+    const int before[4] = {x0_, y0_, x1_, y1_};
+    const panelrequests asked = build(f, p);
+    pointerwasin_ = in;
+    shown_ = now;
+    // A panel that changed size is built once more before it is kept: Dear
+    // ImGui sizes a window from its last frame's contents.
+    kept_ = store_ && x0_ == before[0] && y0_ == before[1] && x1_ == before[2] && y1_ == before[3];
+    if (kept_) store_->take(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
+    return asked;
+}
+panelrequests panel::build(const panelfigures& f, const panelpointer& p) {
+    panelrequests asked;
+    ImGuiIO& io = ImGui::GetIO();
+    // The pointer from the window's input tables: Dear ImGui's GLFW backend
+    // would ask the X server for the pointer, the focus and the window's
+    // size on every frame, a round trip each.
+    io.DisplaySize = ImVec2(static_cast<float>(platform::windowwidth), static_cast<float>(platform::windowheight));
+    io.DisplayFramebufferScale = ImVec2(scale_, scale_);
+    io.DeltaTime = p.seconds > 0 ? static_cast<float>(p.seconds) : 1.0f / 60;
+    io.MousePos = ImVec2(static_cast<float>(p.x), static_cast<float>(p.y));
+    for (int b = 0; b < 3; ++b) io.MouseDown[b] = p.down[b] || p.presses[b] > 0;
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui::NewFrame();
+
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(platform::windowwidth) - margin, margin), ImGuiCond_Always, ImVec2(1, 0));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav;
+    // The title says when the fluid is paused; after "###" is the window's
+    // name, the same either way.
+    ImGui::Begin(f.paused ? "fluid2d: paused###panel" : "fluid2d###panel", nullptr, flags);
+    for (const std::string& l : figurelines(f)) ImGui::TextUnformatted(l.c_str());
+    ImGui::Separator();
+    if (ImGui::Button(f.paused ? "Resume (P)" : "Pause (P)")) asked.pause = true;
+    pausex_ = static_cast<int>((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2);
+    pausey_ = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!f.paused);
+    if (ImGui::Button("Step (N)")) asked.step = true;
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    if (ImGui::Button("Restart (R)")) asked.restart = true;
+    ImGui::Separator();
+    ImGui::TextUnformatted("Last report (space):");
+    if (f.report.empty()) ImGui::TextUnformatted("  none yet");
+    for (const std::string& l : f.report) ImGui::TextUnformatted(l.c_str());
+    ImGui::Separator();
+    for (const char* c : controls) ImGui::TextUnformatted(c);
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    x0_ = static_cast<int>(std::floor(pos.x));
+    y0_ = static_cast<int>(std::floor(pos.y));
+    x1_ = static_cast<int>(std::ceil(pos.x + size.x));
+    y1_ = static_cast<int>(std::ceil(pos.y + size.y));
+    ImGui::End();
+    ImGui::Render();
+
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    // The fluid's squares are drawn with an alpha test (alpha >= 0.5); the
+    // panel's letters would lose their soft edges to it.
+    glDisable(GL_ALPHA_TEST);
+    clearbehind();
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    glPopAttrib();
+    return asked;
+}
+
+// The background: a scissored clear, which a software renderer fills whole
+// tiles at a time without shading a pixel.
+void panel::clearbehind() const {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
+    glClearColor(backgroundgrey, backgroundgrey, backgroundgrey, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
+}  // namespace fluid

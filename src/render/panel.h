@@ -1,0 +1,87 @@
+// The panel of fluid2d --panel: a small window drawn with Dear ImGui over the
+// top-right corner of the fluid, with the figures, the last report, the
+// controls and buttons for pause, step and restart. It only shows and asks:
+// what its buttons ask for is carried out by the frame loop, like the keys.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fluid {
+
+// What the panel shows.
+struct panelfigures {
+    std::int32_t particles = 0;
+    double fps = 0;  // frames presented over the last second
+    // Milliseconds a frame, averaged over the frames that ran their work:
+    // the step, its four phases, and the pouring before it.
+    double stepms = 0;
+    double integratems = 0, searchms = 0, reportms = 0, relaxms = 0;
+    double pourms = 0;
+    const char* arithmetic = "";  // the extended arithmetic: x87 or portable
+    const char* searchpath = "";  // the search's instructions: AVX2, SSE2, C++
+    int threads = 1;              // the threads that step the fluid
+    bool paused = false;
+    std::vector<std::string> report;  // the last report's lines as printed; none yet: empty
+};
+
+// The pointer as the window's input has it, for the panel's buttons.
+struct panelpointer {
+    int x = 0, y = 0;        // window pixels from the top-left corner
+    bool down[3] = {};       // left, right, middle held
+    int presses[3] = {};     // presses since the last frame: a click shorter than a frame counts
+    double seconds = 0;      // since the last frame
+};
+
+// What the panel's buttons asked for in the frame just drawn.
+struct panelrequests {
+    bool pause = false;  // pause or resume
+    bool step = false;
+    bool restart = false;
+};
+
+class panel {
+public:
+    // Needs the window's OpenGL context current; `pixelscale` framebuffer
+    // pixels to a window pixel.
+    explicit panel(float pixelscale);
+    ~panel();
+    panel(const panel&) = delete;
+    panel& operator=(const panel&) = delete;
+
+    bool visible = true;
+
+    // Draws the panel into the back buffer over the fluid's frame.
+    panelrequests draw(const panelfigures& f, const panelpointer& p);
+
+    // Whether a press at (x, y), in window pixels, is the panel's: the panel
+    // is shown and the point lies in its rectangle as last drawn.
+    bool claims(int x, int y) const;
+
+    // The centre of the pause button as last drawn, in window pixels (for
+    // the tests, which click it).
+    int pausex() const { return pausex_; }
+    int pausey() const { return pausey_; }
+
+private:
+    class pixelstore;
+
+    panelrequests build(const panelfigures& f, const panelpointer& p);
+    void clearbehind() const;
+    int fb(int windowpixels) const;  // framebuffer pixels
+
+    float scale_;
+    // The panel's rectangle in window pixels, whole pixels around it.
+    int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+    int pausex_ = 0, pausey_ = 0;
+    // The panel's last pixels, copied over each frame while nothing it
+    // shows changes.
+    std::unique_ptr<pixelstore> store_;
+    bool kept_ = false;
+    bool pointerwasin_ = false;
+    std::string shown_;  // the text the kept pixels show
+};
+
+}  // namespace fluid

@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# The panel (fluid2d --panel) end to end in a private Xvfb, driven by real X
+# input: what it shows, its keys and buttons, the close button, and the
+# recording of a session with pauses, steps and a restart.
+# Usage: panel.sh SCENARIO FLUID REPLAY XPROBE
+set -euo pipefail
+scenario=$1
+FLUID=$(realpath "$2")
+REPLAY=$(realpath "$3")
+XPROBE=$(realpath "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=harness.sh
+. "$here/harness.sh"
+
+# The panel lies over the top-right corner; this part of it is covered
+# whatever the report's lines make its width.
+panelrect=(780 40 1010 200)
+panelarea=$(((panelrect[2] - panelrect[0]) * (panelrect[3] - panelrect[1])))
+panellit() { field lit "$("$XPROBE" stats "$win" 0 0 0 "${panelrect[@]}")"; }
+# The colour of the Pause and Restart buttons under Mesa (Dear ImGui's dark
+# style over the panel's grey); the first such pixel, by rows, is the Pause
+# button's top-left corner.
+buttoncolour=(35 69 109)
+
+wait_exit() {
+    timeout 30 tail --pid="$fluid_pid" -f /dev/null || fail "the program did not end"
+    rc=0
+    wait "$fluid_pid" || rc=$?
+    fluid_pid=""
+}
+
+# While paused the report waits for a frame that steps: space, then N. Echoes
+# the particle count the report gives; the step pours when A is held.
+paused_count() {
+    local before n=0
+    before=$(reports)
+    xdotool key space
+    xdotool key n
+    while [ "$(reports)" -le "$before" ] || [ "$(grep -c $'\r$' "$harness_tmp/out")" -lt $(((before + 1) * 6)) ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "no report after space and N"
+        sleep 0.02
+    done
+    grep -a ' particles = ' "$harness_tmp/out" | tail -n1 | sed -E 's/^-?[0-9]+ misses for ([0-9]+) particles.*/\1/'
+}
+
+# Presses the panel's Pause button with the left mouse button, holding it
+# for $1 seconds.
+# The panel's width follows its lines, so the button is looked for until it
+# stays put.
+press_pause_button() {
+    local at="" before="" x y n=0
+    until [ -n "$at" ] && [ "$at" = "$before" ]; do
+        n=$((n + 1))
+        [ $n -le 50 ] || fail "no Pause button on the panel, or it will not stay put"
+        before=$at
+        sleep 0.1
+        at=$("$XPROBE" find "$win" "${buttoncolour[@]}") || at=""
+    done
+    x=$(field x "$at")
+    y=$(field y "$at")
+    xdotool mousemove --window "$win" $((x + 12)) $((y + 6)) mousedown 1
+    sleep "$1"
+    xdotool mouseup 1
+    sleep 0.3
+}
+
+case "$scenario" in
+opens)
+    # Panel mode opens, the frame the X server shows has the panel, and the
+    # close button ends it with 0.
+    start_xvfb
+    start_fluid --panel
+    n=0
+    until [ "$(panellit)" -ge $((panelarea * 95 / 100)) ]; do
+        n=$((n + 1))
+        [ $n -le 50 ] || fail "no panel on screen ($(panellit) of $panelarea pixels of its corner lit)"
+        sleep 0.1
+    done
+    echo "ok: the panel is on screen"
+    p=$("$XPROBE" stats "$win" 0 0 0 0 0 560 768)
+    check "beside it the fluid alone: one 5x5 particle" [ "$(field lit "$p")" -eq 25 ]
+    "$XPROBE" close "$win"
+    wait_exit
+    check "the close button ends it with 0" [ "$rc" -eq 0 ]
+    ;;
+
+controls)
+    start_xvfb
+    start_fluid --panel
+    sleep 0.5
+
+    # The frame read back from the X server: the panel's opaque block at the
+    # top right, the fluid's one particle elsewhere.
+    lit=$(panellit)
+    check "the panel is on screen ($lit of $panelarea pixels of its corner lit)" [ "$lit" -ge $((panelarea * 95 / 100)) ]
+    p=$("$XPROBE" stats "$win" 0 0 0 0 0 560 768)
+    check "beside it the fluid alone: one 5x5 particle" [ "$(field lit "$p")" -eq 25 ]
+
+    # P pauses: a second with A held pours nothing.
+    xdotool mousemove --window "$win" 300 400
+    xdotool key p
+    sleep 0.3
+    n0=$(paused_count)
+    check "paused, N with space reports the one particle" [ "$n0" -eq 1 ]
+    xdotool keydown a
+    sleep 1
+    xdotool keyup a
+    sleep 0.2
+    n1=$(paused_count)
+    check "a second paused with A held adds no particle" [ "$n1" -eq "$n0" ]
+
+    # N three times with A held: three frames' work, six particles each.
+    xdotool keydown a
+    for _ in 1 2 3; do
+        xdotool key n
+        sleep 0.15
+    done
+    sleep 0.2
+    xdotool keyup a
+    n2=$(paused_count)
+    check "N three times with A held adds exactly 18" [ "$n2" -eq $((n1 + 18)) ]
+
+    # R: the start-up scene, still paused; with the panel hidden (F1) the
+    # window shows the fluid alone, pixel for pixel the start scene's
+    # picture.
+    xdotool key r
+    sleep 0.3
+    xdotool key F1
+    sleep 0.3
+    check "F1 hides the panel" [ "$(panellit)" -eq 0 ]
+    import -window "$win" "$harness_tmp/restarted.png"
+    (cd "$harness_tmp" && printf 'start\npicture start.png\n' | "$REPLAY" - >/dev/null) || fail "no start picture"
+    d=$(compare -metric AE "$harness_tmp/restarted.png" "$harness_tmp/start.png" null: 2>&1 || true)
+    check "R shows the start-up scene, pixel for pixel (differing: $d)" [ "$d" = 0 ]
+    xdotool key F1
+    sleep 0.3
+    check "F1 shows it again" [ "$(panellit)" -ge $((panelarea * 95 / 100)) ]
+    n3=$(paused_count)
+    check "and the restart left one particle" [ "$n3" -eq 1 ]
+
+    # The Pause button does what P does: a click resumes, and A pours.
+    press_pause_button 0.1
+    xdotool mousemove --window "$win" 300 400
+    n4=$(report_count)
+    xdotool keydown a
+    sleep 0.5
+    xdotool keyup a
+    n5=$(report_count)
+    check "the Pause button resumes ($n4, then $n5 particles)" [ "$n5" -gt "$n4" ]
+    press_pause_button 0.1
+    xdotool mousemove --window "$win" 300 400
+    n6=$(paused_count)
+    xdotool keydown a
+    sleep 0.5
+    xdotool keyup a
+    n7=$(paused_count)
+    check "and pauses" [ "$n7" -eq "$n6" ]
+
+    # The close button ends panel mode with 0.
+    "$XPROBE" close "$win"
+    wait_exit
+    check "the close button ends it with 0" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+    ;;
+
+plain)
+    # Without --panel: no panel, P, N and R are not controls, and a close
+    # request is ignored.
+    start_xvfb
+    start_fluid
+    sleep 0.3
+    check "no panel" [ "$(panellit)" -eq 0 ]
+    xdotool mousemove --window "$win" 300 400
+    xdotool key p
+    xdotool keydown a
+    sleep 0.5
+    xdotool keyup a
+    n1=$(report_count)
+    check "P does not pause: A pours ($n1 particles)" [ "$n1" -gt 1 ]
+    xdotool key n r
+    sleep 0.3
+    n2=$(report_count)
+    check "N and R change nothing" [ "$n2" -eq "$n1" ]
+    "$XPROBE" close "$win"
+    sleep 0.5
+    check "a close request leaves it running" kill -0 "$fluid_pid"
+    xdotool key Escape
+    wait_exit
+    check "Escape ends it with 0" [ "$rc" -eq 0 ]
+    ;;
+
+record)
+    # A session with the panel: pauses, steps with A held, a press held on
+    # the Pause button, a restart, reports; ended by the close button.
+    start_xvfb
+    start_fluid --panel --record "$harness_tmp/rec.rp"
+    xdotool mousemove --window "$win" 300 300 keydown a
+    sleep 0.4
+    report_count >/dev/null
+    xdotool key p
+    sleep 0.2
+    xdotool key n
+    sleep 0.1
+    xdotool key n
+    paused_count >/dev/null
+    xdotool keyup a
+    xdotool key p
+    sleep 0.3
+    # Held on the button while the fluid runs: the fluid must not see it.
+    press_pause_button 0.5
+    xdotool mousemove --window "$win" 400 300
+    xdotool keydown a
+    paused_count >/dev/null
+    xdotool keyup a
+    xdotool key p r
+    sleep 0.3
+    xdotool keydown a
+    sleep 0.3
+    xdotool keyup a
+    report_count >/dev/null
+    xdotool key r p
+    paused_count >/dev/null
+    "$XPROBE" close "$win"
+    wait_exit
+    check "the close button ends the session with 0" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+
+    rec=$harness_tmp/rec.rp
+    for command in pause resume step restart; do
+        check "the recording has its '$command' lines ($(grep -c "^$command\$" "$rec"))" grep -q "^$command\$" "$rec"
+    done
+    check "a press on the panel is not the fluid's: no 'hold left'" bash -c "! grep -q '^hold left' '$rec'"
+    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
+        fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
+    check "fluid2d-replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+
+    # Played in the window, panel and all, to the same bytes.
+    cp "$harness_tmp/out" "$harness_tmp/recorded"
+    { cat "$rec"; printf 'hit escape\nframes 1\n'; } >"$harness_tmp/play.rp"
+    start_fluid --panel --play "$harness_tmp/play.rp"
+    wait_exit
+    check "--play runs the recording to its Escape" [ "$rc" -eq 0 ]
+    check "  printing the same bytes" cmp "$harness_tmp/out" "$harness_tmp/recorded"
+    ;;
+
+*)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+echo "PASS: $scenario"
