@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Windows x64: fetches what the windows-x64 preset needs and cannot fetch
-# itself (MinGW-w64 and wine from Debian; GLFW and libpng built for Windows
-# from Debian's source packages), then cross-builds fluid2d-replay.exe and
+# itself (MinGW-w64 and wine from Debian; GLFW, libpng and Dear ImGui built
+# for Windows from Debian's source packages), then cross-builds fluid2d-replay.exe and
 # fluid2d.exe (statically linked) in build-windows-x64 and runs the tests under
 # wine, in prefixes of their own there:
 #   - the programs import system DLLs only;
@@ -14,7 +14,8 @@
 #   - 60 paced frames take one second with the 1 ms timer resolution;
 #   - fluid2d.exe in Xvfb, driven by real X input: the window, pouring, the
 #     report, the close request, Escape, recording, playing, pictures; and
-#     no display.
+#     no display; with --panel, the panel on screen, its keys and buttons,
+#     and the close button.
 # Usage: scripts/cross.sh windows-x64 [--build-only] [GENERATED_SCRIPTS]
 #   --build-only: the programs alone (and their imports checked), no wine
 #   GENERATED_SCRIPTS: how many random scripts to compare (default: 30)
@@ -88,6 +89,27 @@ fi
 if [ ! -f "$prefix/lib/libpng16.a" ]; then
   fetchsource libpng1.6
   crossbuild libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+fi
+# Dear ImGui has no build of its own (Debian's builds every backend against
+# system packages and takes stb from its libstb): the core and the OpenGL 2
+# backend the panel uses, with the copies of stb_truetype and stb_rect_pack
+# the sources carry, laid out as Debian's libimgui-dev lays it out
+# (lib/libimgui.a, include/imgui/ with backends/). -O2, as Debian builds it.
+# GCC 12 sees a memset in imgui_draw.cpp whose size it cannot bound (a
+# vector's byte count) and warns: silenced. The library goes in last, so
+# that its presence says the whole install is done.
+if [ ! -f "$prefix/lib/libimgui.a" ]; then
+  fetchsource imgui
+  imgui=$deps/src/imgui
+  rm -rf "$deps/build-imgui"
+  mkdir -p "$deps/build-imgui" "$prefix/lib" "$prefix/include/imgui/backends"
+  printf '%s\n' imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp backends/imgui_impl_opengl2.cpp |
+    xargs -P "$(nproc)" -I{} sh -c 'x86_64-w64-mingw32-g++ -std=c++17 -O2 -Wno-stringop-overflow -I"$1" -c "$1/$2" -o "$3/$(basename "$2" .cpp).o"' \
+      sh "$imgui" {} "$deps/build-imgui"
+  install -m 0644 "$imgui"/*.h "$prefix/include/imgui/"
+  install -m 0644 "$imgui/backends/imgui_impl_opengl2.h" "$prefix/include/imgui/backends/"
+  x86_64-w64-mingw32-ar rcs "$deps/build-imgui/libimgui.a" "$deps/build-imgui"/*.o
+  install -m 0644 "$deps/build-imgui/libimgui.a" "$prefix/lib/libimgui.a"
 fi
 
 phase "build"
