@@ -19,6 +19,9 @@
 #   --build-only: the page and the runner, no tests
 #   --serve: build (what changed), then serve build-web on 127.0.0.1, port
 #            PORT (default 8000), until Ctrl-C
+#   FLUID_WEB_SEEDS: how many generated scripts to compare (default 8)
+#   FLUID_WEB_FULL=1: the fuller form: 30 generated scripts, and the page's
+#            frames a second at 5,000 and 20,000 particles (bench/web/fps.js)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 mode=test
@@ -108,7 +111,9 @@ if [ ! -f "$prefix/lib/libpng16.a" ]; then
 fi
 
 phase "build"
-cmake --preset web >/dev/null
+seeds=${FLUID_WEB_SEEDS:-8}
+[ "${FLUID_WEB_FULL:-0}" != 1 ] || seeds=${FLUID_WEB_SEEDS:-30}
+cmake --preset web -DFLUID_GENERATED_SCRIPTS="$seeds" >/dev/null
 cmake --build --preset web -j"$(nproc)"
 gz=0
 for f in index.html fluid2d.js fluid2d.wasm fluid2d.png; do gz=$((gz + $(gzip -9c "$build/$f" | wc -c))); done
@@ -136,6 +141,10 @@ fi
 
 phase "tests under node and in Chromium"
 ctest --preset web -j"$(nproc)"
+if [ "${FLUID_WEB_FULL:-0}" = 1 ]; then
+  phase "the page's frames a second (SwiftShader draws on the processor)"
+  NODE_PATH=$npm/node_modules node bench/web/fps.js "$build" 5000 20000
+fi
 
 phase
 echo "== web: all tests passed in $((SECONDS - started)) s"
