@@ -18,6 +18,7 @@ echo "== tests: $((SECONDS - start)) s"
 stages=(
   scripts/sanitize.sh
   scripts/fuzz.sh
+  scripts/tsan.sh
   scripts/portable.sh
   scripts/package.sh
   "scripts/cross.sh windows-x64"

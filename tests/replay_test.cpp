@@ -93,11 +93,11 @@ TEST_F(replay, particles_after_escape_do_not_count_towards_the_limit) {
 }
 
 TEST_F(replay, running_out_of_memory_is_reported_not_a_crash) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the cap leaves";
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the cap leaves";
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers need more address space than the cap leaves";
 #endif
 #endif
 #if defined(FLUID_REPLAY_EMULATED)

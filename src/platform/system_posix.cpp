@@ -164,10 +164,10 @@ long writesome(int fd, const char* data, std::size_t size) {
 
 void closefile(int fd) { close(fd); }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define FLUID_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
 #define FLUID_SANITIZED 1
 #endif
 #endif
