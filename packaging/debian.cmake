@@ -33,7 +33,10 @@ foreach(page IN LISTS pages)
 endforeach()
 
 file(MAKE_DIRECTORY "${doc}")
-configure_file("${CPACK_FLUID_COPYRIGHT}" "${doc}/copyright" COPYONLY)
+# With the permissions Debian asks for, whatever the source tree's are (an
+# archive unpacked with another umask).
+file(COPY "${CPACK_FLUID_COPYRIGHT}" DESTINATION "${doc}"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 set(version "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 file(WRITE "${doc}/changelog.Debian"
