@@ -24,6 +24,7 @@ stages=(
   "scripts/cross.sh windows-x64"
   "scripts/cross.sh aarch64-linux"
   "scripts/cross.sh web"
+  "scripts/release.sh --ci"
 )
 for stage in "${stages[@]}"; do
   echo "== $stage"

@@ -16,16 +16,18 @@
 #     report, the close request, Escape, recording, playing, pictures; and
 #     no display; with --panel, the panel on screen, its keys and buttons,
 #     and the close button.
-# Usage: scripts/cross.sh windows-x64 [--build-only] [GENERATED_SCRIPTS]
+# Usage: scripts/cross.sh windows-x64 [--build-only | --libraries] [GENERATED_SCRIPTS]
 #   --build-only: the programs alone (and their imports checked), no wine
+#   --libraries: GLFW, libpng and Dear ImGui for Windows alone, in build-windows-x64/deps
 #   GENERATED_SCRIPTS: how many random scripts to compare (default: 30)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 buildonly=no
-if [ "${1:-}" = "--build-only" ]; then
-  buildonly=yes
-  shift
-fi
+libsonly=no
+case "${1:-}" in
+--build-only) buildonly=yes && shift ;;
+--libraries) buildonly=yes && libsonly=yes && shift ;;
+esac
 generated=${1:-30}
 build=$here/build-windows-x64
 started=$SECONDS
@@ -110,6 +112,12 @@ if [ ! -f "$prefix/lib/libimgui.a" ]; then
   install -m 0644 "$imgui/backends/imgui_impl_opengl2.h" "$prefix/include/imgui/backends/"
   x86_64-w64-mingw32-ar rcs "$deps/build-imgui/libimgui.a" "$deps/build-imgui"/*.o
   install -m 0644 "$deps/build-imgui/libimgui.a" "$prefix/lib/libimgui.a"
+fi
+
+if [ $libsonly = yes ]; then
+  phase
+  echo "== windows-x64: GLFW, libpng and Dear ImGui for Windows in $prefix ($((SECONDS - started)) s)"
+  exit 0
 fi
 
 phase "build"
