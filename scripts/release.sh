@@ -60,7 +60,7 @@ ok() { echo "ok: $*"; }
 phase "packages"
 # The native build and its package (dpkg-shlibdeps, file); the arm64 build,
 # its check and qemu; MinGW-w64 and wine; zip; lintian.
-packages=(build-essential cmake libglfw3-dev libgl1-mesa-dev libpng-dev dpkg-dev file git
+packages=(build-essential cmake libglfw3-dev libgl1-mesa-dev libpng-dev libimgui-dev libstb-dev dpkg-dev file git
   g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev wine64 zip unzip lintian)
 bash scripts/debian-packages.sh release "${packages[@]}"
 
@@ -87,9 +87,10 @@ phase "arm64 libraries"
 # compiler; theirs are unpacked for their symbols only.
 arm64=$work/arm64-libraries
 linkpackages=(libglfw3 libglfw3-dev libgl-dev libgl1 libglx-dev libglx0 libglvnd0 libx11-6 libxcb1 libxau6
-  libxdmcp6 libbsd0 libmd0 libpng-dev libpng16-16 zlib1g zlib1g-dev)
+  libxdmcp6 libbsd0 libmd0 libpng-dev libpng16-16 zlib1g zlib1g-dev libimgui-dev libstb-dev libstb0)
 runtimes=(libc6 libgcc-s1 libstdc++6)
-if [ ! -f "$arm64/done" ]; then
+# Fetched again when the list changes: "done" holds the list fetched.
+if [ "$(cat "$arm64/done" 2>/dev/null)" != "${linkpackages[*]} ${runtimes[*]}" ]; then
   rm -rf "$arm64"
   mkdir -p "$arm64/apt/lists/partial" "$arm64/apt/cache/archives/partial" "$arm64/debs" "$arm64/root" "$arm64/raw"
   : >"$arm64/apt/status"
@@ -103,7 +104,7 @@ if [ ! -f "$arm64/done" ]; then
     dpkg-deb -R "$deb" "$arm64/raw/$name"
     case " ${runtimes[*]} " in *" $name "*) ;; *) dpkg-deb -x "$deb" "$arm64/root" ;; esac
   done
-  touch "$arm64/done"
+  echo "${linkpackages[*]} ${runtimes[*]}" >"$arm64/done"
 fi
 # Links that point at the system's root (zlib1g-dev's libz.so) point into
 # this one instead, relatively: otherwise the linker misses the shared
