@@ -1,8 +1,9 @@
 // fluid2d in a browser: the window program's session on the page's canvas,
 // driven by emscripten's main loop, which calls once per refresh of the
 // display; the pacer decides which of those calls step the fluid. The page
-// (web/index.html) holds the canvas, the report and the status line, and
-// saves the recording the session keeps in memory.
+// (web/index.html) holds the canvas, the panel's figures and buttons, the
+// report and the status line, and saves the recording the session keeps in
+// memory.
 //
 // Arguments (the page passes its query, ?particles=N, as --particles N):
 //   --particles N  start with a block of about N particles (at most 50,000)
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "app/pagepanel.h"
 #include "app/session.h"
 #include "platform/page.h"
 #include "platform/random.h"
@@ -38,6 +40,7 @@ struct page {
     platform::pageconsole out;
     platform::random rng;
     std::unique_ptr<platform::recordfile> recording;
+    std::unique_ptr<app::pagepanel> panel;
     std::unique_ptr<app::session> session;
     bool over = false;
     // What the page shows and the tests read (see publish).
@@ -129,6 +132,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* fluid2d_saverecording(void* state) {
     return p.session->saverecording() ? recordpath : nullptr;
 }
 
+// The page's Pause, Step and Restart buttons (1, 2, 3): carried out before
+// the next frame's work, as P, N and R are.
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, int button) {
+    page& p = *static_cast<page*>(state);
+    if (p.over || button < 1 || button > 3) return;
+    p.panel->ask(static_cast<app::pagepanel::button>(button));
+}
+
 int main(int argc, char** argv) {
     platform::setupfloatingpoint();
     std::string why;
@@ -151,7 +162,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fluid2d: cannot keep a recording: %s\n", why.c_str());
         return 1;
     }
-    p->session = std::make_unique<app::session>(*p->win, p->out, p->rng, p->recording.get(), recordpath);
+    p->panel = app::openpagepanel(*p->win, p->out);
+    p->session =
+        std::make_unique<app::session>(*p->win, p->out, p->rng, p->recording.get(), recordpath, p->panel.get());
     addblock(*p, particles);
 
     pageready(p);

@@ -12,6 +12,9 @@
 //     the page's report lines byte for byte, and without the right button's
 //     lines the report after the swirl differs; the canvas's last frame is
 //     the picture fluid2d-replay draws of the same state, pixel for pixel;
+//   - the panel beside the canvas: paused, A held pours nothing; N pours one
+//     step's six; its Step button steps; Restart gives the start scene's one
+//     particle; P resumes; its figures follow, and the recording has it all;
 //   - Escape stops the simulation and the page says so;
 //   - steps slower than a frame: one step a displayed frame, no more.
 // Figures that depend on the machine's load (the rate while A was held, the
@@ -303,6 +306,40 @@ async function main() {
 
   await page.screenshot({path: path.join(shots, 'page.png')});
 
+  // The panel: pause, A held, a step by N and one by the button, a restart,
+  // and P to resume.
+  const panel = () => page.evaluate(() => window.fluid2d.panel);
+  const shown = (id) => page.$eval('#' + id, (e) => e.textContent);
+  check((await panel()).threads === 1 && await shown('panel-threads') === '1' &&
+    Number((await shown('panel-fps')).replace(/,/g, '')) > 0, 'the panel shows one thread and the frames a second');
+  await page.click('#pause');
+  await page.waitForFunction(() => window.fluid2d.panel.paused, {timeout: 5000});
+  await page.mouse.move(box.x + 512, box.y + 200);
+  const p1 = await stats(page);
+  await page.keyboard.down('a');
+  await sleep(300);
+  const p2 = await stats(page);
+  await page.keyboard.press('n');
+  await sleep(200);
+  await page.keyboard.up('a');
+  await sleep(100);
+  const p3 = await stats(page);
+  check(p2.steps - p1.steps >= 3 && p2.particles === p1.particles, 'paused, A held pours nothing',
+    `${p2.particles - p1.particles} in ${p2.steps - p1.steps} frames`);
+  check(p3.particles === p1.particles + 6, 'N while paused with A held pours one step\'s six',
+    String(p3.particles - p1.particles));
+  check(await shown('panel-particles') === `${p3.particles.toLocaleString('en')} (paused)`,
+    'the panel\'s figures follow', await shown('panel-particles'));
+  await page.click('#step');
+  await sleep(100);
+  await page.click('#restart');
+  await waitStats(page, (s) => s.particles === 1, 5000);
+  await page.waitForFunction(() => /^1 /.test(document.getElementById('panel-particles').textContent),
+    {timeout: 5000});
+  check(true, 'Restart gives the start scene\'s one particle, the panel says so');
+  await page.keyboard.press('p');
+  await page.waitForFunction(() => !window.fluid2d.panel.paused, {timeout: 5000});
+
   // Escape: the simulation stops and the page says so.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => /Stopped/.test(document.getElementById('status').textContent), {timeout: 5000});
@@ -329,6 +366,8 @@ async function main() {
   else note(`the machine gave ${holdrate.toFixed(1)} steps a second while A was held: "about 360" not checked`);
   check(/\nhold right\n/.test(recording) && /\nrelease left\n/.test(recording),
     'both buttons were seen, the left one released outside the canvas');
+  check(/\npause\n(.*\n)*step\n(.*\n)*step\n(.*\n)*restart\n(.*\n)*resume\n/.test(recording),
+    'the recording has the pause, both steps, the restart and the resume');
 
   // The desktop replays the recording to the page's report lines.
   const pagelines = log.program;

@@ -1,0 +1,84 @@
+// What a panel does besides drawing itself, shared by the window's panel
+// (panelmode.cpp, drawn over the fluid) and the page's (main_browser.cpp,
+// the page's own HTML beside the canvas): the keys and buttons carried out,
+// the report's lines kept, the phases timed and the figures worked out.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/input.h"
+#include "platform/random.h"
+#include "render/panel.h"
+#include "script/recorder.h"
+#include "sim/step.h"
+#include "sim/world.h"
+
+namespace fluid::app {
+
+// The report's lines go on to the program's console and are kept as the
+// frame's, for the panel.
+class reportconsole final : public platform::console {
+public:
+    explicit reportconsole(platform::console& to) : to_(to) {}
+    void printline(const std::string& text) override;
+    int failure() const override { return to_.failure(); }
+    std::vector<std::string> lines;
+
+private:
+    platform::console& to_;
+};
+
+// The phases' times on the platform's clock, summed until taken.
+class phasetimer final : public phasewatch {
+public:
+    void begin(phase p) override;
+    // Nanoseconds by phase (pour .. relax), over `frames` frames.
+    std::int64_t sums[static_cast<int>(phase::done)] = {};
+    std::int64_t frames = 0;
+
+private:
+    std::int64_t start_ = 0;
+    int current_ = -1;
+};
+
+// Pause, step and restart: P pauses and resumes, N (while paused) runs one
+// frame's work, R restarts; the panel's buttons ask the same.
+class panelcontrols {
+public:
+    // Before the frame's work: the keys hit and the buttons' requests
+    // carried out on `w` (written to `recording` when given). Returns
+    // whether the frame works (pours and steps) or, paused, only asks for
+    // Escape.
+    bool apply(platform::input& keys, const panelrequests& asked, world& w, platform::random& rng,
+               script::recordinput* recording);
+    // A script has the controls (`paused` as it has it): P, N and R hit
+    // meanwhile are dropped.
+    void played(platform::input& keys, bool paused);
+    bool paused() const { return paused_; }
+
+private:
+    bool paused_ = false;
+    std::int64_t steps_ = 0;  // paused frames still to run as steps
+};
+
+// The figures: frames presented over the last second, the phases' means,
+// renewed four times a second.
+class panelmeter {
+public:
+    panelmeter();
+    // A frame was presented at `ns` (the platform's precise clock).
+    void presented(std::int64_t ns);
+    // `f` brought up to date at `now` for `w`.
+    void update(panelfigures& f, const world& w, bool paused, std::int64_t now);
+    phasetimer timer;
+
+private:
+    std::deque<std::int64_t> presented_;  // the last second's presentations, ns
+    std::int64_t last_ = 0;
+};
+
+}  // namespace fluid::app
