@@ -171,15 +171,7 @@ int frames(Display* d, Window w, double duration) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr) {
-        std::fprintf(stderr, "xprobe: cannot open display\n");
-        return 1;
-    }
+int run(Display* d, int argc, char** argv) {
     const char* cmd = argv[1];
     if (std::strcmp(cmd, "close") == 0 && argc == 3) return sendclose(d, windowarg(argv[2]));
     if (std::strcmp(cmd, "hints") == 0 && argc == 3) return hints(d, windowarg(argv[2]));
@@ -193,4 +185,18 @@ int main(int argc, char** argv) {
     if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
     if (std::strcmp(cmd, "frames") == 0 && argc == 4) return frames(d, windowarg(argv[2]), std::atof(argv[3]));
     return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "xprobe: cannot open display\n");
+        return 1;
+    }
+    const int status = run(d, argc, argv);
+    XCloseDisplay(d);
+    return status;
 }
