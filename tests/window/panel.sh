@@ -148,13 +148,20 @@ controls)
     xdotool keyup a
     n5=$(report_count)
     check "the Pause button resumes ($n4, then $n5 particles)" [ "$n5" -gt "$n4" ]
-    press_pause_button 0.1
-    xdotool mousemove --window "$win" 300 400
-    n6=$(paused_count)
-    xdotool keydown a
-    sleep 0.5
-    xdotool keyup a
-    n7=$(paused_count)
+    # While the fluid runs the panel's width follows its changing figures,
+    # so a click can land beside the button it was aimed at: the button is
+    # looked for again and clicked again, three times at most.
+    for try in 1 2 3; do
+        press_pause_button 0.1
+        xdotool mousemove --window "$win" 300 400
+        n6=$(paused_count)
+        xdotool keydown a
+        sleep 0.5
+        xdotool keyup a
+        n7=$(paused_count)
+        [ "$n7" -ne "$n6" ] || break
+        echo "note: the click $try did not pause ($n6, then $n7 particles); the button is looked for again"
+    done
     check "and pauses" [ "$n7" -eq "$n6" ]
 
     # The close button ends panel mode with 0.
