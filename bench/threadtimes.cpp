@@ -10,25 +10,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "benchworld.h"
 #include "platform/console.h"
 #include "script/scriptedinput.h"
+#include "sim/invariants.h"
 #include "sim/workers.h"
 
 namespace {
 
 using namespace fluid;
-
-bool same(const world& a, const world& b) {
-    if (a.lastpoint != b.lastpoint || a.pairtests != b.pairtests || a.pairhits != b.pairhits) return false;
-    for (std::int32_t i = 0; i <= a.lastpoint; ++i)
-        if (std::memcmp(&a.allpoints[i], &b.allpoints[i], sizeof(point)) != 0) return false;
-    return true;
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -76,7 +69,7 @@ int main(int argc, char** argv) {
             times[v][2].push_back(t.relaxation);
             times[v][3].push_back(t.integration + t.search + t.relaxation);
         }
-        if (!same(worlds[0], worlds[1])) {
+        if (!difference(worlds[0], worlds[1]).empty()) {
             std::fprintf(stderr, "fluid2d-threadtimes: %d and %d threads differ after step %d\n", threads[0], threads[1],
                          n + 1);
             return 1;

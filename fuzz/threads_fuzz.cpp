@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "fuzz/hostilescene.h"
 #include "platform/console.h"
 #include "platform/random.h"
 #include "script/scriptedinput.h"
+#include "sim/invariants.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 #include "sim/workers.h"
@@ -26,24 +26,6 @@ using namespace fluid;
 constexpr int maxstart = 64;
 constexpr int maxframes = 16;
 constexpr std::int32_t maxparticles = 300;
-
-// What differs between the two worlds, or nothing.
-std::string difference(const world& a, const world& b) {
-    if (a.lastpoint != b.lastpoint) return "particle counts";
-    if (a.pairtests != b.pairtests || a.pairhits != b.pairhits) return "pair counters";
-    for (std::int32_t i = 0; i <= a.lastpoint; ++i)
-        if (std::memcmp(&a.allpoints[i], &b.allpoints[i], sizeof(point)) != 0) return "particle " + std::to_string(i);
-    if (a.neighbors.size() != b.neighbors.size()) return "record counts";
-    for (std::size_t r = 0; r < a.neighbors.size(); ++r)
-        if (std::memcmp(&a.neighbors[r], &b.neighbors[r], sizeof(storedrecord)) != 0) return "record " + std::to_string(r);
-    for (std::size_t c = 0; c < a.cells.size(); ++c) {
-        const grid &ga = a.cells[c], &gb = b.cells[c];
-        if (ga.numpoints != gb.numpoints || ga.points.size() != gb.points.size() ||
-            std::memcmp(ga.points.data(), gb.points.data(), sizeof(std::int32_t) * static_cast<std::size_t>(ga.numpoints)) != 0)
-            return "cell " + std::to_string(c);
-    }
-    return "";
-}
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // whatever the number of threads and however the grid is cut into tiles;
 // the input read on the calling thread alone, in the order of one thread.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,32 +10,14 @@
 #include "platform/random.h"
 #include "script/player.h"
 #include "script/reader.h"
+#include "sim/invariants.h"
 #include "sim/scene.h"
 #include "support.h"
 
 namespace fluid::testing {
 namespace {
 
-// Everything a step leaves that anyone may read: every particle's fields,
-// the records in the store, the counters, the cells.
-std::string state(const world& w) {
-    std::string s;
-    auto put = [&s](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
-    put(&w.lastpoint, sizeof w.lastpoint);
-    put(&w.pairtests, sizeof w.pairtests);
-    put(&w.pairhits, sizeof w.pairhits);
-    for (std::int32_t i = 0; i <= w.lastpoint; ++i) put(&w.allpoints[i], sizeof(point));
-    const std::size_t records = w.neighbors.size();
-    put(&records, sizeof records);
-    for (std::size_t r = 0; r < records; ++r) put(&w.neighbors[r], sizeof(storedrecord));
-    for (const grid& g : w.cells) {
-        const std::size_t room = g.points.size();
-        put(&g.numpoints, sizeof g.numpoints);
-        put(&room, sizeof room);
-        put(g.points.data(), sizeof(std::int32_t) * static_cast<std::size_t>(g.numpoints));
-    }
-    return s;
-}
+std::string state(const world& w) { return statebytes(w); }
 
 // Scenes that reach the corners of the step: a settled pool, a crowded
 // clamped corner (blocks of more than 64 candidates), coincident particles

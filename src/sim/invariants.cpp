@@ -1,6 +1,7 @@
 #include "sim/invariants.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace fluid {
@@ -51,6 +52,67 @@ std::string checkstepped(const world& w) {
         }
     }
     return {};
+}
+
+namespace {
+
+// A particle's fields but where its records lie.
+point placeless(const point& p) {
+    point q = p;
+    q.nbrfirst = q.nbrsplit = q.nbrsecond = 0;
+    return q;
+}
+
+bool samerecords(const world& a, const world& b, std::int32_t i) {
+    const point &p = a.allpoints[i], &q = b.allpoints[i];
+    for (std::int32_t s = 0; s < p.neighborcnt; ++s)
+        if (std::memcmp(&a.neighbors[recordat(p, s)], &b.neighbors[recordat(q, s)], sizeof(storedrecord)) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string difference(const world& a, const world& b) {
+    if (a.lastpoint != b.lastpoint) return "particle counts";
+    if (a.pairtests != b.pairtests || a.pairhits != b.pairhits) return "pair counters";
+    if (a.neighbors.size() != b.neighbors.size()) return "record counts";
+    for (std::int32_t i = 0; i <= a.lastpoint; ++i) {
+        const point p = placeless(a.allpoints[i]), q = placeless(b.allpoints[i]);
+        if (std::memcmp(&p, &q, sizeof(point)) != 0) return at("particle", i);
+        if (!samerecords(a, b, i)) return at("records of particle", i);
+    }
+    for (std::size_t c = 0; c < a.cells.size(); ++c) {
+        const grid &ga = a.cells[c], &gb = b.cells[c];
+        if (ga.numpoints != gb.numpoints || ga.points.size() != gb.points.size() ||
+            !std::equal(ga.points.begin(), ga.points.begin() + ga.numpoints, gb.points.begin()))
+            return at("cell", static_cast<long long>(c));
+    }
+    return {};
+}
+
+std::string statebytes(const world& w) {
+    std::string s;
+    auto put = [&s](const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); };
+    put(&w.lastpoint, sizeof w.lastpoint);
+    put(&w.pairtests, sizeof w.pairtests);
+    put(&w.pairhits, sizeof w.pairhits);
+    const std::size_t records = w.neighbors.size();
+    put(&records, sizeof records);
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+        const point& p = w.allpoints[i];
+        const point q = placeless(p);
+        put(&q, sizeof q);
+        for (std::int32_t slot = 0; slot < p.neighborcnt; ++slot)
+            put(&w.neighbors[recordat(p, slot)], sizeof(storedrecord));
+    }
+    for (const grid& g : w.cells) {
+        const std::size_t room = g.points.size();
+        put(&g.numpoints, sizeof g.numpoints);
+        put(&room, sizeof room);
+        put(g.points.data(), sizeof(std::int32_t) * static_cast<std::size_t>(g.numpoints));
+    }
+    return s;
 }
 
 }  // namespace fluid

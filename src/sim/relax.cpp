@@ -21,26 +21,33 @@ struct relaxstate {
     float press, press_near, fx, fy;
 };
 
-// Whose displacements a holder's pass may change, and what it does with a
-// record of length zero. On one thread (`whole`): every particle's, and the
-// record is marked at once. A tile's own particle: only those of the
-// tile's particles (`border`), or every partner where all of them are the
-// tile's (`inner`); the record is marked when every tile is done reading
-// the records.
+// Whose displacements a holder's pass may change, what it does with a
+// record of length zero, and where a particle's relaxstate is. On one
+// thread (`whole`): every particle's, and the record is marked at once; the
+// states are by index. A tile's own particle: only those of the tile's
+// particles (`border`), or every partner where all of them are the tile's
+// (`inner`); the record is marked when every tile is done reading the
+// records; the states are by the search's slot, so that each tile's lie
+// together and threads do not write into each other's cache lines.
 struct whole {
     static constexpr bool marksnow = true;
     bool owns(std::int32_t) const { return true; }
+    std::size_t at(std::int32_t j) const { return static_cast<std::size_t>(j); }
 };
 struct inner {
     static constexpr bool marksnow = false;
+    const std::int32_t* slotof;
     bool owns(std::int32_t) const { return true; }
+    std::size_t at(std::int32_t j) const { return static_cast<std::size_t>(slotof[j]); }
 };
 struct border {
     static constexpr bool marksnow = false;
+    const std::int32_t* slotof;
     const std::uint16_t* cellof;
     const tiling* tiles;
     std::uint16_t t;
     bool owns(std::int32_t j) const { return tiles->ownerof(cellof[j]) == t; }
+    std::size_t at(std::int32_t j) const { return static_cast<std::size_t>(slotof[j]); }
 };
 
 // Where a holder's records are in the store: at most two runs, {first,
@@ -94,7 +101,7 @@ template <class sides>
             const std::int32_t count = std::min(run[1] - done, qbatch);
             formq(n, count, qs, q2s);
             for (std::int32_t m = 0; m < count; ++m, ++n) {
-                relaxstate& b = relaxed[n->j];
+                relaxstate& b = relaxed[own.at(n->j)];
                 const float q = qs[m], q2 = q2s[m];
                 real D = q * (pa + b.press) + q2 * (pna + b.press_near);
                 // A negative length is the distance of a record whose q
@@ -138,7 +145,7 @@ template <class sides>
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
-            relaxstate& b = relaxed[n->j];
+            relaxstate& b = relaxed[own.at(n->j)];
             const float q = n->q();
             const push u = relaxpair(n, q, q * q, pa, pna, b);
             b.fx = static_cast<float>(b.fx + u.ux);
@@ -211,7 +218,7 @@ template <class sides>
             const std::int32_t count = std::min(run[1] - done, qbatch);
             formq(n, count, qs, q2s);
             for (std::int32_t m = 0; m < count; ++m, ++n) {
-                relaxstate& b = relaxed[n->j];
+                relaxstate& b = relaxed[own.at(n->j)];
                 const float q = qs[m], q2 = q2s[m];
                 std::int32_t lbits;
                 __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
@@ -253,7 +260,7 @@ template <class sides>
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             const float q = n->q();
-            const push u = relaxpair(n, q, q * q, pa, pna, relaxed[n->j]);
+            const push u = relaxpair(n, q, q * q, pa, pna, relaxed[own.at(n->j)]);
             ex += u.ux;
             ey += u.uy;
         }
@@ -270,7 +277,7 @@ template <class sides>
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
-            relaxstate& b = relaxed[n->j];
+            relaxstate& b = relaxed[own.at(n->j)];
             const float q = n->q(), q2 = q * q;
             std::int32_t lbits;
             __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
@@ -364,6 +371,7 @@ void relaxtiled(world& w, const indexparts& parts) {
     w.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* count = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            pressures(w.allpoints[i]);
             const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
             ++count[tiles.ownerof(c)];
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
@@ -392,12 +400,21 @@ void relaxtiled(world& w, const indexparts& parts) {
     // The entries are the particles' slots in the search, whose slot arrays
     // say where each particle's records are and are small enough to stay
     // in cache: the particles themselves lie scattered over memory in a
-    // tile's order.
+    // tile's order. Every particle is binned (searchslots::tiled), so the
+    // slots are the particles, in another order.
     const detail::searchslots& sl = w.slots;
+    const std::int32_t* const ids = sl.id.data();
+    const std::int32_t* const slotof = sl.slotof.data();
+    const indexparts slotparts(parts.n);
+    w.pool->run(slotparts.count, [&](std::int32_t part) {
+        for (std::int32_t s = slotparts.begin(part); s < slotparts.end(part); ++s) {
+            const point& p = w.allpoints[ids[s]];
+            relaxed[s] = relaxstate{p.press, p.press_near, p.fx, p.fy};
+        }
+    });
     w.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* next = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            relaxed[i] = pressures(w.allpoints[i]);
             const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
             const std::uint16_t t = tiles.ownerof(c);
             const tile& own = tiles.tiles()[t];
@@ -413,14 +430,14 @@ void relaxtiled(world& w, const indexparts& parts) {
     });
 
     storedrecord* const records = w.neighbors.data();
-    const std::int32_t* const ids = sl.id.data();
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
     const std::vector<std::int32_t>& order = sl.tileorder;
     w.pool->run(ntiles, [&](std::int32_t job) {
         alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
         const auto t = static_cast<std::uint16_t>(order[static_cast<std::size_t>(job)]);
-        const border edge{w.cellof.data(), &tiles, t};
+        const border edge{slotof, w.cellof.data(), &tiles, t};
+        const inner within{slotof};
         const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];
         for (std::int32_t e = begin; e < end; ++e) {
             // The records and the state of a particle a few entries on are
@@ -430,22 +447,22 @@ void relaxtiled(world& w, const indexparts& parts) {
                 const char* from = reinterpret_cast<const char*>(records + (ends[s] - counts[s]));
                 const char* to = reinterpret_cast<const char*>(records + ends[s]);
                 for (const char* at = from; at < to && at < from + 8 * 64; at += 64) __builtin_prefetch(at);
-                __builtin_prefetch(&relaxed[ids[s]]);
+                __builtin_prefetch(&relaxed[s]);
             }
             const std::uint32_t entry = list[e];
             const std::uint32_t s = entry & indexbits;
             const std::int32_t i = ids[s];
             const recordruns runs{{{ends[s] - counts[s], counts[s]}, {0, 0}}};
             if ((entry & rimonly) != 0) {
-                relaxrim(records, relaxed, runs, relaxed[i], edge);
+                relaxrim(records, relaxed, runs, relaxed[s], edge);
                 continue;
             }
             point& a = w.allpoints[i];
             bool zero = false;
             if ((entry & inneronly) != 0)
-                relaxholder(records, relaxed, runs, a, relaxed[i], qs, q2s, inner{}, zero);
+                relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, within, zero);
             else
-                relaxholder(records, relaxed, runs, a, relaxed[i], qs, q2s, edge, zero);
+                relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, edge, zero);
             if (zero) r.haszero[static_cast<std::size_t>(i) / 64].fetch_or(std::uint64_t{1} << (i % 64), std::memory_order_relaxed);
         }
     });
@@ -453,8 +470,9 @@ void relaxtiled(world& w, const indexparts& parts) {
     w.pool->run(parts.count, [&](std::int32_t part) {
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             point& p = w.allpoints[i];
-            p.fx = relaxed[i].fx;
-            p.fy = relaxed[i].fy;
+            const relaxstate& done = relaxed[slotof[i]];
+            p.fx = done.fx;
+            p.fy = done.fy;
             std::atomic<std::uint64_t>& word = r.haszero[static_cast<std::size_t>(i) / 64];
             const std::uint64_t bit = std::uint64_t{1} << (i % 64);
             if ((word.load(std::memory_order_relaxed) & bit) == 0) continue;

@@ -241,18 +241,23 @@ void loadthreaded(world& w) {
     sl.tiled = where;
 }
 
-// searchslots::place on the threads: each part of the indices sums its
-// records, the parts' runs start where the earlier parts' end.
+// Places the records on several threads: every particle's records in one
+// run, the runs in slot order rather than index order (each part of the
+// slots sums its records, the parts' runs start where the earlier parts'
+// end). A tile's particles then hold their records in a few long stretches
+// of the store, which the tile alone writes and the relaxation's tile reads
+// from front to back; in index order the runs of particles of different
+// tiles alternate, and two threads writing and reading them would share
+// nearly every cache line of the store. Where a run lies is the search's
+// own business: the records and their order in each run are the same.
 std::size_t placethreaded(world& w) {
     detail::searchslots& sl = w.slots;
-    const indexparts parts(w.lastpoint + 1);
+    const indexparts parts(static_cast<std::int32_t>(sl.id.size()));
     sl.partrecords.resize(static_cast<std::size_t>(parts.count));
     w.pool->run(parts.count, [&](std::int32_t part) {
         std::size_t n = 0;
-        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const std::int32_t u = sl.slotof[static_cast<std::size_t>(i)];
-            if (u >= 0) n += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]);
-        }
+        for (std::int32_t s = parts.begin(part); s < parts.end(part); ++s)
+            n += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(s)]);
         sl.partrecords[static_cast<std::size_t>(part)] = n;
     });
     std::size_t at = 0;
@@ -264,11 +269,9 @@ std::size_t placethreaded(world& w) {
     }
     w.pool->run(parts.count, [&](std::int32_t part) {
         auto next = static_cast<std::int32_t>(sl.partrecords[static_cast<std::size_t>(part)]);
-        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const std::int32_t u = sl.slotof[static_cast<std::size_t>(i)];
-            if (u < 0) continue;
-            sl.next[static_cast<std::size_t>(u)] = next;
-            next += sl.count[static_cast<std::size_t>(u)];
+        for (std::int32_t s = parts.begin(part); s < parts.end(part); ++s) {
+            sl.next[static_cast<std::size_t>(s)] = next;
+            next += sl.count[static_cast<std::size_t>(s)];
         }
     });
     return at;
