@@ -367,7 +367,6 @@ void relaxtiled(world& w, const indexparts& parts) {
     // Each own entry says whether every partner of the particle is the
     // tile's (its cell is not on the tile's right, top or bottom edge).
     constexpr std::uint32_t inneronly = 1u << 30, rimonly = 2u << 30, indexbits = (1u << 30) - 1;
-    constexpr std::int32_t ahead = 8;
     w.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* count = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
@@ -440,15 +439,6 @@ void relaxtiled(world& w, const indexparts& parts) {
         const inner within{slotof};
         const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];
         for (std::int32_t e = begin; e < end; ++e) {
-            // The records and the state of a particle a few entries on are
-            // fetched ahead: in a tile's order they are scattered.
-            if (e + ahead < end) {
-                const std::uint32_t s = list[e + ahead] & indexbits;
-                const char* from = reinterpret_cast<const char*>(records + (ends[s] - counts[s]));
-                const char* to = reinterpret_cast<const char*>(records + ends[s]);
-                for (const char* at = from; at < to && at < from + 8 * 64; at += 64) __builtin_prefetch(at);
-                __builtin_prefetch(&relaxed[s]);
-            }
             const std::uint32_t entry = list[e];
             const std::uint32_t s = entry & indexbits;
             const std::int32_t i = ids[s];

@@ -242,36 +242,47 @@ void loadthreaded(world& w) {
 }
 
 // Places the records on several threads: every particle's records in one
-// run, the runs in slot order rather than index order (each part of the
-// slots sums its records, the parts' runs start where the earlier parts'
-// end). A tile's particles then hold their records in a few long stretches
-// of the store, which the tile alone writes and the relaxation's tile reads
-// from front to back; in index order the runs of particles of different
-// tiles alternate, and two threads writing and reading them would share
-// nearly every cache line of the store. Where a run lies is the search's
-// own business: the records and their order in each run are the same.
+// run, the runs tile by tile, and within a tile in index order (each part
+// of the indices counts its records per tile; a part's runs in a tile start
+// where the earlier parts' runs in that tile end). A tile's holders then
+// hold their records in one stretch of the store, which the tile alone
+// writes and the relaxation's tile reads from front to back, in the order
+// it visits them; in index order the runs of particles of different tiles
+// alternate, and two threads writing and reading them would share nearly
+// every cache line of the store. Where a run lies is the search's own
+// business: the records and their order in each run are the same.
 std::size_t placethreaded(world& w) {
     detail::searchslots& sl = w.slots;
-    const indexparts parts(static_cast<std::int32_t>(sl.id.size()));
-    sl.partrecords.resize(static_cast<std::size_t>(parts.count));
+    const tiling& tiles = w.tiles;
+    const auto ntiles = static_cast<std::size_t>(tiles.tiles().size());
+    const indexparts parts(w.lastpoint + 1);
+    // By part and tile (part-major): the part's records in the tile, then
+    // where its next run goes.
+    sl.partrecords.assign(static_cast<std::size_t>(parts.count) * ntiles, 0);
     w.pool->run(parts.count, [&](std::int32_t part) {
-        std::size_t n = 0;
-        for (std::int32_t s = parts.begin(part); s < parts.end(part); ++s)
-            n += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(s)]);
-        sl.partrecords[static_cast<std::size_t>(part)] = n;
+        std::size_t* records = sl.partrecords.data() + static_cast<std::size_t>(part) * ntiles;
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const auto u = static_cast<std::size_t>(sl.slotof[static_cast<std::size_t>(i)]);
+            records[tiles.ownerof(w.cellof[static_cast<std::size_t>(i)])] += static_cast<std::size_t>(sl.count[u]);
+        }
     });
     std::size_t at = 0;
-    for (std::size_t& n : sl.partrecords) {
-        const std::size_t here = n;
-        n = at;
-        at += here;
-        if (at > recordstore::maxrecords) throw std::bad_alloc();
+    for (std::size_t t = 0; t < ntiles; ++t) {
+        for (std::size_t part = 0; part < static_cast<std::size_t>(parts.count); ++part) {
+            std::size_t& n = sl.partrecords[part * ntiles + t];
+            const std::size_t here = n;
+            n = at;
+            at += here;
+            if (at > recordstore::maxrecords) throw std::bad_alloc();
+        }
     }
     w.pool->run(parts.count, [&](std::int32_t part) {
-        auto next = static_cast<std::int32_t>(sl.partrecords[static_cast<std::size_t>(part)]);
-        for (std::int32_t s = parts.begin(part); s < parts.end(part); ++s) {
-            sl.next[static_cast<std::size_t>(s)] = next;
-            next += sl.count[static_cast<std::size_t>(s)];
+        std::size_t* next = sl.partrecords.data() + static_cast<std::size_t>(part) * ntiles;
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const auto u = static_cast<std::size_t>(sl.slotof[static_cast<std::size_t>(i)]);
+            std::size_t& run = next[tiles.ownerof(w.cellof[static_cast<std::size_t>(i)])];
+            sl.next[u] = static_cast<std::int32_t>(run);
+            run += static_cast<std::size_t>(sl.count[u]);
         }
     });
     return at;

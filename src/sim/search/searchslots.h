@@ -52,8 +52,8 @@ struct searchslots {
     std::vector<std::uint64_t> tiletests, tilehits;
     // By part of the slots: the first cell, in the order the search visits
     // them, and what the part found (bit 0: every particle binned where
-    // cellof says; bit 1: every density sum in range), and its records,
-    // then where its first run starts.
+    // cellof says; bit 1: every density sum in range). By part of the
+    // indices and tile: its records, then where its next run goes.
     std::vector<std::int32_t> partcell;
     std::vector<std::uint8_t> partfound;
     std::vector<std::size_t> partrecords;
