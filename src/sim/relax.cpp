@@ -431,10 +431,9 @@ void relaxtiled(world& w, const indexparts& parts) {
     storedrecord* const records = w.neighbors.data();
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
-    const std::vector<std::int32_t>& order = sl.tileorder;
     w.pool->run(ntiles, [&](std::int32_t job) {
         alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-        const auto t = static_cast<std::uint16_t>(order[static_cast<std::size_t>(job)]);
+        const auto t = static_cast<std::uint16_t>(job);
         const border edge{slotof, w.cellof.data(), &tiles, t};
         const inner within{slotof};
         const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];

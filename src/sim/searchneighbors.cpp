@@ -307,24 +307,14 @@ void searchthreaded(world& w, const searchbuild& build) {
     loadthreaded(w);
     detail::searchslots& sl = w.slots;
     const auto ntiles = static_cast<std::int32_t>(w.tiles.tiles().size());
-    // The heaviest tiles first, by the last step's candidates and pairs,
-    // so that no thread is left with a big one at the end.
-    if (sl.tileorder.size() != static_cast<std::size_t>(ntiles)) {
-        sl.tileorder.resize(static_cast<std::size_t>(ntiles));
-        sl.tiletests.assign(static_cast<std::size_t>(ntiles), 0);
-        sl.tilehits.assign(static_cast<std::size_t>(ntiles), 0);
-    }
-    for (std::int32_t t = 0; t < ntiles; ++t) sl.tileorder[static_cast<std::size_t>(t)] = t;
-    std::stable_sort(sl.tileorder.begin(), sl.tileorder.end(), [&](std::int32_t a, std::int32_t b) {
-        const auto cost = [&](std::int32_t t) {
-            return sl.tilehits[static_cast<std::size_t>(t)] + sl.tiletests[static_cast<std::size_t>(t)] / 8;
-        };
-        return cost(a) > cost(b);
-    });
-
-    w.pool->run(ntiles, [&](std::int32_t job) { build.count(w, sl.tileorder[static_cast<std::size_t>(job)]); });
+    sl.tiletests.resize(static_cast<std::size_t>(ntiles));
+    sl.tilehits.resize(static_cast<std::size_t>(ntiles));
+    // Tile t is job t: the pool deals the jobs to the threads in the same
+    // blocks every time (workers.h), so a thread keeps its part of the
+    // screen from phase to phase.
+    w.pool->run(ntiles, [&](std::int32_t job) { build.count(w, job); });
     w.neighbors.discardandresize(placethreaded(w));
-    w.pool->run(ntiles, [&](std::int32_t job) { build.make(w, sl.tileorder[static_cast<std::size_t>(job)]); });
+    w.pool->run(ntiles, [&](std::int32_t job) { build.make(w, job); });
 
     const indexparts parts(w.lastpoint + 1);
     w.pool->run(parts.count, [&](std::int32_t part) {

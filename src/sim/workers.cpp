@@ -235,7 +235,18 @@ struct workers::shared {
     region current;
     std::atomic<std::uint64_t> epoch{0};
     std::atomic<bool> open{false};
-    std::atomic<std::int32_t> next{0};  // the next job to hand out
+    // The jobs are dealt in blocks, one a thread, the same every region:
+    // thread t (the caller is 0) takes the jobs of block t first, then
+    // helps with the others'. The phases cut their work the same way every
+    // time, so a thread mostly meets the particles it had in the phase
+    // before and in the step before, still in its own cache: between the
+    // cores of some machines a cache line takes a quarter of a microsecond.
+    struct alignas(64) block {
+        std::atomic<std::int32_t> next{0};  // the block's next job
+    };
+    std::unique_ptr<block[]> blocks;
+    int threadcount = 1;
+    std::atomic<int> joined{1};  // ids handed to the workers so far
     std::atomic<std::int32_t> done{0};  // jobs finished (or skipped)
     std::atomic<std::int32_t> inside{0};
     std::atomic<bool> failed{false};
@@ -249,19 +260,29 @@ struct workers::shared {
     // Made once, never moved (each holds its own address while it runs).
     std::vector<std::unique_ptr<poolthread>> threads;
 
-    // Runs jobs of the current region until none are left.
-    void takejobs(const region& r) {
-        for (;;) {
-            const std::int32_t k = next.fetch_add(1);
-            if (k >= r.n) return;
-            if (!failed.load(std::memory_order_relaxed)) {
-                try {
-                    r.job(r.jobcontext, k);
-                } catch (...) {
-                    fail(std::current_exception());
+    // Where block b of a region of n jobs starts.
+    std::int32_t blockstart(std::int32_t n, int b) const {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * b / threadcount);
+    }
+
+    // Runs jobs of the current region until none are left, thread self's
+    // block first.
+    void takejobs(const region& r, int self) {
+        for (int turn = 0; turn < threadcount; ++turn) {
+            const int b = (self + turn) % threadcount;
+            const std::int32_t end = blockstart(r.n, b + 1);
+            for (;;) {
+                const std::int32_t k = blocks[b].next.fetch_add(1);
+                if (k >= end) break;
+                if (!failed.load(std::memory_order_relaxed)) {
+                    try {
+                        r.job(r.jobcontext, k);
+                    } catch (...) {
+                        fail(std::current_exception());
+                    }
                 }
+                done.fetch_add(1);
             }
-            done.fetch_add(1);
         }
     }
 
@@ -273,6 +294,7 @@ struct workers::shared {
 
     void work() {
         fp.load();
+        const int self = joined.fetch_add(1);
         std::uint64_t seen = 0;
         for (;;) {
             std::uint64_t now = epoch.load();
@@ -292,7 +314,7 @@ struct workers::shared {
             inside.fetch_add(1);
             if (open.load() && epoch.load() == seen) {
                 const region r = current;
-                takejobs(r);
+                takejobs(r, self);
             }
             inside.fetch_sub(1);
         }
@@ -303,6 +325,8 @@ workers::workers(int threads) : count_(threads < 1 ? 1 : threads > most ? most :
     if (count_ == 1) return;
     shared_ = std::make_unique<shared>();
     shared_->fp = fpstate::current();
+    shared_->threadcount = count_;
+    shared_->blocks = std::make_unique<shared::block[]>(static_cast<std::size_t>(count_));
     shared_->threads.reserve(static_cast<std::size_t>(count_ - 1));
     try {
         for (int t = 1; t < count_; ++t)
@@ -329,7 +353,7 @@ workers::~workers() {
 void workers::runregion(const region& r) {
     shared& s = *shared_;
     s.current = r;
-    s.next.store(0);
+    for (int b = 0; b < s.threadcount; ++b) s.blocks[b].next.store(s.blockstart(r.n, b));
     s.done.store(0);
     s.failed.store(false);
     s.open.store(true);
@@ -346,7 +370,7 @@ void workers::runregion(const region& r) {
     } catch (...) {
         s.fail(std::current_exception());
     }
-    s.takejobs(r);
+    s.takejobs(r, 0);
     for (int spin = 0; s.done.load() < r.n; ++spin) {
         if (spin < spinrounds)
             pause();

@@ -1,7 +1,11 @@
 // The threads a world's steps run on: a pool made once, at start-up, that
 // runs numbered jobs on every thread, the calling one included, and returns
-// when all are done. Which thread runs which job is left to chance; the
-// phases cut their work so that the results cannot depend on it.
+// when all are done. Each thread starts on a block of the jobs, the same
+// block every time (the caller the first), so that the threads keep to
+// their parts of the work from call to call; a thread done with its block
+// helps with the others', so which thread finishes which job is left to
+// chance. The phases cut their work so that the results cannot depend on
+// it.
 #pragma once
 
 #include <cstdint>

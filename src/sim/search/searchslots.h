@@ -45,10 +45,8 @@ struct searchslots {
     // On several threads (searchneighbors.cpp): whether the records of this
     // step are the tiled search's and every particle is binned where the
     // world's cellof says, so that the relaxation can take the same tiles;
-    // the tiles, heaviest first by the last step's work; and each tile's
-    // counters of this step.
+    // and each tile's counters of this step.
     bool tiled = false;
-    std::vector<std::int32_t> tileorder;
     std::vector<std::uint64_t> tiletests, tilehits;
     // By part of the slots: the first cell, in the order the search visits
     // them, and what the part found (bit 0: every particle binned where
