@@ -27,6 +27,7 @@ int ended(int status) { return fluid::platform::endoutput("fluid2d", status, flu
 int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
     fluid::platform::setupstdio();
+    fluid::platform::setupheap();
 
     // The command line, then the files it names, all before a window opens.
     fluid::app::options opt;

@@ -77,6 +77,15 @@ private:
 // program at once with SIGPIPE, saying nothing.
 void setupstdio();
 
+// Lets the memory allocator keep what a frame frees for the next frame.
+// glibc gives the freed top of its heap back to the system once more than
+// about twice the largest block it has handed out lies free: drawing 20,000
+// particles a frame, the OpenGL driver's vertex buffers grew and shrank the
+// heap every frame, and the page faults of growing it again cost the
+// window 10 ms of processor time a frame. Past 64 MiB free it still gives
+// memory back. Elsewhere nothing to do.
+void setupheap();
+
 // Reads the whole file at `path`, or standard input when `path` is null, as
 // bytes. Returns 0, or the errno value that stopped it: anything that is not
 // a readable stream of bytes (a directory) fails.

@@ -1,5 +1,8 @@
 // Linux and the other POSIX systems (macOS).
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,6 +62,17 @@ timerresolution::timerresolution() = default;
 timerresolution::~timerresolution() = default;
 
 void setupstdio() { std::signal(SIGPIPE, SIG_IGN); }
+
+void setupheap() {
+#if defined(__GLIBC__)
+    // Setting the trim threshold also fixes the threshold above which a
+    // block is mapped on its own (128 KiB), which glibc would otherwise
+    // raise to the largest block freed; the two together bound what a
+    // frame's allocations make the heap grow.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+}
 
 namespace {
 int readall(int fd, std::string& text) {

@@ -66,6 +66,8 @@ void setupstdio() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void setupheap() {}
+
 namespace {
 int readall(int fd, std::string& text) {
     struct _stat64 st {};
