@@ -59,11 +59,12 @@ struct indexparts {
 // it: its owner, and those whose rim holds it.
 class tiling {
 public:
-    // Tiles of 11 by 15 cells: 8 by 4 of them. Enough tiles that two to
-    // eight threads share them out evenly (taken heaviest first, the
-    // clamped border cells make a few tiles several times the average),
-    // few enough that the pairs computed twice across their borders stay
-    // about 7% of the search and the relaxation.
+    // Tiles of 11 by 15 cells: 7 by 3 of them, the last column and row of
+    // tiles wider and taller. Enough tiles that two to eight threads share
+    // them out evenly (each takes its block of them first and then helps
+    // with the others': the clamped border cells make a few tiles several
+    // times the average), few enough that the pairs computed twice across
+    // their borders stay about 7% of the search and the relaxation.
     static constexpr std::int32_t defaultwidth = 11;
     static constexpr std::int32_t defaultheight = 15;
     // A cell is in the relaxation rim of at most this many tiles: three
