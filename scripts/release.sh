@@ -43,14 +43,9 @@ case "$mode" in
 esac
 
 started=$SECONDS
-phase_name=""
-phase_start=$SECONDS
-phase() {  # phase [NAME]: ends the phase under way, saying how long it took, and starts NAME
-  [ -z "$phase_name" ] || echo "== release: $phase_name took $((SECONDS - phase_start)) s"
-  phase_name=${1:-}
-  phase_start=$SECONDS
-  [ -z "$phase_name" ] || echo "== release: $phase_name"
-}
+phase_label=release
+# shellcheck source=phases.sh
+source "$here/scripts/phases.sh"
 fail() {
   echo "release: FAIL: $*" >&2
   exit 1

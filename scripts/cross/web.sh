@@ -39,14 +39,9 @@ cd "$here"
 # module folder; the presets say so too, for whoever calls cmake directly.
 export NODE_PATH=/usr/share/nodejs
 
-phase_name=""
-phase_start=$SECONDS
-phase() {  # phase [NAME]: ends the phase under way, saying how long it took, and starts NAME
-  [ -z "$phase_name" ] || echo "== web: $phase_name took $((SECONDS - phase_start)) s"
-  phase_name=${1:-}
-  phase_start=$SECONDS
-  [ -z "$phase_name" ] || echo "== web: $phase_name"
-}
+phase_label=web
+# shellcheck source=../phases.sh
+source "$here/scripts/phases.sh"
 
 phase "packages"
 # node and npm may come from elsewhere than Debian (NodeSource's nodejs

@@ -33,14 +33,9 @@ build=$here/build-windows-x64
 started=$SECONDS
 cd "$here"
 
-phase_name=""
-phase_start=$SECONDS
-phase() {  # phase [NAME]: ends the phase under way, saying how long it took, and starts NAME
-  [ -z "$phase_name" ] || echo "== windows-x64: $phase_name took $((SECONDS - phase_start)) s"
-  phase_name=${1:-}
-  phase_start=$SECONDS
-  [ -z "$phase_name" ] || echo "== windows-x64: $phase_name"
-}
+phase_label=windows-x64
+# shellcheck source=../phases.sh
+source "$here/scripts/phases.sh"
 
 phase "packages"
 # The win32 thread model only: the programs start no threads. The tests need

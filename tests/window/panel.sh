@@ -65,6 +65,19 @@ press_pause_button() {
     sleep 0.3
 }
 
+# Clicks the Pause button, then holds A for half a second with the pointer
+# away from the panel; before and after are the particle counts that $1
+# (report_count or paused_count) gives on either side of it.
+click_pause_then_pour() {
+    press_pause_button 0.1
+    xdotool mousemove --window "$win" 300 400
+    before=$("$1")
+    xdotool keydown a
+    sleep 0.5
+    xdotool keyup a
+    after=$("$1")
+}
+
 case "$scenario" in
 opens)
     # Panel mode opens, the frame the X server shows has the panel, and the
@@ -140,25 +153,15 @@ controls)
     check "and the restart left one particle" [ "$n3" -eq 1 ]
 
     # The Pause button does what P does: a click resumes, and A pours.
-    press_pause_button 0.1
-    xdotool mousemove --window "$win" 300 400
-    n4=$(report_count)
-    xdotool keydown a
-    sleep 0.5
-    xdotool keyup a
-    n5=$(report_count)
+    click_pause_then_pour report_count
+    n4=$before n5=$after
     check "the Pause button resumes ($n4, then $n5 particles)" [ "$n5" -gt "$n4" ]
     # While the fluid runs the panel's width follows its changing figures,
     # so a click can land beside the button it was aimed at: the button is
     # looked for again and clicked again, three times at most.
     for try in 1 2 3; do
-        press_pause_button 0.1
-        xdotool mousemove --window "$win" 300 400
-        n6=$(paused_count)
-        xdotool keydown a
-        sleep 0.5
-        xdotool keyup a
-        n7=$(paused_count)
+        click_pause_then_pour paused_count
+        n6=$before n7=$after
         [ "$n7" -ne "$n6" ] || break
         echo "note: the click $try did not pause ($n6, then $n7 particles); the button is looked for again"
     done
