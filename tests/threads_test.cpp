@@ -161,6 +161,32 @@ TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
     }
 }
 
+// The search on threads when the cells were not all filed by integrate: a
+// particle added after it and filed by hand, and one not filed at all (it
+// takes no part). The tiles cannot be trusted then; the records are laid
+// out as on one thread.
+TEST(threads, cells_filed_by_hand_are_searched_as_on_one_thread) {
+    std::string want;
+    for (const int threads : {1, 3}) {
+        workers pool(threads);
+        world w;
+        w.pool = &pool;
+        script::scriptedinput in;
+        for (int i = 0; i < 2000; ++i)
+            addparticle(w, static_cast<float>(100 + (i % 50) * 7), static_cast<float>(200 + (i / 50) * 7));
+        integrate(w, in);
+        point& late = addparticle(w, 120.5f, 210.5f);
+        w.cells[static_cast<std::size_t>(cellindex(9, 16))].addpoint(late);
+        addparticle(w, 130.5f, 220.5f);
+        searchneighbors(w);
+        relax(w);
+        if (threads == 1)
+            want = state(w);
+        else
+            EXPECT_TRUE(state(w) == want);
+    }
+}
+
 // A restart (the panel's R, a script's `restart`) is the start-up state
 // again on the same threads, the grid cut as before: the fluid after it
 // steps on them.

@@ -250,9 +250,12 @@ void loadthreaded(world& w) {
 // it visits them; in index order the runs of particles of different tiles
 // alternate, and two threads writing and reading them would share nearly
 // every cache line of the store. Where a run lies is the search's own
-// business: the records and their order in each run are the same.
+// business: the records and their order in each run are the same. When the
+// cells were not all filed by integrate (loadthreaded: not tiled), no tile
+// can be told from cellof, and the runs go in index order as on one thread.
 std::size_t placethreaded(world& w) {
     detail::searchslots& sl = w.slots;
+    if (!sl.tiled) return sl.place(w.lastpoint);
     const tiling& tiles = w.tiles;
     const auto ntiles = static_cast<std::size_t>(tiles.tiles().size());
     const indexparts parts(w.lastpoint + 1);
