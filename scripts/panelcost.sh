@@ -13,9 +13,12 @@
 #             panel's own frames a second can be read against the X
 #             server's count printed beside it;
 #   paused    the same with the fluid paused by the script after its first
-#             second: every frame draws the 20,000 particles and presents
-#             them, and no step's time varies from spell to spell, so that
-#             the difference is the panel's alone.
+#             second (SETTLE frames, 60 unless set): every frame draws the
+#             20,000 particles and presents them, and no step's time varies
+#             from spell to spell, so that the difference is the panel's
+#             alone. After a second the fluid still fills the window, the
+#             panel's corner too; after 900 frames it has settled in the
+#             lower half and nothing lies under the panel.
 # Usage: scripts/panelcost.sh [whole ROUNDS FRAMES | toggled|paused ROUNDS SECONDS] [BUILD_DIR]
 #   (default: whole 3 600, toggled 4 5, paused 4 5; build)
 # Run it on a quiet machine: other work on the processors moves both figures.
@@ -39,11 +42,12 @@ mkdir -p "$out"
 . "$here/tests/window/harness.sh"
 need Xvfb xdotool import
 hz=$(getconf CLK_TCK)
+settle=${SETTLE:-60}
 
 # The fluid of the measure: the 20,000-particle pool's block, then frames.
 scene() {  # scene FRAMES [paused]
   if [ -n "${2:-}" ]; then
-    printf 'block 2 200 200 100 5\nframes 60\npause\nframes %d\nhit escape\nframes 1\n' "$1"
+    printf 'block 2 200 200 100 5\nframes %d\npause\nframes %d\nhit escape\nframes 1\n' "$settle" "$1"
   else
     printf 'block 2 200 200 100 5\nframes %d\nhit escape\nframes 1\n' "$1"
   fi
@@ -84,7 +88,9 @@ toggled() {  # toggled ROUNDS SECONDS [paused]
   start_xvfb
   start_fluid --panel --play "$harness_tmp/scene.rp"
   xdotool mousemove --window "$win" 100 700
-  sleep 3
+  # Paused, the spells begin once the fluid has stopped (at 40 frames a
+  # second or more while it moves).
+  sleep "$(awk -v f="${paused:+$settle}" 'BEGIN { print 3 + f / 40 }')"
   ticks() { awk '{ print $14 + $15 }' "/proc/$fluid_pid/stat"; }
   echo "one process${paused:+, the fluid paused}, the panel shown and hidden by turns, $seconds s each:"
   for r in $(seq "$1"); do
@@ -102,9 +108,12 @@ toggled() {  # toggled ROUNDS SECONDS [paused]
       sleep 0.5
     done
   done
-  awk '{ cpu[$1] += $2; n[$1]++ } END { printf "  means: shown %.3f, hidden %.3f CPU ms/frame: the panel %+.3f ms\n",
-    cpu["shown"] / n["shown"], cpu["hidden"] / n["hidden"], cpu["shown"] / n["shown"] - cpu["hidden"] / n["hidden"] }' \
-    <(tail -n $(($1 * 2)) "$out/toggled$paused.txt")
+  # Each shown spell against the hidden one after it: the machine's pace
+  # drifts over minutes, less so over a pair.
+  awk '$1 == "shown" { s = $2 } $1 == "hidden" { d = s - $2; n++; sum += d; sq += d * d; cs += s; ch += $2 }
+    END { m = sum / n; se = n > 1 ? sqrt((sq - n * m * m) / (n - 1) / n) : 0
+      printf "  means: shown %.3f, hidden %.3f CPU ms/frame: the panel %+.3f ms (standard error %.3f, %d pairs)\n",
+        cs / n, ch / n, m, se, n }' <(tail -n $(($1 * 2)) "$out/toggled$paused.txt") | tee -a "$out/toggled$paused.txt"
   kill "$fluid_pid" 2>/dev/null || true
   wait "$fluid_pid" 2>/dev/null || true
   fluid_pid=""

@@ -78,7 +78,6 @@ public:
             figures_.report.swap(report_.lines);
             report_.lines.clear();
         }
-        drawfluid(w, win_);
         const std::int64_t now = platform::precisens();
         meter_.update(figures_, w, controls_.paused(), now);
         platform::eventinput& in = win_.events();
@@ -91,6 +90,7 @@ public:
         }
         p.seconds = static_cast<double>(now - lastframe_) / second;
         lastframe_ = now;
+        drawfluid(w, win_, panel_.keep(figures_, p));
         asked_ = panel_.draw(figures_, p);
         win_.present();
         meter_.presented(platform::precisens());

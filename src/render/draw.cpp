@@ -8,17 +8,27 @@
 namespace fluid {
 
 namespace {
+
+// How far a square's pixels reach from its centre, in window pixels, with
+// room for rounding a rectangle to framebuffer pixels.
+constexpr float squarereach = pointsize / 2 + 1.5f;
+
 // The frame into the back buffer: cleared, then every particle a point;
-// `pixelscale` framebuffer pixels to a window pixel.
-void drawparticles(const world& w, float pixelscale) {
+// `pixelscale` framebuffer pixels to a window pixel. A square wholly inside
+// `hidden` is left out.
+void drawparticles(const world& w, float pixelscale, const cover& hidden) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POINT_SPRITE);
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     glPointSize(pointsize * pixelscale);
+    const bool covered = !hidden.empty();
+    const float x0 = static_cast<float>(hidden.x0) + squarereach, x1 = static_cast<float>(hidden.x1) - squarereach;
+    const float y0 = static_cast<float>(hidden.y0) + squarereach, y1 = static_cast<float>(hidden.y1) - squarereach;
     glBegin(GL_POINTS);
     const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {
         const point& p = w.allpoints[i];
+        if (covered && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1) continue;
         const colour c = pointcolour(p);
         glColor3f(c.red, c.green, c.blue);
         glVertex2f(p.x, p.y);
@@ -28,7 +38,9 @@ void drawparticles(const world& w, float pixelscale) {
 }
 }  // namespace
 
-void drawfluid(const world& w, const platform::window& win) { drawparticles(w, win.pixelscale()); }
+void drawfluid(const world& w, const platform::window& win, const cover& hidden) {
+    drawparticles(w, win.pixelscale(), hidden);
+}
 
 int drawpoints(const world& w, platform::window& win) {
     drawfluid(w, win);
@@ -39,7 +51,7 @@ int drawpoints(const world& w, platform::window& win) {
 // Window pixels one to one: the framebuffer the window's size, as on X and
 // Windows (the readback is a test of the drawing there).
 void readframe(const world& w, picture& to) {
-    drawparticles(w, 1.0f);
+    drawparticles(w, 1.0f, {});
     glFinish();
     std::vector<std::uint8_t> rows(to.rgb.size());
     glReadBuffer(GL_BACK);

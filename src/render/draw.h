@@ -3,14 +3,16 @@
 
 #include "platform/window.h"
 #include "render/picture.h"
+#include "render/cover.h"
 #include "sim/world.h"
 
 namespace fluid {
 
 // Clears the window's back buffer and draws every live particle of `w` as a
 // 5-pixel square in its colour, in index order so later particles cover
-// earlier ones.
-void drawfluid(const world& w, const platform::window& win);
+// earlier ones. The squares wholly inside `hidden` are left out: something
+// opaque covers it afterwards.
+void drawfluid(const world& w, const platform::window& win, const cover& hidden = {});
 
 // drawfluid, then presents the frame at its slot.
 int drawpoints(const world& w, platform::window& win);

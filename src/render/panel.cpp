@@ -176,34 +176,42 @@ panel::~panel() {
     ImGui::DestroyContext();
 }
 
-int panel::fb(int windowpixels) const {
-    return static_cast<int>(std::lround(static_cast<float>(windowpixels) * scale_));
-}
+int panel::fb(int windowpixels) const { return framebufferpixels(windowpixels, scale_); }
 
 bool panel::claims(int x, int y) const { return visible && x >= x0_ && x < x1_ && y >= y0_ && y < y1_; }
 
-panelrequests panel::draw(const panelfigures& f, const panelpointer& p) {
+cover panel::keep(const panelfigures& f, const panelpointer& p) {
+    putnow_ = false;
     if (!visible) {
         kept_ = false;
         return {};
     }
     // Built anew when what it shows changes, while the pointer is over it
     // (buttons light up under it), on the frame it leaves, and while a
-    // button is down; other frames copy its kept pixels.
-    std::string now = f.paused ? "paused\n" : "running\n";
-    for (const std::string& l : figurelines(f)) now += l + '\n';
-    for (const std::string& l : f.report) now += l + '\n';
-    const bool in = claims(p.x, p.y);
+    // button is down; other frames copy its kept pixels, over a rectangle
+    // known before the fluid is drawn: the squares wholly under it are left
+    // out.
+    now_ = f.paused ? "paused\n" : "running\n";
+    for (const std::string& l : figurelines(f)) now_ += l + '\n';
+    for (const std::string& l : f.report) now_ += l + '\n';
     bool pressed = false;
     for (int b = 0; b < 3; ++b) pressed = pressed || p.presses[b] > 0 || p.down[b];
-    if (kept_ && now == shown_ && !in && !pointerwasin_ && !pressed) {
+    if (!kept_ || now_ != shown_ || claims(p.x, p.y) || pointerwasin_ || pressed) return {};
+    putnow_ = true;
+    return cover{x0_, y0_, x1_, y1_};
+}
+
+panelrequests panel::draw(const panelfigures& f, const panelpointer& p) {
+    if (!visible) return {};
+    if (putnow_) {
         store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
         return {};
     }
     const int before[4] = {x0_, y0_, x1_, y1_};
+    const bool in = claims(p.x, p.y);
     const panelrequests asked = build(f, p);
     pointerwasin_ = in;
-    shown_ = now;
+    shown_ = now_;
     // A panel that changed size is built once more before it is kept: Dear
     // ImGui sizes a window from its last frame's contents.
     kept_ = store_ && x0_ == before[0] && y0_ == before[1] && x1_ == before[2] && y1_ == before[3];

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "render/cover.h"
+
 namespace fluid {
 
 // What the panel shows.
@@ -53,7 +55,14 @@ public:
 
     bool visible = true;
 
-    // Draws the panel into the back buffer over the fluid's frame.
+    // A frame of the panel comes in two calls. First, before the fluid is
+    // drawn: when nothing the panel shows has changed and the pointer is
+    // not on it, its kept pixels will cover the fluid this frame, and their
+    // rectangle is returned, so that the fluid under it need not be drawn;
+    // otherwise the rectangle is empty.
+    cover keep(const panelfigures& f, const panelpointer& p);
+    // Then, after the fluid: the panel's kept pixels, or the panel drawn
+    // anew. Returns what its buttons asked for.
     panelrequests draw(const panelfigures& f, const panelpointer& p);
 
     // Whether a press at (x, y), in window pixels, is the panel's: the panel
@@ -80,8 +89,10 @@ private:
     // shows changes.
     std::unique_ptr<pixelstore> store_;
     bool kept_ = false;
+    bool putnow_ = false;  // this frame copies them
     bool pointerwasin_ = false;
     std::string shown_;  // the text the kept pixels show
+    std::string now_;    // the text this frame shows
 };
 
 }  // namespace fluid

@@ -174,6 +174,41 @@ controls)
     check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
     ;;
 
+covered)
+    # While the panel's pixels are kept, the squares wholly under it are not
+    # drawn. The frame must stay the one drawn with every square under the
+    # panel, as while the pointer is on it (the panel is then drawn anew
+    # over the whole fluid each frame). The fluid fills the window.
+    printf 'block 2 200 200 100 5\nframes 60\npause\nframes 100000\n' >"$harness_tmp/full.rp"
+    start_xvfb
+    start_fluid --panel --play "$harness_tmp/full.rp"
+    xdotool mousemove --window "$win" 100 700
+    # Paused once two frames half a second apart differ on the panel alone
+    # (its frames a second may change).
+    n=0
+    "$XPROBE" save "$win" "$harness_tmp/kept"
+    until sleep 0.5 && d=$("$XPROBE" differ "$win" "$harness_tmp/kept") &&
+        { [ "$(field differ "$d")" -eq 0 ] || [ "$(field x0 "$d")" -ge 750 ]; }; do
+        n=$((n + 1))
+        [ $n -le 60 ] || fail "the fluid did not stop ($d)"
+        "$XPROBE" save "$win" "$harness_tmp/kept"
+    done
+    "$XPROBE" save "$win" "$harness_tmp/kept"
+    lit=$(panellit)
+    check "the panel is on screen ($lit of $panelarea pixels of its corner lit)" [ "$lit" -ge $((panelarea * 95 / 100)) ]
+    # On the lines of the controls, where nothing lights up.
+    xdotool mousemove --window "$win" 800 330
+    sleep 0.3
+    d=$("$XPROBE" differ "$win" "$harness_tmp/kept")
+    echo "drawn anew against kept: $d"
+    check "the same pixels but for the frames a second" \
+        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field x0 "$d") -ge 800 ] && [ $(field y1 "$d") -le 100 ]; }"
+    xdotool mousemove --window "$win" 100 700
+    "$XPROBE" close "$win"
+    wait_exit
+    check "the close button ends it with 0" [ "$rc" -eq 0 ]
+    ;;
+
 plain)
     # Without --panel: no panel, P, N and R are not controls, and a close
     # request is ignored.

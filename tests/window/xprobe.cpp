@@ -8,6 +8,8 @@
 //   xprobe find WINDOW R G B      the first pixel of that colour, by rows
 //   xprobe decoy                  map a window of our own, print its id, wait
 //   xprobe frames WINDOW SECONDS  count the frames shown in the window
+//   xprobe save WINDOW FILE       keep the window's pixels in FILE
+//   xprobe differ WINDOW FILE     compare the window's pixels with FILE's (see below)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -23,7 +25,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: xprobe close|hints|stats|find|decoy|frames ...\n");
+    std::fprintf(stderr, "usage: xprobe close|hints|stats|find|decoy|frames|save|differ ...\n");
     return 2;
 }
 
@@ -126,6 +128,72 @@ int find(Display* d, Window w, int r, int g, int b) {
     return found;
 }
 
+// FILE: the width and height, then every pixel's red, green and blue by rows.
+int save(Display* d, Window w, const char* path) {
+    int width = 0, height = 0;
+    XImage* img = grab(d, w, width, height);
+    if (img == nullptr) return 1;
+    std::FILE* f = std::fopen(path, "wb");
+    bool good = f != nullptr && std::fprintf(f, "%d %d\n", width, height) > 0;
+    for (int y = 0; y < height && good; ++y) {
+        for (int x = 0; x < width && good; ++x) {
+            int c[3];
+            channels(img, XGetPixel(img, x, y), c);
+            const unsigned char rgb[3] = {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
+                                          static_cast<unsigned char>(c[2])};
+            good = std::fwrite(rgb, 1, 3, f) == 3;
+        }
+    }
+    if (f != nullptr && std::fclose(f) != 0) good = false;
+    XDestroyImage(img);
+    if (!good) std::fprintf(stderr, "xprobe: cannot write %s\n", path);
+    return good ? 0 : 1;
+}
+
+// Prints how many pixels differ from those saved in FILE, and the smallest
+// rectangle holding them, inclusive ("differ=0" and no rectangle when none).
+int differ(Display* d, Window w, const char* path) {
+    int width = 0, height = 0;
+    XImage* img = grab(d, w, width, height);
+    if (img == nullptr) return 1;
+    std::FILE* f = std::fopen(path, "rb");
+    int fw = 0, fh = 0;
+    if (f == nullptr || std::fscanf(f, "%d %d", &fw, &fh) != 2 || std::fgetc(f) != '\n' || fw != width || fh != height) {
+        std::fprintf(stderr, "xprobe: %s is not a picture of this window\n", path);
+        if (f != nullptr) std::fclose(f);
+        XDestroyImage(img);
+        return 1;
+    }
+    long count = 0;
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    bool good = true;
+    for (int y = 0; y < height && good; ++y) {
+        for (int x = 0; x < width && good; ++x) {
+            int c[3];
+            channels(img, XGetPixel(img, x, y), c);
+            unsigned char rgb[3];
+            good = std::fread(rgb, 1, 3, f) == 3;
+            if (!good || (c[0] == rgb[0] && c[1] == rgb[1] && c[2] == rgb[2])) continue;
+            ++count;
+            if (x < x0) x0 = x;
+            if (y < y0) y0 = y;
+            if (x > x1) x1 = x;
+            if (y > y1) y1 = y;
+        }
+    }
+    std::fclose(f);
+    XDestroyImage(img);
+    if (!good) {
+        std::fprintf(stderr, "xprobe: %s ends early\n", path);
+        return 1;
+    }
+    if (count == 0)
+        std::printf("differ=0\n");
+    else
+        std::printf("differ=%ld x0=%d y0=%d x1=%d y1=%d\n", count, x0, y0, x1, y1);
+    return 0;
+}
+
 int decoy(Display* d) {
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
     XMapWindow(d, w);
@@ -183,6 +251,8 @@ int run(Display* d, int argc, char** argv) {
     if (std::strcmp(cmd, "find") == 0 && argc == 6)
         return find(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
+    if (std::strcmp(cmd, "save") == 0 && argc == 4) return save(d, windowarg(argv[2]), argv[3]);
+    if (std::strcmp(cmd, "differ") == 0 && argc == 4) return differ(d, windowarg(argv[2]), argv[3]);
     if (std::strcmp(cmd, "frames") == 0 && argc == 4) return frames(d, windowarg(argv[2]), std::atof(argv[3]));
     return usage();
 }
