@@ -13,12 +13,10 @@
 #             panel's own frames a second can be read against the X
 #             server's count printed beside it;
 #   paused    the same with the fluid paused by the script after its first
-#             second (SETTLE frames, 60 unless set): every frame draws the
-#             20,000 particles and presents them, and no step's time varies
-#             from spell to spell, so that the difference is the panel's
-#             alone. After a second the fluid still fills the window, the
-#             panel's corner too; after 900 frames it has settled in the
-#             lower half and nothing lies under the panel.
+#             second: every frame draws the 20,000 particles and presents
+#             them, and no step's time varies from spell to spell, so that
+#             the difference is the panel's alone. The fluid fills the
+#             window, the panel's corner too.
 # Usage: scripts/panelcost.sh [whole ROUNDS FRAMES | toggled|paused ROUNDS SECONDS] [BUILD_DIR]
 #   (default: whole 3 600, toggled 4 5, paused 4 5; build)
 # Run it on a quiet machine: other work on the processors moves both figures.
@@ -42,12 +40,11 @@ mkdir -p "$out"
 . "$here/tests/window/harness.sh"
 need Xvfb xdotool import
 hz=$(getconf CLK_TCK)
-settle=${SETTLE:-60}
 
 # The fluid of the measure: the 20,000-particle pool's block, then frames.
 scene() {  # scene FRAMES [paused]
   if [ -n "${2:-}" ]; then
-    printf 'block 2 200 200 100 5\nframes %d\npause\nframes %d\nhit escape\nframes 1\n' "$settle" "$1"
+    printf 'block 2 200 200 100 5\nframes 60\npause\nframes %d\nhit escape\nframes 1\n' "$1"
   else
     printf 'block 2 200 200 100 5\nframes %d\nhit escape\nframes 1\n' "$1"
   fi
@@ -88,9 +85,7 @@ toggled() {  # toggled ROUNDS SECONDS [paused]
   start_xvfb
   start_fluid --panel --play "$harness_tmp/scene.rp"
   xdotool mousemove --window "$win" 100 700
-  # Paused, the spells begin once the fluid has stopped (at 40 frames a
-  # second or more while it moves).
-  sleep "$(awk -v f="${paused:+$settle}" 'BEGIN { print 3 + f / 40 }')"
+  sleep 3
   ticks() { awk '{ print $14 + $15 }' "/proc/$fluid_pid/stat"; }
   echo "one process${paused:+, the fluid paused}, the panel shown and hidden by turns, $seconds s each:"
   for r in $(seq "$1"); do
