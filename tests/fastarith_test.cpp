@@ -184,7 +184,7 @@ TEST(fastarith, q_batches_match_the_extended_form) {
         length = length == fluid::qbatch ? 1 : length + 1;
         std::int32_t count = 0;
         for (; count < length && b <= last; ++count, ++b)
-            run[static_cast<std::size_t>(count)] = fluid::storedrecord::of(0, frombits(b), 0.0f, 0.0f);
+            run[static_cast<std::size_t>(count)] = fluid::storedrecord::of(0, frombits(b));
         fluid::formq(run.data(), count, qs, q2s);
         for (std::int32_t m = 0; m < count; ++m) {
             const float r = run[static_cast<std::size_t>(m)].length();
@@ -193,8 +193,8 @@ TEST(fastarith, q_batches_match_the_extended_form) {
             ASSERT_EQ(bits(q2s[m]), bits(static_cast<float>(static_cast<real>(q) * q))) << "r = " << r;
         }
     }
-    const fluid::storedrecord marked[3] = {fluid::storedrecord::of(0, 10.0f, 0, 0), {0, fluid::storedrecord::relaxedzero, 0, 0},
-                                           fluid::storedrecord::of(0, 0.0f, 0, 0)};
+    const fluid::storedrecord marked[3] = {fluid::storedrecord::of(0, 10.0f), {0, fluid::storedrecord::relaxedzero},
+                                           fluid::storedrecord::of(0, 0.0f)};
     fluid::formq(marked, 3, qs, q2s);
     EXPECT_EQ(qs[0], fluid::qofdistanceextended(10.0f));
     EXPECT_EQ(qs[1], 1.0f);

@@ -131,7 +131,7 @@ TEST(recordstore, keeps_the_length_and_forms_q_again) {
     // q and q2 come back as the pair test formed them from the distance.
     const float lengths[] = {0.0f, 1e-30f, 0.5f, 10.0f, 12.5f, 24.999998f, 0x1.8ffffep+4f};
     for (const float r : lengths) {
-        const storedrecord s = storedrecord::of(7, r, 1.0f, -2.0f);
+        const storedrecord s = storedrecord::of(7, r);
         const float q = static_cast<float>(1 - static_cast<real>(r) / h);
         EXPECT_EQ(s.q(), q) << r;
         EXPECT_EQ(s.q2(), static_cast<float>(static_cast<real>(q) * q)) << r;
@@ -139,10 +139,10 @@ TEST(recordstore, keeps_the_length_and_forms_q_again) {
     }
     // Distances whose q needs the extended form are marked so (held as -r)
     // and give the same q and length.
-    EXPECT_LT(storedrecord::of(7, 24.999998f, 1.0f, -2.0f).lng, 0.0f);
-    EXPECT_GT(storedrecord::of(7, 10.0f, 1.0f, -2.0f).lng, 0.0f);
+    EXPECT_LT(storedrecord::of(7, 24.999998f).lng, 0.0f);
+    EXPECT_GT(storedrecord::of(7, 10.0f).lng, 0.0f);
     // A zero length that the relaxation made 1 keeps q = 1.
-    const storedrecord relaxed{7, storedrecord::relaxedzero, 0.0f, 0.0f};
+    const storedrecord relaxed{7, storedrecord::relaxedzero};
     EXPECT_EQ(relaxed.length(), 1.0f);
     EXPECT_EQ(relaxed.q(), 1.0f);
     EXPECT_EQ(relaxed.q2(), 1.0f);

@@ -17,6 +17,15 @@
 
 namespace fluid {
 
+// A pair's offset along one axis, the holder's coordinate minus the other's,
+// rounded once to float. The model forms the difference at extended
+// precision and rounds that to float: the same bits, as the exact
+// difference of two floats fits the 64-bit significand unless one is below
+// 2^-39 of the other, and then both roundings give the larger. The search
+// forms a record's dx and dy so, and the relaxation forms them again from
+// the same positions instead of keeping them in the record.
+inline float pairdelta(float holder, float other) { return holder - other; }
+
 // The squared distance. The model forms dd = dx^2 + dy^2 at extended
 // precision and rounds it to double for the square root; p = dx^2 and
 // s = dy^2 are exact in double precision (at most 48 significant bits), and

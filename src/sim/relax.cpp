@@ -14,12 +14,19 @@ namespace fluid {
 
 namespace {
 
-// What the relaxation reads and writes of every particle, by index, packed
-// so that the other particle of a record costs one cache line at most. The
-// relaxation keeps them in the world's workspace.
+// What the relaxation reads and writes of every particle, packed so that
+// the other particle of a record costs one cache line at most. The
+// relaxation keeps them in the world's workspace. x and y are the position
+// the search saw, from which a record's dx and dy are formed again
+// (pairdelta): a holder stepped away from a coincident partner moves in
+// the point, not here.
 struct relaxstate {
-    float press, press_near, fx, fy;
+    float press, press_near, fx, fy, x, y;
 };
+
+// A record's offsets: the holder's position minus the other's.
+inline float offsetx(const relaxstate& a, const relaxstate& b) { return pairdelta(a.x, b.x); }
+inline float offsety(const relaxstate& a, const relaxstate& b) { return pairdelta(a.y, b.y); }
 
 // Whose displacements a holder's pass may change, what it does with a
 // record of length zero, and where a particle's relaxstate is. On one
@@ -83,10 +90,11 @@ inline void coincident(storedrecord* n, point& a, bool& zero) {
 struct push {
     real ux, uy;
 };
-inline push relaxpair(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& b) {
+inline push relaxpair(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& a,
+                      const relaxstate& b) {
     real D = q * (pa + b.press) + q2 * (pna + b.press_near);
     D = D / relaxedlength(*n);
-    return {-static_cast<real>(n->dx) * D, -static_cast<real>(n->dy) * D};
+    return {-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
 }
 
 // Relaxes particle a's pairs (a's state in ra) at extended precision.
@@ -120,8 +128,8 @@ template <class sides>
                     coincident<sides>(n, a, zero);
                     D = D / relaxedlength(*n);
                 }
-                const real ux = -static_cast<real>(n->dx) * D;
-                const real uy = -static_cast<real>(n->dy) * D;
+                const real ux = -static_cast<real>(offsetx(ra, b)) * D;
+                const real uy = -static_cast<real>(offsety(ra, b)) * D;
                 if (own.owns(n->j)) {
                     b.fx = static_cast<float>(b.fx + ux);
                     b.fy = static_cast<float>(b.fy + uy);
@@ -147,7 +155,7 @@ template <class sides>
             if (!own.owns(n->j)) continue;
             relaxstate& b = relaxed[own.at(n->j)];
             const float q = n->q();
-            const push u = relaxpair(n, q, q * q, pa, pna, b);
+            const push u = relaxpair(n, q, q * q, pa, pna, ra, b);
             b.fx = static_cast<float>(b.fx + u.ux);
             b.fy = static_cast<float>(b.fy + u.uy);
         }
@@ -183,24 +191,26 @@ struct checkedpush {
 // The push of a record with a positive length in double precision, with
 // its bounds; applied to b when `apply`, by way of the extended form where
 // the bound cannot vouch for the float.
-inline checkedpush pushchecked(const storedrecord* n, float q, float q2, double pa, double pna, relaxstate& b,
+inline checkedpush pushchecked(const storedrecord* n, float q, float q2, double pa, double pna, const relaxstate& a,
+                               relaxstate& b,
                                bool apply) {
     checkedpush p;
     const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
     const double inverse = 1.0 / static_cast<double>(n->lng);
     const double D = (A + B) * inverse;
     const double W = (std::fabs(A) + std::fabs(B)) * inverse * 0x1p-50;
-    p.ux = -static_cast<double>(n->dx) * D;
-    p.uy = -static_cast<double>(n->dy) * D;
-    p.xbound = std::fabs(static_cast<double>(n->dx)) * W;
-    p.ybound = std::fabs(static_cast<double>(n->dy)) * W;
+    const float dx = offsetx(a, b), dy = offsety(a, b);
+    p.ux = -static_cast<double>(dx) * D;
+    p.uy = -static_cast<double>(dy) * D;
+    p.xbound = std::fabs(static_cast<double>(dx)) * W;
+    p.ybound = std::fabs(static_cast<double>(dy)) * W;
     if (!apply) return p;
     const double tx = b.fx + p.ux, ty = b.fy + p.uy;
     if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
         b.fx = static_cast<float>(tx);
         b.fy = static_cast<float>(ty);
     } else {
-        const push u = relaxpair(n, q, q2, pa, pna, b);
+        const push u = relaxpair(n, q, q2, pa, pna, a, b);
         b.fx = static_cast<float>(b.fx + u.ux);
         b.fy = static_cast<float>(b.fy + u.uy);
     }
@@ -224,13 +234,13 @@ template <class sides>
                 __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
                 checkedpush p;
                 if (__builtin_expect(lbits > 0, 1)) {
-                    p = pushchecked(n, q, q2, pa, pna, b, own.owns(n->j));
+                    p = pushchecked(n, q, q2, pa, pna, ra, b, own.owns(n->j));
                 } else {
                     // A marked or zero length: the push at extended
                     // precision, and its rounding to double (u |ux| at most)
                     // as the bound.
                     coincident<sides>(n, a, zero);
-                    const push u = relaxpair(n, q, q2, pa, pna, b);
+                    const push u = relaxpair(n, q, q2, pa, pna, ra, b);
                     if (own.owns(n->j)) {
                         b.fx = static_cast<float>(b.fx + u.ux);
                         b.fy = static_cast<float>(b.fy + u.uy);
@@ -260,7 +270,7 @@ template <class sides>
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             const float q = n->q();
-            const push u = relaxpair(n, q, q * q, pa, pna, relaxed[own.at(n->j)]);
+            const push u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[own.at(n->j)]);
             ex += u.ux;
             ey += u.uy;
         }
@@ -282,9 +292,9 @@ template <class sides>
             std::int32_t lbits;
             __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
             if (__builtin_expect(lbits > 0, 1)) {
-                pushchecked(n, q, q2, pa, pna, b, true);
+                pushchecked(n, q, q2, pa, pna, ra, b, true);
             } else {
-                const push u = relaxpair(n, q, q2, pa, pna, b);
+                const push u = relaxpair(n, q, q2, pa, pna, ra, b);
                 b.fx = static_cast<float>(b.fx + u.ux);
                 b.fy = static_cast<float>(b.fy + u.uy);
             }
@@ -326,7 +336,7 @@ relaxstate pressures(point& p) {
             p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
         p.press_near = k_near * p.rho_near;
     }
-    return relaxstate{p.press, p.press_near, p.fx, p.fy};
+    return relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
 }
 
 // The relaxation on the threads of w.pool, the same bits, when the records
@@ -408,7 +418,7 @@ void relaxtiled(world& w, const indexparts& parts) {
     w.pool->run(slotparts.count, [&](std::int32_t part) {
         for (std::int32_t s = slotparts.begin(part); s < slotparts.end(part); ++s) {
             const point& p = w.allpoints[ids[s]];
-            relaxed[s] = relaxstate{p.press, p.press_near, p.fx, p.fy};
+            relaxed[s] = relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
         }
     });
     w.pool->run(parts.count, [&](std::int32_t part) {

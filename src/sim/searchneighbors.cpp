@@ -69,7 +69,7 @@ void pairtest(world& w, point& a, point& b) {
     a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
-    appendrecord(w.neighbors, a, storedrecord::of(b.ID, r, qf.bydouble, dx, dy));
+    appendrecord(w.neighbors, a, storedrecord::of(b.ID, r, qf.bydouble));
     // Records made one by one are not laid out as the tiles need them.
     w.slots.tiled = false;
 }

@@ -37,12 +37,13 @@
 
 namespace fluid {
 
-// A neighbour record as the store holds it, 16 bytes instead of 28: the
+// A neighbour record as the store holds it, 8 bytes instead of 28: the
 // holder is known from where the record sits, q is formed again from the
 // distance (qofdistance) and q2 as q * q (a product of two floats is exact at
 // extended precision, so rounding it once to float is all the model's
 // arithmetic does; tests/fastarith_test.cpp checks single-precision
-// products).
+// products), and dx, dy from the two positions (pairdelta), which do not
+// change between the search and the relaxation.
 //
 // A distance is never negative, so the sign of lng carries two marks: the
 // distance r is held as -r when q of it needs the extended form (r above
@@ -53,18 +54,12 @@ namespace fluid {
 struct storedrecord {
     std::int32_t j;
     float lng;
-    float dx;
-    float dy;
 
     static constexpr float relaxedzero = -__builtin_inff();
     // The record of a pair at distance r, for a q formed by way of double
     // precision (qdoubleholds) or not.
-    static storedrecord of(std::int32_t j, float r, bool qbydouble, float dx, float dy) {
-        return storedrecord{j, qbydouble ? r : -r, dx, dy};
-    }
-    static storedrecord of(std::int32_t j, float r, float dx, float dy) {
-        return of(j, r, qdoubleholds(qbydouble(r)), dx, dy);
-    }
+    static storedrecord of(std::int32_t j, float r, bool qbydouble) { return storedrecord{j, qbydouble ? r : -r}; }
+    static storedrecord of(std::int32_t j, float r) { return of(j, r, qdoubleholds(qbydouble(r))); }
     float length() const {
         if (lng == relaxedzero) return 1.0f;
         return lng < 0 ? -lng : lng;
@@ -82,7 +77,7 @@ struct storedrecord {
 // This step's neighbour records of all particles. The search sizes the store
 // for the step before it writes a record, so growing never needs to keep the
 // old records: the old block is freed before the new one is taken, and the
-// memory held is about that of the busiest step so far (16 bytes a record; a
+// memory held is about that of the busiest step so far (8 bytes a record; a
 // compressed box of 50,000 particles makes about 1.4 million a step). Only
 // records appended one by one (pairtest called by hand) are copied on growth.
 // Records are found by int32 positions, so the store never holds more than
@@ -119,17 +114,20 @@ inline std::size_t recordat(const point& p, std::int32_t slot) {
 }
 
 // Record `slot` (0 .. neighborcnt - 1) of particle p, whose records are in
-// `store`. The holder field i is filled in from p.
-inline neighbor recordof(const recordstore& store, const point& p, std::int32_t slot) {
+// `store`. The holder field i is filled in from p, dx and dy from the
+// positions as they are now: the search's, but where the relaxation has
+// since stepped a holder away from a coincident partner.
+inline neighbor recordof(const recordstore& store, const pointarray& points, const point& p, std::int32_t slot) {
     const storedrecord& s = store[recordat(p, slot)];
+    const point& other = points[s.j];
     neighbor n;
     n.i = p.ID;
     n.j = s.j;
     n.q = s.q();
     n.q2 = s.q2();
     n.lng = s.length();
-    n.dx = s.dx;
-    n.dy = s.dy;
+    n.dx = pairdelta(p.x, other.x);
+    n.dy = pairdelta(p.y, other.y);
     return n;
 }
 

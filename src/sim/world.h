@@ -96,6 +96,8 @@ inline bool threaded(const world& w) {
 point& addparticle(world& w, float x, float y);
 
 // Record `slot` (0 .. neighborcnt - 1) of particle p in this step.
-inline neighbor recordof(const world& w, const point& p, std::int32_t slot) { return recordof(w.neighbors, p, slot); }
+inline neighbor recordof(const world& w, const point& p, std::int32_t slot) {
+    return recordof(w.neighbors, w.allpoints, p, slot);
+}
 
 }  // namespace fluid

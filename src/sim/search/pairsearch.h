@@ -331,14 +331,7 @@ private:
             const storedrecord n = form == pairform::extended
                                        ? accept<sd>(a, b, arho, arho_near)
                                        : acceptfast<form == pairform::checked, sd>(a, b, arho, arho_near);
-#if FLUID_SSE2
-            // One 16-byte store instead of four.
-            float j;
-            __builtin_memcpy(&j, &n.j, sizeof j);
-            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_setr_ps(j, n.lng, n.dx, n.dy));
-#else
             *out = n;
-#endif
             ++out;
         }
         next_[a] = static_cast<std::int32_t>(out - records_);
@@ -377,7 +370,7 @@ private:
             arho = arho + q2;
             arho_near = addweight(arho_near, q3);
         }
-        return storedrecord::of(id_[b], r, bydouble, dx, dy);
+        return storedrecord::of(id_[b], r, bydouble);
     }
 
     // Offers the particles of slots t0 .. t1 - 1, in order, to slot a. The
@@ -421,7 +414,7 @@ private:
             arho = arho + q2;
             arho_near = static_cast<float>(arho_near + q3);
         }
-        return storedrecord::of(id_[b], r, qf.bydouble, dx, dy);
+        return storedrecord::of(id_[b], r, qf.bydouble);
     }
 
     const grid* cells_;
