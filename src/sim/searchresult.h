@@ -42,8 +42,8 @@ namespace fluid {
 // distance (qofdistance) and q2 as q * q (a product of two floats is exact at
 // extended precision, so rounding it once to float is all the model's
 // arithmetic does; tests/fastarith_test.cpp checks single-precision
-// products), and dx, dy from the two positions (pairdelta), which do not
-// change between the search and the relaxation.
+// products), and dx, dy from the two positions (pairdelta) as the search saw
+// them, which the relaxation keeps for the purpose.
 //
 // A distance is never negative, so the sign of lng carries two marks: the
 // distance r is held as -r when q of it needs the extended form (r above
