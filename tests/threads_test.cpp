@@ -163,8 +163,8 @@ TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
 
 // The search on threads when the cells were not all filed by integrate: a
 // particle added after it and filed by hand, and one not filed at all (it
-// takes no part). The tiles cannot be trusted then; the records are laid
-// out as on one thread.
+// takes no part). cellof cannot be trusted then: the relaxation takes the
+// one-thread pass over the search's tiled records.
 TEST(threads, cells_filed_by_hand_are_searched_as_on_one_thread) {
     std::string want;
     for (const int threads : {1, 3}) {

@@ -466,21 +466,26 @@ void relaxtiled(world& w, const indexparts& parts) {
         }
     });
 
-    w.pool->run(parts.count, [&](std::int32_t part) {
-        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+    // The displacements handed back tile by tile: each thread reads the
+    // states its tiles wrote, and the particles' writes go to the store
+    // buffer, where a read of another core's cache line would wait for it.
+    w.pool->run(ntiles, [&](std::int32_t job) {
+        const tile& own = tiles.tiles()[static_cast<std::size_t>(job)];
+        sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t s) {
+            const std::int32_t i = ids[s];
             point& p = w.allpoints[i];
-            const relaxstate& done = relaxed[slotof[i]];
+            const relaxstate& done = relaxed[s];
             p.fx = done.fx;
             p.fy = done.fy;
             std::atomic<std::uint64_t>& word = r.haszero[static_cast<std::size_t>(i) / 64];
             const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-            if ((word.load(std::memory_order_relaxed) & bit) == 0) continue;
+            if ((word.load(std::memory_order_relaxed) & bit) == 0) return;
             word.fetch_and(~bit, std::memory_order_relaxed);
             for (std::int32_t slot = 0; slot < p.neighborcnt; ++slot) {
                 storedrecord& record = w.neighbors[recordat(p, slot)];
                 if (record.lng == 0) record.lng = storedrecord::relaxedzero;
             }
-        }
+        });
     });
 }
 

@@ -241,56 +241,6 @@ void loadthreaded(world& w) {
     sl.tiled = where;
 }
 
-// Places the records on several threads: every particle's records in one
-// run, the runs tile by tile, and within a tile in index order (each part
-// of the indices counts its records per tile; a part's runs in a tile start
-// where the earlier parts' runs in that tile end). A tile's holders then
-// hold their records in one stretch of the store, which the tile alone
-// writes and the relaxation's tile reads from front to back, in the order
-// it visits them; in index order the runs of particles of different tiles
-// alternate, and two threads writing and reading them would share nearly
-// every cache line of the store. Where a run lies is the search's own
-// business: the records and their order in each run are the same. When the
-// cells were not all filed by integrate (loadthreaded: not tiled), no tile
-// can be told from cellof, and the runs go in index order as on one thread.
-std::size_t placethreaded(world& w) {
-    detail::searchslots& sl = w.slots;
-    if (!sl.tiled) return sl.place(w.lastpoint);
-    const tiling& tiles = w.tiles;
-    const auto ntiles = static_cast<std::size_t>(tiles.tiles().size());
-    const indexparts parts(w.lastpoint + 1);
-    // By part and tile (part-major): the part's records in the tile, then
-    // where its next run goes.
-    sl.partrecords.assign(static_cast<std::size_t>(parts.count) * ntiles, 0);
-    w.pool->run(parts.count, [&](std::int32_t part) {
-        std::size_t* records = sl.partrecords.data() + static_cast<std::size_t>(part) * ntiles;
-        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const auto u = static_cast<std::size_t>(sl.slotof[static_cast<std::size_t>(i)]);
-            records[tiles.ownerof(w.cellof[static_cast<std::size_t>(i)])] += static_cast<std::size_t>(sl.count[u]);
-        }
-    });
-    std::size_t at = 0;
-    for (std::size_t t = 0; t < ntiles; ++t) {
-        for (std::size_t part = 0; part < static_cast<std::size_t>(parts.count); ++part) {
-            std::size_t& n = sl.partrecords[part * ntiles + t];
-            const std::size_t here = n;
-            n = at;
-            at += here;
-            if (at > recordstore::maxrecords) throw std::bad_alloc();
-        }
-    }
-    w.pool->run(parts.count, [&](std::int32_t part) {
-        std::size_t* next = sl.partrecords.data() + static_cast<std::size_t>(part) * ntiles;
-        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const auto u = static_cast<std::size_t>(sl.slotof[static_cast<std::size_t>(i)]);
-            std::size_t& run = next[tiles.ownerof(w.cellof[static_cast<std::size_t>(i)])];
-            sl.next[u] = static_cast<std::int32_t>(run);
-            run += static_cast<std::size_t>(sl.count[u]);
-        }
-    });
-    return at;
-}
-
 // The search on the threads of w.pool, the same bits: the walks of
 // pairsearch in tiles (tiles.h). Per particle the search makes, in the
 // order it visits the anchors: as a partner of the particles of the
@@ -315,9 +265,42 @@ void searchthreaded(world& w, const searchbuild& build) {
     // Tile t is job t: the pool deals the jobs to the threads in the same
     // blocks every time (workers.h), so a thread keeps its part of the
     // screen from phase to phase.
-    w.pool->run(ntiles, [&](std::int32_t job) { build.count(w, job); });
-    w.neighbors.discardandresize(placethreaded(w));
-    w.pool->run(ntiles, [&](std::int32_t job) { build.make(w, job); });
+    //
+    // The records go tile by tile, each particle's in one run, a tile's
+    // runs in the order of its slots (eachslot). Each tile counts its own
+    // holders' records after its counting walk and places their runs before
+    // its making walk: a tile's records then lie in one stretch of the
+    // store, which its own thread writes and the relaxation's tile reads,
+    // and no other pass touches the slots' cursors. Where a run lies is the
+    // search's own business: the records and their order in each run are
+    // the same.
+    const std::vector<tile>& tiles = w.tiles.tiles();
+    sl.tilerecords.resize(static_cast<std::size_t>(ntiles));
+    w.pool->run(ntiles, [&](std::int32_t job) {
+        build.count(w, job);
+        const tile& own = tiles[static_cast<std::size_t>(job)];
+        std::size_t records = 0;
+        sl.eachslot(own.c0, own.c1, own.r0, own.r1,
+                    [&](std::int32_t u) { records += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]); });
+        sl.tilerecords[static_cast<std::size_t>(job)] = records;
+    });
+    std::size_t total = 0;
+    for (std::size_t& records : sl.tilerecords) {
+        const std::size_t here = records;
+        records = total;
+        total += here;
+        if (total > recordstore::maxrecords) throw std::bad_alloc();
+    }
+    w.neighbors.discardandresize(total);
+    w.pool->run(ntiles, [&](std::int32_t job) {
+        const tile& own = tiles[static_cast<std::size_t>(job)];
+        std::size_t at = sl.tilerecords[static_cast<std::size_t>(job)];
+        sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
+            sl.next[static_cast<std::size_t>(u)] = static_cast<std::int32_t>(at);
+            at += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]);
+        });
+        build.make(w, job);
+    });
 
     const indexparts parts(w.lastpoint + 1);
     w.pool->run(parts.count, [&](std::int32_t part) {

@@ -16,8 +16,8 @@
 //   searchneighbors throws away the last step's store and writes each
 //   accepted pair's record once, with its first particle (the holder). The
 //   search writes every particle's records as one unbroken run, the runs in
-//   index order (on several threads, tile by tile, in index order within
-//   a tile): nbrfirst is where the run starts, nbrsplit = neighborcnt,
+//   index order (on several threads, tile by tile, in the order of a
+//   tile's slots): nbrfirst is where the run starts, nbrsplit = neighborcnt,
 //   nbrsecond = 0. pairtest called on its own appends to its holder's list
 //   and may leave it in two runs: slots 0 .. nbrsplit - 1 from nbrfirst,
 //   the rest from nbrsecond (recordat). The report counts the records; the

@@ -50,11 +50,11 @@ struct searchslots {
     std::vector<std::uint64_t> tiletests, tilehits;
     // By part of the slots: the first cell, in the order the search visits
     // them, and what the part found (bit 0: every particle binned where
-    // cellof says; bit 1: every density sum in range). By part of the
-    // indices and tile: its records, then where its next run goes.
+    // cellof says; bit 1: every density sum in range). By tile: its
+    // holders' records, then where its first run goes.
     std::vector<std::int32_t> partcell;
     std::vector<std::uint8_t> partfound;
-    std::vector<std::size_t> partrecords;
+    std::vector<std::size_t> tilerecords;
 
     // Whether a near density sum (the one addweight forms) starting at v is
     // where addweight holds: zero or in [2^-126, 2^100).
@@ -63,6 +63,21 @@ struct searchslots {
         __builtin_memcpy(&b, &v, sizeof b);
         constexpr std::uint32_t lowest = 0x00800000, highest = 0x71800000;  // 2^-126, 2^100
         return b == 0 || (b >= lowest && b < highest);
+    }
+
+    // Calls f(s) for every slot of the cells in columns c0 .. c1 - 1, rows
+    // r0 .. r1 - 1 (a tile), column by column: each column's cells are one
+    // run of slots. The slots must be loaded.
+    template <class F>
+    void eachslot(std::int32_t c0, std::int32_t c1, std::int32_t r0, std::int32_t r1, F&& f) const {
+        const auto total = static_cast<std::int32_t>(id.size());
+        for (std::int32_t col = c0; col < c1; ++col) {
+            const std::int32_t begin = first[static_cast<std::size_t>(cellindex(col, r0))];
+            const std::int32_t end = r1 <= gridh ? first[static_cast<std::size_t>(cellindex(col, r1))]
+                                     : col < gridw ? first[static_cast<std::size_t>(cellindex(col + 1, 0))]
+                                                   : total;
+            for (std::int32_t s = begin; s < end; ++s) f(s);
+        }
     }
 
     // The accepted candidates' masks for `slots` slots, in `workspace`.
