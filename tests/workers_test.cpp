@@ -141,5 +141,17 @@ TEST(workers, every_worker_computes_with_the_callers_floating_point_state) {
     }
 }
 
+// The programs' default: half the processors, one on two cores (and where
+// the count is unknown), never more than eight.
+TEST(workers, the_default_is_half_the_processors_from_one_to_eight) {
+    const struct {
+        int processors, threads;
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {15, 7}, {16, 8}, {17, 8}, {256, 8}};
+    for (const auto& c : cases) EXPECT_EQ(workers::defaultfor(c.processors), c.threads) << c.processors;
+    const int threads = workers::defaultcount();
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, workers::canthread ? workers::defaultmost : 1);
+}
+
 }  // namespace
 }  // namespace fluid::testing

@@ -28,6 +28,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #endif
 #endif
 
@@ -39,7 +42,15 @@ namespace fluid {
 
 const bool workers::canthread = FLUID_WORKERS_THREADS != 0;
 
-int workers::defaultcount() { return 1; }
+int workers::defaultfor(int processors) {
+    const int half = processors / 2;
+    return half < 1 ? 1 : half > defaultmost ? defaultmost : half;
+}
+
+int workers::defaultcount() {
+    if (!canthread) return 1;
+    return defaultfor(processors());
+}
 
 bool workers::readcount(const char* text, int& threads) {
     int n = 0;
@@ -51,6 +62,21 @@ bool workers::readcount(const char* text, int& threads) {
 }
 
 #if FLUID_WORKERS_THREADS
+
+int workers::processors() {
+#if FLUID_WORKERS_WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return static_cast<int>(info.dwNumberOfProcessors);
+#else
+#if defined(__linux__)
+    // Those this process may run on (taskset, a container's share).
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+#endif
+}
 
 namespace {
 
@@ -396,6 +422,8 @@ void workers::runregion(const region& r) {
 }
 
 #else
+
+int workers::processors() { return 1; }
 
 struct workers::shared {};
 

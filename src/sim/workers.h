@@ -33,8 +33,19 @@ public:
 
     int count() const { return count_; }
 
-    // The pool the programs make when not told otherwise.
+    // The pool the programs make when not told otherwise: defaultfor the
+    // processors this process may run on.
     static int defaultcount();
+    // Half the processors, at least 1 and at most defaultmost: on two
+    // cores the fluid keeps to one and leaves the other to the drawing
+    // (Mesa's software renderer draws on every core it finds) and the rest
+    // of the system; on more, the step gains from each thread up to about
+    // eight, beyond which its serial part and the tiles' rims eat the gain.
+    static constexpr int defaultmost = 8;
+    static int defaultfor(int processors);
+    // The processors this process may run on (0 when unknown; 1 where
+    // canthread is false).
+    static int processors();
     // Reads a thread count as the programs take it: a whole number from 1
     // to most, in decimal. Returns false for anything else.
     static bool readcount(const char* text, int& threads);

@@ -43,8 +43,8 @@ std::string usage() {
            "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
            "window and writes its reports and dumps to standard output.\n"
            "\n"
-           "  --threads N  step on N threads (1 to 64; default 1); the output is the\n"
-           "               same for every N\n"
+           "  --threads N  step on N threads (1 to 64; default: half the processors,\n"
+           "               1 to 8); the output is the same for every N\n"
            "  --help       show this and exit\n"
            "  --version    show the version and exit\n"
            "\n" +
