@@ -380,7 +380,6 @@ void relaxtiled(world& w, const indexparts& parts) {
     w.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* count = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            pressures(w.allpoints[i]);
             const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
             ++count[tiles.ownerof(c)];
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
@@ -410,17 +409,13 @@ void relaxtiled(world& w, const indexparts& parts) {
     // say where each particle's records are and are small enough to stay
     // in cache: the particles themselves lie scattered over memory in a
     // tile's order. Every particle is binned (searchslots::tiled), so the
-    // slots are the particles, in another order.
+    // slots are the particles, in another order. The states are by slot
+    // too, written here from the particles read in index order: a write
+    // to another core's cache line waits in the store buffer, where a read
+    // of it would stall.
     const detail::searchslots& sl = w.slots;
     const std::int32_t* const ids = sl.id.data();
     const std::int32_t* const slotof = sl.slotof.data();
-    const indexparts slotparts(parts.n);
-    w.pool->run(slotparts.count, [&](std::int32_t part) {
-        for (std::int32_t s = slotparts.begin(part); s < slotparts.end(part); ++s) {
-            const point& p = w.allpoints[ids[s]];
-            relaxed[s] = relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
-        }
-    });
     w.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* next = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
@@ -430,6 +425,7 @@ void relaxtiled(world& w, const indexparts& parts) {
             const grid& g = w.cells[c];
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
             const auto slot = static_cast<std::uint32_t>(sl.slotof[static_cast<std::size_t>(i)]);
+            relaxed[slot] = pressures(w.allpoints[i]);
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
                 if (reader == tiling::none) break;
