@@ -155,6 +155,13 @@ constexpr searchbuild avx2 = baseline;
 bool hasavx2() { return false; }
 #endif
 
+// Whether a density sum starts at +0 (a -0 stays -0 when nothing is added).
+bool startszero(float v) {
+    std::uint32_t b;
+    __builtin_memcpy(&b, &v, sizeof b);
+    return b == 0;
+}
+
 // The slots filled from the cells on the threads, as searchslots::load
 // fills them: first each slot's particle, in parts of about equal numbers
 // of slots, each a run of cells in the order the search visits them; then
@@ -197,7 +204,9 @@ void loadthreaded(world& w) {
     }
     sl.partcell[static_cast<std::size_t>(slots.count)] = cellcount;
     const indexparts parts(w.lastpoint + 1);
-    sl.partfound.assign(static_cast<std::size_t>(std::max(slots.count, parts.count)), 3);
+    // By part: bit 0, every particle binned where cellof says; bit 1, every
+    // density sum in range; bit 2, every sum zero.
+    sl.partfound.assign(static_cast<std::size_t>(std::max(slots.count, parts.count)), 7);
     const bool hascellof = w.cellof.size() == particles;
     w.pool->run(slots.count, [&](std::int32_t part) {
         bool where = hascellof;
@@ -211,14 +220,12 @@ void loadthreaded(world& w) {
                 sl.id[s] = i;
                 sl.slotof[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s);
                 if (where && w.cellof[static_cast<std::size_t>(i)] != c) where = false;
-                sl.count[s] = 0;
-                sl.uneven[s] = 0;
             }
         }
-        if (!where) sl.partfound[static_cast<std::size_t>(part)] &= 2;
+        if (!where) sl.partfound[static_cast<std::size_t>(part)] &= 6;
     });
     w.pool->run(parts.count, [&](std::int32_t part) {
-        bool inrange = true;
+        bool inrange = true, zero = true;
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
             if (at < 0) continue;
@@ -226,17 +233,34 @@ void loadthreaded(world& w) {
             const auto s = static_cast<std::size_t>(at);
             sl.x[s] = p.x;
             sl.y[s] = p.y;
-            sl.rho[s] = p.rho;
-            sl.rho_near[s] = p.rho_near;
+            if (!startszero(p.rho) || !startszero(p.rho_near)) zero = false;
             if (!detail::searchslots::sumstartsinrange(p.rho_near)) inrange = false;
         }
-        if (!inrange) sl.partfound[static_cast<std::size_t>(part)] &= 1;
+        if (!inrange) sl.partfound[static_cast<std::size_t>(part)] &= 5;
+        if (!zero) sl.partfound[static_cast<std::size_t>(part)] &= 3;
     });
     bool where = total == particles;
     sl.sumsinrange = true;
+    sl.sumszero = true;
     for (const std::uint8_t found : sl.partfound) {
         if ((found & 1) == 0) where = false;
         if ((found & 2) == 0) sl.sumsinrange = false;
+        if ((found & 4) == 0) sl.sumszero = false;
+    }
+    // After integrate every sum is zero, and each tile's making walk starts
+    // its own from zero (searchthreaded): its thread has them in its cache,
+    // where slots written here would sit in the other cores'. Sums left
+    // otherwise (a search without integrate before it) go into the slots.
+    if (!sl.sumszero) {
+        w.pool->run(parts.count, [&](std::int32_t part) {
+            for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+                const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
+                if (at < 0) continue;
+                const point& p = w.allpoints[i];
+                sl.rho[static_cast<std::size_t>(at)] = p.rho;
+                sl.rho_near[static_cast<std::size_t>(at)] = p.rho_near;
+            }
+        });
     }
     sl.tiled = where;
 }
@@ -277,8 +301,13 @@ void searchthreaded(world& w, const searchbuild& build) {
     const std::vector<tile>& tiles = w.tiles.tiles();
     sl.tilerecords.resize(static_cast<std::size_t>(ntiles));
     w.pool->run(ntiles, [&](std::int32_t job) {
-        build.count(w, job);
         const tile& own = tiles[static_cast<std::size_t>(job)];
+        // A tile's counting walk counts and marks its own holders alone.
+        sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
+            sl.count[static_cast<std::size_t>(u)] = 0;
+            sl.uneven[static_cast<std::size_t>(u)] = 0;
+        });
+        build.count(w, job);
         std::size_t records = 0;
         sl.eachslot(own.c0, own.c1, own.r0, own.r1,
                     [&](std::int32_t u) { records += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]); });
@@ -295,9 +324,17 @@ void searchthreaded(world& w, const searchbuild& build) {
     w.pool->run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles[static_cast<std::size_t>(job)];
         std::size_t at = sl.tilerecords[static_cast<std::size_t>(job)];
+        // A tile's making walk reads and writes the sums of its own
+        // particles alone.
+        const bool zero = sl.sumszero;
         sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
-            sl.next[static_cast<std::size_t>(u)] = static_cast<std::int32_t>(at);
-            at += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]);
+            const auto v = static_cast<std::size_t>(u);
+            sl.next[v] = static_cast<std::int32_t>(at);
+            at += static_cast<std::size_t>(sl.count[v]);
+            if (zero) {
+                sl.rho[v] = 0;
+                sl.rho_near[v] = 0;
+            }
         });
         build.make(w, job);
     });

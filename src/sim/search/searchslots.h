@@ -41,6 +41,9 @@ struct searchslots {
     // Whether every density sum starts where the double-precision forms
     // of the search hold (addweight): zero or in [2^-126, 2^100).
     bool sumsinrange = true;
+    // On several threads: whether every density sum starts at +0, as
+    // integrate leaves them, so that each tile zeroes its own.
+    bool sumszero = false;
 
     // On several threads (searchneighbors.cpp): whether the records of this
     // step are the tiled search's and every particle is binned where the
