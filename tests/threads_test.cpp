@@ -187,12 +187,13 @@ TEST(threads, cells_filed_by_hand_are_searched_as_on_one_thread) {
     }
 }
 
-// The search on threads when the density sums do not start at zero, as
-// they do after integrate: sums left by hand, and a second search over the
-// first one's sums; or a negative zero alone, on a lone particle, where it
-// stays negative as nothing is added.
-TEST(threads, sums_that_do_not_start_at_zero_are_searched_as_on_one_thread) {
-    for (const bool byhand : {true, false}) {
+// The search on threads when the particles are not as integrate left them:
+// sums left by hand, and a second search over the first one's sums; a
+// negative zero alone, on a lone particle, where it stays negative as
+// nothing is added; a particle moved by hand.
+TEST(threads, particles_changed_after_integrate_are_searched_as_on_one_thread) {
+    enum change { byhand, negativezero, moved };
+    for (const change what : {byhand, negativezero, moved}) {
         std::string want;
         for (const int threads : {1, 3}) {
             workers pool(threads);
@@ -203,23 +204,27 @@ TEST(threads, sums_that_do_not_start_at_zero_are_searched_as_on_one_thread) {
                 addparticle(w, static_cast<float>(100 + (i % 50) * 7), static_cast<float>(200 + (i / 50) * 7));
             addparticle(w, 900.0f, 100.0f);
             integrate(w, in);
-            if (byhand) {
+            if (what == byhand) {
                 for (int i = 0; i < 2000; i += 7) {
                     w.allpoints[i].rho = 0.375f * static_cast<float>(i % 5);
                     w.allpoints[i].rho_near = 1.5f;
                 }
             }
-            w.allpoints[2000].rho = -0.0f;
-            w.allpoints[2000].rho_near = -0.0f;
+            if (what != moved) {
+                w.allpoints[2000].rho = -0.0f;
+                w.allpoints[2000].rho_near = -0.0f;
+            } else {
+                w.allpoints[517].x += 2.5f;
+            }
             searchneighbors(w);
             std::string got = state(w);
-            if (byhand) searchneighbors(w);
+            if (what == byhand) searchneighbors(w);
             relax(w);
             got += state(w);
             if (threads == 1)
                 want = got;
             else
-                EXPECT_TRUE(got == want) << (byhand ? "sums by hand" : "a negative zero");
+                EXPECT_TRUE(got == want) << "change " << what;
         }
     }
 }

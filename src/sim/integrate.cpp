@@ -184,6 +184,7 @@ void integratethreaded(world& w, int buttons, platform::input& in) {
     const auto cells = static_cast<std::size_t>(cellcount);
     detail::binning& b = w.binned;
     w.cellof.resize(static_cast<std::size_t>(parts.n));
+    w.positionof.resize(static_cast<std::size_t>(parts.n));
     const std::size_t countsize = static_cast<std::size_t>(parts.count) * cells;
     w.workspace.begin(detail::scratch::room<std::int32_t>(countsize));
     std::int32_t* const counts = w.workspace.take<std::int32_t>(countsize);
@@ -206,6 +207,7 @@ void integratethreaded(world& w, int buttons, platform::input& in) {
             advance(p);
             const std::int32_t c = cellunder(p);
             w.cellof[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(c);
+            w.positionof[static_cast<std::size_t>(i)] = position{p.x, p.y};
             ++count[c];
         }
     });

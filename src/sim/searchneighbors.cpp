@@ -162,12 +162,21 @@ bool startszero(float v) {
     return b == 0;
 }
 
+// Whether a particle stands where integrate left it (the same bits).
+bool samebits(const position& at, const point& p) {
+    return __builtin_memcmp(&at.x, &p.x, sizeof at.x) == 0 && __builtin_memcmp(&at.y, &p.y, sizeof at.y) == 0;
+}
+
 // The slots filled from the cells on the threads, as searchslots::load
-// fills them: first each slot's particle, in parts of about equal numbers
-// of slots, each a run of cells in the order the search visits them; then
-// the particles' positions and sums into their slots, in parts of the
-// indices, so that the particles are read in order. Also checks what the
-// relaxation's tiles rely on (searchslots::tiled).
+// fills them: each slot's particle and position, tile by tile (tiles.h),
+// the positions as integrate left them by index (world::positionof), which
+// is 8 bytes a particle to read where a particle is 80; then a pass by
+// index that reads the particles in order and checks what the tiles'
+// passes took on trust (positions, sums), and that they are binned where
+// cellof says, which the relaxation's tiles rely on (searchslots::tiled).
+// Each tile's thread then finds its slots in its own cache for the walks:
+// slots written scattered from a pass by index would each sit in whichever
+// core wrote them last.
 void loadthreaded(world& w) {
     detail::searchslots& sl = w.slots;
     const auto particles = static_cast<std::size_t>(w.lastpoint + 1);
@@ -188,77 +197,84 @@ void loadthreaded(world& w) {
     for (auto* v : {&sl.rho, &sl.rho_near}) v->resize(total);
     // A particle not binned takes no part in the search (none is, after
     // integrate).
-    if (total == particles)
+    const bool everyone = total == particles;
+    if (everyone)
         sl.slotof.resize(particles);
     else
         sl.slotof.assign(particles, -1);
 
-    const indexparts slots(static_cast<std::int32_t>(total));
-    sl.partcell.resize(static_cast<std::size_t>(slots.count) + 1);
-    std::int32_t v = 0;
-    for (std::int32_t part = 0; part < slots.count; ++part) {
-        while (v < cellcount && sl.first[static_cast<std::size_t>(cellindex(v / (gridh + 1), v % (gridh + 1)))] <
-                                    slots.begin(part))
-            ++v;
-        sl.partcell[static_cast<std::size_t>(part)] = v;
-    }
-    sl.partcell[static_cast<std::size_t>(slots.count)] = cellcount;
+    const std::vector<tile>& tiles = w.tiles.tiles();
     const indexparts parts(w.lastpoint + 1);
-    // By part: bit 0, every particle binned where cellof says; bit 1, every
-    // density sum in range; bit 2, every sum zero.
-    sl.partfound.assign(static_cast<std::size_t>(std::max(slots.count, parts.count)), 7);
+    // By tile and by part: bit 0, every particle binned where cellof says;
+    // bit 1, every density sum in range; bit 2, every sum +0; bit 3, every
+    // position as integrate left it.
+    sl.partfound.assign(std::max(tiles.size(), static_cast<std::size_t>(parts.count)), 15);
     const bool hascellof = w.cellof.size() == particles;
-    w.pool->run(slots.count, [&](std::int32_t part) {
+    const bool haspositions = w.positionof.size() == particles;
+    w.pool->run(static_cast<std::int32_t>(tiles.size()), [&](std::int32_t t) {
+        const tile& own = tiles[static_cast<std::size_t>(t)];
         bool where = hascellof;
-        for (std::int32_t at = sl.partcell[static_cast<std::size_t>(part)];
-             at < sl.partcell[static_cast<std::size_t>(part) + 1]; ++at) {
-            const std::int32_t c = cellindex(at / (gridh + 1), at % (gridh + 1));
-            const grid& g = w.cells[static_cast<std::size_t>(c)];
-            auto s = static_cast<std::size_t>(sl.first[static_cast<std::size_t>(c)]);
-            for (std::int32_t m = 0; m < g.numpoints; ++m, ++s) {
-                const std::int32_t i = g.points[static_cast<std::size_t>(m)];
-                sl.id[s] = i;
-                sl.slotof[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s);
-                if (where && w.cellof[static_cast<std::size_t>(i)] != c) where = false;
+        for (std::int32_t col = own.c0; col < own.c1; ++col) {
+            for (std::int32_t row = own.r0; row < own.r1; ++row) {
+                const std::int32_t c = cellindex(col, row);
+                const grid& g = w.cells[static_cast<std::size_t>(c)];
+                auto s = static_cast<std::size_t>(sl.first[static_cast<std::size_t>(c)]);
+                for (std::int32_t m = 0; m < g.numpoints; ++m, ++s) {
+                    const std::int32_t i = g.points[static_cast<std::size_t>(m)];
+                    sl.id[s] = i;
+                    sl.slotof[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s);
+                    if (where && w.cellof[static_cast<std::size_t>(i)] != c) where = false;
+                    if (haspositions) {
+                        const position& at = w.positionof[static_cast<std::size_t>(i)];
+                        sl.x[s] = at.x;
+                        sl.y[s] = at.y;
+                    }
+                }
             }
         }
-        if (!where) sl.partfound[static_cast<std::size_t>(part)] &= 6;
+        if (!where) sl.partfound[static_cast<std::size_t>(t)] &= 14;
     });
     w.pool->run(parts.count, [&](std::int32_t part) {
-        bool inrange = true, zero = true;
+        bool inrange = true, zero = true, placed = haspositions;
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
-            if (at < 0) continue;
+            if (!everyone && sl.slotof[static_cast<std::size_t>(i)] < 0) continue;
             const point& p = w.allpoints[i];
-            const auto s = static_cast<std::size_t>(at);
-            sl.x[s] = p.x;
-            sl.y[s] = p.y;
             if (!startszero(p.rho) || !startszero(p.rho_near)) zero = false;
             if (!detail::searchslots::sumstartsinrange(p.rho_near)) inrange = false;
+            if (placed && !samebits(w.positionof[static_cast<std::size_t>(i)], p)) placed = false;
         }
-        if (!inrange) sl.partfound[static_cast<std::size_t>(part)] &= 5;
-        if (!zero) sl.partfound[static_cast<std::size_t>(part)] &= 3;
+        std::uint8_t& found = sl.partfound[static_cast<std::size_t>(part)];
+        if (!inrange) found &= 13;
+        if (!zero) found &= 11;
+        if (!placed) found &= 7;
     });
-    bool where = total == particles;
+    bool where = everyone, placed = true;
     sl.sumsinrange = true;
     sl.sumszero = true;
     for (const std::uint8_t found : sl.partfound) {
         if ((found & 1) == 0) where = false;
         if ((found & 2) == 0) sl.sumsinrange = false;
         if ((found & 4) == 0) sl.sumszero = false;
+        if ((found & 8) == 0) placed = false;
     }
     // After integrate every sum is zero, and each tile's making walk starts
-    // its own from zero (searchthreaded): its thread has them in its cache,
-    // where slots written here would sit in the other cores'. Sums left
-    // otherwise (a search without integrate before it) go into the slots.
-    if (!sl.sumszero) {
+    // its own from zero (searchthreaded). Sums and positions left otherwise
+    // (a search without integrate before it, a particle moved by hand since)
+    // go into the slots from the particles.
+    if (!sl.sumszero || !placed) {
+        const bool sums = !sl.sumszero;
         w.pool->run(parts.count, [&](std::int32_t part) {
             for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
                 const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
                 if (at < 0) continue;
                 const point& p = w.allpoints[i];
-                sl.rho[static_cast<std::size_t>(at)] = p.rho;
-                sl.rho_near[static_cast<std::size_t>(at)] = p.rho_near;
+                const auto u = static_cast<std::size_t>(at);
+                sl.x[u] = p.x;
+                sl.y[u] = p.y;
+                if (sums) {
+                    sl.rho[u] = p.rho;
+                    sl.rho_near[u] = p.rho_near;
+                }
             }
         });
     }

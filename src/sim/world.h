@@ -17,6 +17,11 @@
 
 namespace fluid {
 
+// A particle's position, x and y.
+struct position {
+    float x, y;
+};
+
 namespace detail {
 
 // The binning's working memory on several threads (integrate.cpp), besides
@@ -74,8 +79,10 @@ struct world {
     // to show that the results do not depend on it.
     tiling tiles;
     // By index, on several threads: the cell each particle was binned into
-    // this step (cellindex), left by integrate with the cells.
+    // this step (cellindex) and where it stood, left by integrate with the
+    // cells.
     std::vector<std::uint16_t> cellof;
+    std::vector<position> positionof;
     detail::binning binned;
     detail::relaxtiles relaxing;
 

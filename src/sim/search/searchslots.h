@@ -51,11 +51,9 @@ struct searchslots {
     // and each tile's counters of this step.
     bool tiled = false;
     std::vector<std::uint64_t> tiletests, tilehits;
-    // By part of the slots: the first cell, in the order the search visits
-    // them, and what the part found (bit 0: every particle binned where
-    // cellof says; bit 1: every density sum in range). By tile: its
-    // holders' records, then where its first run goes.
-    std::vector<std::int32_t> partcell;
+    // By tile and by part of the indices: what loading them found
+    // (searchneighbors.cpp). By tile: its holders' records, then where its
+    // first run goes.
     std::vector<std::uint8_t> partfound;
     std::vector<std::size_t> tilerecords;
 
