@@ -59,14 +59,18 @@ struct indexparts {
 // it: its owner, and those whose rim holds it.
 class tiling {
 public:
-    // Tiles of 11 by 15 cells: 7 by 3 of them, the last column and row of
-    // tiles wider and taller. Enough tiles that two to eight threads share
-    // them out evenly (each takes its block of them first and then helps
-    // with the others': the clamped border cells make a few tiles several
-    // times the average), few enough that the pairs computed twice across
-    // their borders stay about 7% of the search and the relaxation.
-    static constexpr std::int32_t defaultwidth = 11;
-    static constexpr std::int32_t defaultheight = 15;
+    // Tiles of 9 by 14 cells: 9 by 4 of them, the last row of tiles 15
+    // tall. Enough tiles that two to eight threads share them out evenly
+    // (each takes its block of them first and then helps with the others'),
+    // few enough that the pairs computed twice across their borders stay a
+    // small part of the work (the tiled passes of 20,000 particles on one
+    // thread take 2% longer than with tiles of 11 by 15). All of about one
+    // size: a pass ends with its longest tile, and tiles of 11 by 15 left
+    // 15 by 27 cells to the last one, at the bottom where a pool is deepest
+    // (20,000 particles on two threads: the caller waited 0.6 ms a step for
+    // the others' last tiles, 0.1 to 0.2 ms with these).
+    static constexpr std::int32_t defaultwidth = 9;
+    static constexpr std::int32_t defaultheight = 14;
     // A cell is in the relaxation rim of at most this many tiles: three
     // to its right (the rim's column reaches a row beyond the tile), one
     // below and one above.
