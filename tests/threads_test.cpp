@@ -139,93 +139,88 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
     EXPECT_TRUE(after[0] == after[1]) << "the pointer moved at another particle";
 }
 
+// Runs work(w, in) on an empty world stepping on one thread and on one
+// stepping on three; what it returns must be the same.
+template <class Work>
+void sameonthreethreads(Work work, const char* what) {
+    std::string want;
+    for (const int threads : {1, 3}) {
+        workers pool(threads);
+        world w;
+        w.pool = &pool;
+        script::scriptedinput in;
+        const std::string got = work(w, in);
+        if (threads == 1)
+            want = got;
+        else
+            EXPECT_TRUE(got == want) << what;
+    }
+}
+
 TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
-    std::string want;
-    for (const int threads : {1, 3}) {
-        workers pool(threads);
-        world w;
-        w.pool = &pool;
-        script::scriptedinput in;
-        for (int i = 0; i < 40; ++i) addparticle(w, static_cast<float>(300 + (i % 8) * 6), static_cast<float>(300 + (i / 8) * 6));
-        integrate(w, in);
-        searchneighbors(w);
-        // More records by hand, after the search's: the holder's second run.
-        for (int i = 0; i + 1 < 40; i += 3) pairtest(w, w.allpoints[i], w.allpoints[i + 1]);
-        pairtest(w, w.allpoints[5], w.allpoints[5]);
-        relax(w);
-        relax(w);
-        if (threads == 1)
-            want = state(w);
-        else
-            EXPECT_TRUE(state(w) == want);
-    }
-}
-
-// The search on threads when the cells were not all filed by integrate: a
-// particle added after it and filed by hand, and one not filed at all (it
-// takes no part). cellof cannot be trusted then: the relaxation takes the
-// one-thread pass over the search's tiled records.
-TEST(threads, cells_filed_by_hand_are_searched_as_on_one_thread) {
-    std::string want;
-    for (const int threads : {1, 3}) {
-        workers pool(threads);
-        world w;
-        w.pool = &pool;
-        script::scriptedinput in;
-        for (int i = 0; i < 2000; ++i)
-            addparticle(w, static_cast<float>(100 + (i % 50) * 7), static_cast<float>(200 + (i / 50) * 7));
-        integrate(w, in);
-        point& late = addparticle(w, 120.5f, 210.5f);
-        w.cells[static_cast<std::size_t>(cellindex(9, 16))].addpoint(late);
-        addparticle(w, 130.5f, 220.5f);
-        searchneighbors(w);
-        relax(w);
-        if (threads == 1)
-            want = state(w);
-        else
-            EXPECT_TRUE(state(w) == want);
-    }
-}
-
-// The search on threads when the particles are not as integrate left them:
-// sums left by hand, and a second search over the first one's sums; a
-// negative zero alone, on a lone particle, where it stays negative as
-// nothing is added; a particle moved by hand.
-TEST(threads, particles_changed_after_integrate_are_searched_as_on_one_thread) {
-    enum change { byhand, negativezero, moved };
-    for (const change what : {byhand, negativezero, moved}) {
-        std::string want;
-        for (const int threads : {1, 3}) {
-            workers pool(threads);
-            world w;
-            w.pool = &pool;
-            script::scriptedinput in;
-            for (int i = 0; i < 2000; ++i)
-                addparticle(w, static_cast<float>(100 + (i % 50) * 7), static_cast<float>(200 + (i / 50) * 7));
-            addparticle(w, 900.0f, 100.0f);
+    sameonthreethreads(
+        [](world& w, script::scriptedinput& in) {
+            for (int i = 0; i < 40; ++i)
+                addparticle(w, static_cast<float>(300 + (i % 8) * 6), static_cast<float>(300 + (i / 8) * 6));
             integrate(w, in);
-            if (what == byhand) {
-                for (int i = 0; i < 2000; i += 7) {
-                    w.allpoints[i].rho = 0.375f * static_cast<float>(i % 5);
-                    w.allpoints[i].rho_near = 1.5f;
-                }
-            }
-            if (what != moved) {
-                w.allpoints[2000].rho = -0.0f;
-                w.allpoints[2000].rho_near = -0.0f;
-            } else {
-                w.allpoints[517].x += 2.5f;
-            }
             searchneighbors(w);
-            std::string got = state(w);
-            if (what == byhand) searchneighbors(w);
+            // More records by hand, after the search's: the holder's second run.
+            for (int i = 0; i + 1 < 40; i += 3) pairtest(w, w.allpoints[i], w.allpoints[i + 1]);
+            pairtest(w, w.allpoints[5], w.allpoints[5]);
             relax(w);
-            got += state(w);
-            if (threads == 1)
-                want = got;
-            else
-                EXPECT_TRUE(got == want) << "change " << what;
-        }
+            relax(w);
+            return state(w);
+        },
+        "records by hand");
+}
+
+// The search on threads when the cells and particles are not as integrate
+// left them, against one thread:
+// - a particle added after integrate and filed by hand, and one not filed
+//   at all (it takes no part): cellof cannot be trusted, and the
+//   relaxation takes the one-thread pass over the search's tiled records;
+// - sums left by hand, and a second search over the first one's sums;
+// - a negative zero alone, on a lone particle, where it stays negative as
+//   nothing is added;
+// - a particle moved by hand.
+TEST(threads, particles_changed_after_integrate_are_searched_as_on_one_thread) {
+    enum change { filedbyhand, sumsbyhand, negativezero, moved };
+    const char* const names[] = {"filed by hand", "sums by hand", "a negative zero", "moved by hand"};
+    for (const change what : {filedbyhand, sumsbyhand, negativezero, moved}) {
+        sameonthreethreads(
+            [what](world& w, script::scriptedinput& in) {
+                for (int i = 0; i < 2000; ++i)
+                    addparticle(w, static_cast<float>(100 + (i % 50) * 7), static_cast<float>(200 + (i / 50) * 7));
+                addparticle(w, 900.0f, 100.0f);
+                integrate(w, in);
+                switch (what) {
+                    case filedbyhand: {
+                        point& late = addparticle(w, 120.5f, 210.5f);
+                        w.cells[static_cast<std::size_t>(cellindex(9, 16))].addpoint(late);
+                        addparticle(w, 130.5f, 220.5f);
+                        break;
+                    }
+                    case sumsbyhand:
+                        for (int i = 0; i < 2000; i += 7) {
+                            w.allpoints[i].rho = 0.375f * static_cast<float>(i % 5);
+                            w.allpoints[i].rho_near = 1.5f;
+                        }
+                        break;
+                    case negativezero:
+                        w.allpoints[2000].rho = -0.0f;
+                        w.allpoints[2000].rho_near = -0.0f;
+                        break;
+                    case moved:
+                        w.allpoints[517].x += 2.5f;
+                        break;
+                }
+                searchneighbors(w);
+                std::string got = state(w);
+                if (what == sumsbyhand) searchneighbors(w);
+                relax(w);
+                return got + state(w);
+            },
+            names[what]);
     }
 }
 
