@@ -209,12 +209,16 @@ panelrequests panel::draw(const panelfigures& f, const panelpointer& p) {
     }
     const int before[4] = {x0_, y0_, x1_, y1_};
     const bool in = claims(p.x, p.y);
+    const bool settled = now_ == shown_;
     const panelrequests asked = build(f, p);
     pointerwasin_ = in;
     shown_ = now_;
-    // A panel that changed size is built once more before it is kept: Dear
-    // ImGui sizes a window from its last frame's contents.
-    kept_ = store_ && x0_ == before[0] && y0_ == before[1] && x1_ == before[2] && y1_ == before[3];
+    // Dear ImGui sizes a window from its last frame's contents: a panel
+    // whose text changed is built at its old size first, then at its new
+    // one. So it is kept only when built twice running with the same text
+    // and the same size; kept at the old size, its buttons would show
+    // beside where they take clicks until the next change.
+    kept_ = store_ && settled && x0_ == before[0] && y0_ == before[1] && x1_ == before[2] && y1_ == before[3];
     if (kept_) store_->take(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
     return asked;
 }

@@ -151,6 +151,17 @@ controls)
     check "F1 shows it again" [ "$(panellit)" -ge $((panelarea * 95 / 100)) ]
     n3=$(paused_count)
     check "and the restart left one particle" [ "$n3" -eq 1 ]
+    # Its report is a digit narrower than the last (1 particle, not 19):
+    # the kept panel is the one drawn anew with the pointer on it, at the
+    # same place, but for the frames a second (the second line).
+    sleep 0.3
+    "$XPROBE" save "$win" "$harness_tmp/kept"
+    xdotool mousemove --window "$win" 800 460
+    sleep 0.3
+    d=$("$XPROBE" differ "$win" "$harness_tmp/kept")
+    xdotool mousemove --window "$win" 300 400
+    check "the narrower panel is kept where it is drawn ($d)" \
+        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field y0 "$d") -ge 40 ] && [ $(field y1 "$d") -le 72 ]; }"
 
     # The Pause button does what P does: a click resumes, and A pours.
     click_pause_then_pour report_count
