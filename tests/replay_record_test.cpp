@@ -28,6 +28,8 @@ TEST_F(replay, new_commands_bad_lines_are_named_and_nothing_runs) {
         {"point 1 1\nrecording 1\n", 2, "before every other"},
         {"recording 2\n", 1, "not known"},
         {"# a recording\nrecording 1\nframes 1\nframes 2", 4, "cut off"},
+        {"recording 1", 1, "cut off"},
+        {"# a recording\nrecording 1", 2, "cut off"},
     };
     expectrefused(cases);
     // Without `recording 1` a last line without its line end is whole.

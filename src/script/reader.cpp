@@ -280,6 +280,11 @@ bool readscript(std::string_view text, std::vector<command>& out, scripterror& e
             out.clear();
             return false;
         }
+        // The line that says the script is a recording must end too.
+        if (check.recording() && end == text.size()) {
+            out.clear();
+            return check.fail(number, "the line has no line end: the recording was cut off here");
+        }
         pos = end + 1;
     }
     return true;
