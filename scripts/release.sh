@@ -240,7 +240,8 @@ for program in fluid2d fluid2d-replay; do
 done
 ok "the programs are x86-64 and AArch64 programs, needing the same shared libraries"
 goldens "amd64's fluid2d-replay" "$check/amd64/usr/bin/fluid2d-replay"
-qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$armlibs")
+# On two processors, as the tests (cmake/emulators/qemu-aarch64-two.sh says why).
+qemu=(sh "$here/cmake/emulators/qemu-aarch64-two.sh" -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$armlibs")
 goldens "arm64's fluid2d-replay under qemu" "${qemu[@]}" "$check/arm64/usr/bin/fluid2d-replay"
 [ "$("${qemu[@]}" "$check/arm64/usr/bin/fluid2d-replay" --version)" = "fluid2d-replay $version" ] ||
   fail "arm64's fluid2d-replay --version"

@@ -21,7 +21,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
+# The tests run under qemu-aarch64 on two processors (the script says why).
 find_program(FLUID_QEMU_AARCH64 qemu-aarch64)
-if(FLUID_QEMU_AARCH64)
+find_program(FLUID_TASKSET taskset)
+if(FLUID_QEMU_AARCH64 AND FLUID_TASKSET)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../emulators/qemu-aarch64-two.sh)
+elseif(FLUID_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${FLUID_QEMU_AARCH64})
 endif()
