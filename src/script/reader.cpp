@@ -272,19 +272,18 @@ bool readscript(std::string_view text, std::vector<command>& out, scripterror& e
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         ++number;
         if (number == 0x7fffffff) return check.fail(number, "the script has too many lines");
-        if (check.recording() && end == text.size()) {
+        // In a recording every line ends, the one that says so too: a last
+        // line without its end was cut off.
+        const auto cutoff = [&] {
             out.clear();
             return check.fail(number, "the line has no line end: the recording was cut off here");
-        }
+        };
+        if (check.recording() && end == text.size()) return cutoff();
         if (!check.line(number, line, out)) {
             out.clear();
             return false;
         }
-        // The line that says the script is a recording must end too.
-        if (check.recording() && end == text.size()) {
-            out.clear();
-            return check.fail(number, "the line has no line end: the recording was cut off here");
-        }
+        if (check.recording() && end == text.size()) return cutoff();
         pos = end + 1;
     }
     return true;

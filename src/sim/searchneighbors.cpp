@@ -155,17 +155,17 @@ constexpr searchbuild avx2 = baseline;
 bool hasavx2() { return false; }
 #endif
 
-// Whether a density sum starts at +0 (a -0 stays -0 when nothing is added).
-bool startszero(float v) {
+std::uint32_t bitsof(float v) {
     std::uint32_t b;
     __builtin_memcpy(&b, &v, sizeof b);
-    return b == 0;
+    return b;
 }
 
+// Whether a density sum starts at +0 (a -0 stays -0 when nothing is added).
+bool startszero(float v) { return bitsof(v) == 0; }
+
 // Whether a particle stands where integrate left it (the same bits).
-bool samebits(const position& at, const point& p) {
-    return __builtin_memcmp(&at.x, &p.x, sizeof at.x) == 0 && __builtin_memcmp(&at.y, &p.y, sizeof at.y) == 0;
-}
+bool samebits(const position& at, const point& p) { return bitsof(at.x) == bitsof(p.x) && bitsof(at.y) == bitsof(p.y); }
 
 // The slots filled from the cells on the threads, as searchslots::load
 // fills them: each slot's particle and position, tile by tile (tiles.h),

@@ -39,8 +39,9 @@ public:
     // Half the processors, at least 1 and at most defaultmost: on two
     // cores the fluid keeps to one and leaves the other to the drawing
     // (Mesa's software renderer draws on every core it finds) and the rest
-    // of the system; on more, the step gains from each thread up to about
-    // eight, beyond which its serial part and the tiles' rims eat the gain.
+    // of the system; on more, each further thread gains less than the one
+    // before and spends more processor time waiting at the ends of the
+    // passes.
     static constexpr int defaultmost = 8;
     static int defaultfor(int processors);
     // The processors this process may run on (0 when unknown; 1 where
