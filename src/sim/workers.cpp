@@ -403,7 +403,11 @@ void workers::runregion(const region& r) {
         else
             yieldcore();
     }
-    s.open.store(false);
+    // An exchange, not a store: with the load of `inside` after it, this
+    // pairs with a worker's count-in and its look at `open` (a read-modify-
+    // write, then a load), and some emulators (qemu-user on x86-64) let a
+    // plain store pass a later load there.
+    s.open.exchange(false);
     for (int spin = 0; s.inside.load() != 0; ++spin) {
         if (spin < spinrounds)
             pause();
