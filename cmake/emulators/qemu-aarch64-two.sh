@@ -1,12 +1,10 @@
 #!/bin/sh
 # Runs an AArch64 program under qemu-aarch64 on two of the processors this
 # process may run on, chosen by its process number so that tests run side by
-# side spread over all of them. qemu-user 7.2 now and then crashes a guest
-# that runs seven threads (the runner's default on fifteen processors: a
-# segmentation fault in 3 to 4 of 30 runs of a golden script, at every
-# commit tried; never natively, nor under ThreadSanitizer). On two
-# processors the programs default to one thread, and the tests that ask for
-# more (--threads 3) still get them.
+# side spread over all of them. qemu-user 7.2 lets a store pass a later load
+# that native processors keep in order (docs/testing.md); on two processors
+# the programs default to one thread, a margin against such differences, and
+# the tests that ask for more (--threads 3) still get them.
 set -eu
 cpus=$(taskset -pc $$ | sed 's/.*: //')
 # The allowed processors, one per line (ranges such as 0-14 spelled out).
