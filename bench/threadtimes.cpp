@@ -2,8 +2,14 @@
 // process from the same settled pool (one of fluid2d-bench's), each phase
 // timed. On a shared machine, whose load comes and goes over seconds, taking
 // turns step by step lets a busy spell hit both alike; the ratio of the
-// medians is the figure to read. Both worlds must stay bit for bit the same
-// after every step, or the run fails.
+// medians is the figure to read. Both worlds must stay bit for bit the same,
+// or the run fails: they are compared every `compareevery` steps and after
+// the last. Not after every step: the comparison reads all of both worlds on
+// the calling thread, which takes the other threads' share of the threaded
+// world into its cache, and the next step then fetches it back (at 20,000
+// particles on 2 threads that cost 0.5 to 0.65 ms a step, the one-thread
+// world nothing). A step that follows a comparison is one in 64, too few to
+// move a median.
 //
 // Usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]
 //        (default: 300 steps, 1 and 2 threads)
@@ -22,6 +28,8 @@
 namespace {
 
 using namespace fluid;
+
+constexpr int compareevery = 64;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -58,6 +66,7 @@ int main(int argc, char** argv) {
     platform::nullconsole out;
     // Per world: integrate, search, relax and the whole step.
     std::vector<double> times[2][4];
+    int sameafter = 0;  // the last step after which the worlds were compared
     for (int n = 0; n < steps; ++n) {
         // Which goes first alternates, so that neither always finds the
         // caches as the other left them.
@@ -69,11 +78,13 @@ int main(int argc, char** argv) {
             times[v][2].push_back(t.relaxation);
             times[v][3].push_back(t.integration + t.search + t.relaxation);
         }
+        if ((n + 1) % compareevery != 0 && n + 1 != steps) continue;
         if (!difference(worlds[0], worlds[1]).empty()) {
-            std::fprintf(stderr, "fluid2d-threadtimes: %d and %d threads differ after step %d\n", threads[0], threads[1],
-                         n + 1);
+            std::fprintf(stderr, "fluid2d-threadtimes: %d and %d threads differ after step %d (the same after step %d)\n",
+                         threads[0], threads[1], n + 1, sameafter);
             return 1;
         }
+        sameafter = n + 1;
     }
     const char* names[4] = {"integrate", "search", "relax", "step"};
     std::printf("%zu particles, %d steps by turns, median ms on %d and %d threads, and the speed-up\n", pool.size(),
