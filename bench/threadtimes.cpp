@@ -12,7 +12,9 @@
 // move a median.
 //
 // Usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]
-//        (default: 300 steps, 1 and 2 threads)
+//        (default: 300 steps, 1 and 2 threads; a count of 1t is one
+//        thread taking the passes of several, tile by tile, which shows
+//        what cutting the work costs: 1 1t)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,13 @@ using namespace fluid;
 
 constexpr int compareevery = 64;
 
+// A thread count as given: N, or 1t for one thread taking the passes of
+// several (world::tiledalone).
+bool readthreads(const std::string& text, int& threads, bool& alone) {
+    alone = text == "1t";
+    return alone ? (threads = 1, true) : workers::readcount(text.c_str(), threads);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -40,10 +49,14 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     int threads[2] = {1, 2};
+    bool alone[2] = {false, false};
     const int steps = argc > 2 ? std::atoi(argv[2]) : 300;
     if (argc < 2 || steps < 2 || (argc > 3 && argc != 5) ||
-        (argc == 5 && (!workers::readcount(argv[3], threads[0]) || !workers::readcount(argv[4], threads[1])))) {
-        std::fprintf(stderr, "usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]\n");
+        (argc == 5 && (!readthreads(argv[3], threads[0], alone[0]) || !readthreads(argv[4], threads[1], alone[1])))) {
+        std::fprintf(stderr,
+                     "usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]\n"
+                     "  THREADS: 1 to %d, or 1t for one thread taking the passes of several\n",
+                     workers::most);
         return 2;
     }
     std::FILE* f = std::fopen(argv[1], "rb");
@@ -60,6 +73,7 @@ int main(int argc, char** argv) {
     world worlds[2];
     for (int v = 0; v < 2; ++v) {
         worlds[v].pool = &pools[v];
+        worlds[v].tiledalone = alone[v];
         placepool(worlds[v], pool);
     }
     script::scriptedinput in;
@@ -87,8 +101,8 @@ int main(int argc, char** argv) {
         sameafter = n + 1;
     }
     const char* names[4] = {"integrate", "search", "relax", "step"};
-    std::printf("%zu particles, %d steps by turns, median ms on %d and %d threads, and the speed-up\n", pool.size(),
-                steps, threads[0], threads[1]);
+    std::printf("%zu particles, %d steps by turns, median ms on %d%s and %d%s threads, and the speed-up\n",
+                pool.size(), steps, threads[0], alone[0] ? "t" : "", threads[1], alone[1] ? "t" : "");
     for (int phase = 0; phase < 4; ++phase) {
         const double a = median(times[0][phase]), b = median(times[1][phase]);
         std::printf("%-9s  %8.3f  %8.3f  %5.2fx\n", names[phase], a, b, a / b);

@@ -60,10 +60,12 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
     struct cut {
         int threads;
         std::int32_t width, height;
+        bool alone = false;  // the passes of several threads on a pool of one
     };
     constexpr std::int32_t w0 = tiling::defaultwidth, h0 = tiling::defaultheight;
-    const cut cuts[] = {{3, 1, 1},  {3, 1, 57}, {3, 81, 1}, {3, 3, 5}, {3, w0, h0}, {3, 17, 29}, {3, 41, 29},
-                        {3, 81, 57}, {3, 2, 57}, {3, 7, 3}, {2, w0, h0}, {8, w0, h0}};
+    const cut cuts[] = {{3, 1, 1},   {3, 1, 57},  {3, 81, 1}, {3, 3, 5},  {3, w0, h0},       {3, 17, 29},
+                        {3, 41, 29}, {3, 81, 57}, {3, 2, 57}, {3, 7, 3},  {2, w0, h0},       {8, w0, h0},
+                        {1, w0, h0, true},        {1, 7, 3, true}};
     for (const scene& s : scenes) {
         world alone;
         const std::vector<std::string> want = states(alone, s.script);
@@ -72,12 +74,15 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
             workers pool(c.threads);
             world w;
             w.pool = &pool;
+            w.tiledalone = c.alone;
             w.tiles.cut(c.width, c.height);
+            ASSERT_TRUE(threaded(w));
             const std::vector<std::string> got = states(w, s.script);
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t f = 0; f < got.size(); ++f)
-                ASSERT_TRUE(got[f] == want[f]) << s.name << ", " << c.threads << " threads, tiles of " << c.width
-                                               << " x " << c.height << " cells: differs after frame " << f + 1;
+                ASSERT_TRUE(got[f] == want[f])
+                    << s.name << ", " << c.threads << (c.alone ? " thread taking the tiles" : " threads")
+                    << ", tiles of " << c.width << " x " << c.height << " cells: differs after frame " << f + 1;
         }
     }
 }
@@ -232,6 +237,7 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     world w;
     w.pool = &pool;
     w.tiles.cut(7, 3);
+    w.tiledalone = true;
     w.searchwithavx2 = false;
     platform::random rng;
     startscene(w, rng);
@@ -239,6 +245,7 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     restart(w, rng);
     EXPECT_EQ(w.pool, &pool);
     EXPECT_TRUE(threaded(w));
+    EXPECT_TRUE(w.tiledalone);
     EXPECT_EQ(w.tiles.width(), 7);
     EXPECT_EQ(w.tiles.height(), 3);
     EXPECT_FALSE(w.searchwithavx2);

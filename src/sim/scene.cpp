@@ -29,6 +29,7 @@ void restart(world& w, platform::random& rng) {
     world fresh;
     fresh.searchwithavx2 = w.searchwithavx2;
     fresh.pool = w.pool;
+    fresh.tiledalone = w.tiledalone;
     fresh.tiles = w.tiles;
     w = std::move(fresh);
     rng = platform::random();

@@ -75,6 +75,11 @@ struct world {
     // The threads its steps run on, not owned: none, or a pool of one, is
     // the calling thread alone, every phase as a single pass.
     workers* pool = nullptr;
+    // Whether a pool of one takes the passes of several threads all the
+    // same, tile by tile: the benchmark measures what cutting the work
+    // costs, and tests hold those passes to the bits of the single ones
+    // where no second thread runs.
+    bool tiledalone = false;
     // How a step on several threads cuts the grid. Tests cut it otherwise
     // to show that the results do not depend on it.
     tiling tiles;
@@ -92,11 +97,11 @@ struct world {
     bool searchwithavx2;
 };
 
-// Whether the phases of a step of `w` share their work among threads. (A
-// world of a billion particles, which no memory holds, would not fit the
-// relaxation's lists of indices and flags.)
+// Whether the phases of a step of `w` take the passes that share their
+// work among threads. (A world of a billion particles, which no memory
+// holds, would not fit the relaxation's lists of indices and flags.)
 inline bool threaded(const world& w) {
-    return w.pool != nullptr && w.pool->count() > 1 && w.lastpoint < (std::int32_t{1} << 30) - 1;
+    return w.pool != nullptr && (w.pool->count() > 1 || w.tiledalone) && w.lastpoint < (std::int32_t{1} << 30) - 1;
 }
 
 // Appends point::Create(x, y) at index lastpoint + 1 and raises lastpoint.
