@@ -37,7 +37,9 @@ constexpr int compareevery = 64;
 // several (world::tiledalone).
 bool readthreads(const std::string& text, int& threads, bool& alone) {
     alone = text == "1t";
-    return alone ? (threads = 1, true) : workers::readcount(text.c_str(), threads);
+    if (!alone) return workers::readcount(text.c_str(), threads);
+    threads = 1;
+    return true;
 }
 
 double median(std::vector<double> v) {
@@ -80,6 +82,9 @@ int main(int argc, char** argv) {
     platform::nullconsole out;
     // Per world: integrate, search, relax and the whole step.
     std::vector<double> times[2][4];
+    // The thread counts as given, for the messages.
+    std::string named[2];
+    for (int v = 0; v < 2; ++v) named[v] = std::to_string(threads[v]) + (alone[v] ? "t" : "");
     int sameafter = 0;  // the last step after which the worlds were compared
     for (int n = 0; n < steps; ++n) {
         // Which goes first alternates, so that neither always finds the
@@ -94,15 +99,15 @@ int main(int argc, char** argv) {
         }
         if ((n + 1) % compareevery != 0 && n + 1 != steps) continue;
         if (!difference(worlds[0], worlds[1]).empty()) {
-            std::fprintf(stderr, "fluid2d-threadtimes: %d and %d threads differ after step %d (the same after step %d)\n",
-                         threads[0], threads[1], n + 1, sameafter);
+            std::fprintf(stderr, "fluid2d-threadtimes: %s and %s threads differ after step %d (the same after step %d)\n",
+                         named[0].c_str(), named[1].c_str(), n + 1, sameafter);
             return 1;
         }
         sameafter = n + 1;
     }
     const char* names[4] = {"integrate", "search", "relax", "step"};
-    std::printf("%zu particles, %d steps by turns, median ms on %d%s and %d%s threads, and the speed-up\n",
-                pool.size(), steps, threads[0], alone[0] ? "t" : "", threads[1], alone[1] ? "t" : "");
+    std::printf("%zu particles, %d steps by turns, median ms on %s and %s threads, and the speed-up\n", pool.size(),
+                steps, named[0].c_str(), named[1].c_str());
     for (int phase = 0; phase < 4; ++phase) {
         const double a = median(times[0][phase]), b = median(times[1][phase]);
         std::printf("%-9s  %8.3f  %8.3f  %5.2fx\n", names[phase], a, b, a / b);

@@ -1,5 +1,6 @@
 #include "sim/workers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfenv>
 #include <exception>
@@ -42,10 +43,7 @@ namespace fluid {
 
 const bool workers::canthread = FLUID_WORKERS_THREADS != 0;
 
-int workers::defaultfor(int processors) {
-    const int half = processors / 2;
-    return half < 1 ? 1 : half > defaultmost ? defaultmost : half;
-}
+int workers::defaultfor(int processors) { return std::clamp(processors / 2, 1, defaultmost); }
 
 int workers::defaultcount() {
     if (!canthread) return 1;
