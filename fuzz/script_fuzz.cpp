@@ -19,7 +19,7 @@
 #include "script/reader.h"
 #include "script/writer.h"
 #include "sim/scene.h"
-#include "tests/soak/statecheck.h"
+#include "statecheck.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "sim/scene.h"
 #include "sim/step.h"
 #include "sim/world.h"
-#include "tests/soak/statecheck.h"
+#include "statecheck.h"
 
 namespace {
 

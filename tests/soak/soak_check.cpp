@@ -52,7 +52,7 @@
 #include "sim/step.h"
 #include "sim/workers.h"
 #include "sim/world.h"
-#include "tests/soak/statecheck.h"
+#include "statecheck.h"
 
 namespace {
 
