@@ -41,7 +41,7 @@ std::vector<std::int32_t> gaps(fakeclock& c, pacer& p, const std::vector<std::ui
     return out;
 }
 
-TEST(Pacer, SixtyQuickFramesTakeExactlyOneSecondIn16And17msSlots) {
+TEST(pacer, SixtyQuickFramesTakeExactlyOneSecondIn16And17msSlots) {
     for (std::uint32_t work : {0u, 5u, 15u}) {
         fakeclock c(1000);
         pacer p(c, 60);
@@ -52,7 +52,7 @@ TEST(Pacer, SixtyQuickFramesTakeExactlyOneSecondIn16And17msSlots) {
     }
 }
 
-TEST(Pacer, LateFrameIsShownAtOnceAndTheScheduleRestartsFromIt) {
+TEST(pacer, LateFrameIsShownAtOnceAndTheScheduleRestartsFromIt) {
     fakeclock c(0);
     pacer p(c, 60);
     // Frames 0-2 on time, frame 3 takes 30 ms, then quick frames again.
@@ -67,7 +67,7 @@ TEST(Pacer, LateFrameIsShownAtOnceAndTheScheduleRestartsFromIt) {
     EXPECT_EQ(p.deadline(), c.now());
 }
 
-TEST(Pacer, FrameExactlyOnTimeDoesNotSleepOrShiftTheSchedule) {
+TEST(pacer, FrameExactlyOnTimeDoesNotSleepOrShiftTheSchedule) {
     fakeclock c(0);
     pacer p(c, 60);
     const auto g = gaps(c, p, {16, 17, 17, 16});
@@ -75,7 +75,7 @@ TEST(Pacer, FrameExactlyOnTimeDoesNotSleepOrShiftTheSchedule) {
     EXPECT_TRUE(c.sleeps.empty());
 }
 
-TEST(Pacer, StallOfSecondsIsFollowedByOrdinaryPacing) {
+TEST(pacer, StallOfSecondsIsFollowedByOrdinaryPacing) {
     fakeclock c(500);
     pacer p(c, 60);
     const auto g = gaps(c, p, {2, 7000, 0, 0, 0});
@@ -86,7 +86,7 @@ TEST(Pacer, StallOfSecondsIsFollowedByOrdinaryPacing) {
     }
 }
 
-TEST(Pacer, ClockWrapPast2To32ChangesNothing) {
+TEST(pacer, ClockWrapPast2To32ChangesNothing) {
     // Starting 40 ms before the wrap: the deadlines cross it within 3 frames.
     fakeclock c(0xFFFFFFFFu - 40u);
     pacer p(c, 60);
@@ -104,7 +104,7 @@ TEST(Pacer, ClockWrapPast2To32ChangesNothing) {
     EXPECT_EQ(q.deadline(), 0xFFFFFFF0u + 50u);
 }
 
-TEST(Pacer, ClockDifferencesAreTwosComplement) {
+TEST(pacer, ClockDifferencesAreTwosComplement) {
     struct row {
         std::uint32_t from, to;
         std::int32_t diff;
@@ -135,7 +135,7 @@ int steps(const std::vector<bool>& s, std::size_t from = 0, std::size_t to = SIZ
     return n;
 }
 
-TEST(PacerDue, SixtyStepsASecondOnEveryDisplayOf60HzOrMore) {
+TEST(pacer, DueSixtyStepsASecondOnEveryDisplayOf60HzOrMore) {
     for (double hz : {60.0, 75.0, 90.0, 120.0, 144.0, 165.0, 240.0, 1000.0}) {
         fakeclock c(1000);
         pacer p(c, 60);
@@ -149,7 +149,7 @@ TEST(PacerDue, SixtyStepsASecondOnEveryDisplayOf60HzOrMore) {
     }
 }
 
-TEST(PacerDue, JitteryFramesOfA60HzDisplayAllStep) {
+TEST(pacer, DueJitteryFramesOfA60HzDisplayAllStep) {
     // Frames up to 3 ms early or late, in a fixed pattern.
     const double jitter[] = {0, 2.5, -3, 1, -1.5, 3, -2, 0.5};
     fakeclock c(0);
@@ -158,7 +158,7 @@ TEST(PacerDue, JitteryFramesOfA60HzDisplayAllStep) {
     EXPECT_EQ(steps(s), 600);
 }
 
-TEST(PacerDue, SlowerDisplayStepsOnEveryFrameAndTheFluidSlowsDown) {
+TEST(pacer, DueSlowerDisplayStepsOnEveryFrameAndTheFluidSlowsDown) {
     for (double hz : {50.0, 30.0, 24.0}) {
         fakeclock c(0);
         pacer p(c, 60);
@@ -167,7 +167,7 @@ TEST(PacerDue, SlowerDisplayStepsOnEveryFrameAndTheFluidSlowsDown) {
     }
 }
 
-TEST(PacerDue, NoCatchUpAfterAPause) {
+TEST(pacer, DueNoCatchUpAfterAPause) {
     // A 60 Hz display whose page was hidden for ten seconds (no frames),
     // then shown again: one step a frame, sixty a second, from the first.
     fakeclock c(0);
@@ -185,7 +185,7 @@ TEST(PacerDue, NoCatchUpAfterAPause) {
     EXPECT_EQ(steps(slow), 60);
 }
 
-TEST(PacerDue, ADroppedFrameLosesItsStep) {
+TEST(pacer, DueADroppedFrameLosesItsStep) {
     // Frame 10 never comes (the display skipped it): frame 11 takes one
     // step, not two, and the pace goes on from there.
     fakeclock c(0);

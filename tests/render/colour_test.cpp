@@ -15,7 +15,7 @@ point particle(float rho, float vx, float vy) {
     return p;
 }
 
-TEST(Colour, FromDensityAndSpeedsInSinglePrecisionUnclamped) {
+TEST(colour, FromDensityAndSpeedsInSinglePrecisionUnclamped) {
     struct row {
         const char* what;
         float rho, vx, vy;

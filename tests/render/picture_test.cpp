@@ -10,7 +10,12 @@
 namespace fluid::testing {
 namespace {
 
-TEST(colourbyte, clamped_then_rounded_in_single_precision_ties_to_even) {
+class picture_ : public simulation {
+protected:
+    picture pic;
+};
+
+TEST_F(picture_, colourbyte_clamped_then_rounded_in_single_precision_ties_to_even) {
     struct {
         float in;
         int out;
@@ -42,16 +47,11 @@ box litbox(const picture& pic) {
     return b;
 }
 
-class picturetest : public simulation {
-protected:
-    picture pic;
-};
-
 // The square covers the pixels whose centres lie in [c - 2.5, c + 2.5) in
 // window coordinates, which grow upwards: in the picture's rows, growing
 // downwards, the bottom edge is in. So a particle at whole pixels covers
 // x - 3 .. x + 1 and y - 2 .. y + 2, one at half pixels is centred.
-TEST_F(picturetest, squares_cover_the_pixels_of_mesas_rule) {
+TEST_F(picture_, squares_cover_the_pixels_of_mesas_rule) {
     struct {
         float x, y;
         int x0, x1, y0, y1;
@@ -82,7 +82,7 @@ TEST_F(picturetest, squares_cover_the_pixels_of_mesas_rule) {
     EXPECT_EQ(litbox(pic).lit, 0) << "off the window, or not finite: nothing";
 }
 
-TEST_F(picturetest, later_particles_cover_earlier_ones_in_their_colour) {
+TEST_F(picture_, later_particles_cover_earlier_ones_in_their_colour) {
     add(300.0f, 300.0f).rho = 10.0f;  // full red
     add(300.0f, 300.0f);              // at rest, alone: (0.3, 0.3, 0)
     drawpicture(sim, pic);

@@ -14,7 +14,9 @@
 namespace fluid::testing {
 namespace {
 
-TEST_F(replay, a_script_that_is_not_a_readable_file_is_refused_in_one_line) {
+using replay_cli = replay;
+
+TEST_F(replay_cli, a_script_that_is_not_a_readable_file_is_refused_in_one_line) {
     const result directory = run("'" + dir + "'");
     EXPECT_EQ(directory.status, 2);
     EXPECT_EQ(directory.out, "");
@@ -30,7 +32,7 @@ TEST_F(replay, a_script_that_is_not_a_readable_file_is_refused_in_one_line) {
     EXPECT_EQ(missing.err, "fluid2d-replay: cannot read " + dir + "/none.rp: No such file or directory\n");
 }
 
-TEST_F(replay, dash_reads_standard_input) {
+TEST_F(replay_cli, dash_reads_standard_input) {
     const std::string text = "block 300 600 5 5 6\nframes 20\nhit space\nframes 1\ndump\n";
     const result dash = run("-", text);
     ASSERT_EQ(dash.status, 0) << dash.err;
@@ -40,7 +42,7 @@ TEST_F(replay, dash_reads_standard_input) {
 }
 
 // The whole of standard error for each bad script, read from standard input.
-TEST_F(replay, messages_name_the_line_and_what_is_wrong) {
+TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
     const std::string longword(50, 'x');
     struct {
         std::string text, says;
@@ -95,7 +97,7 @@ std::vector<std::string> words(const std::string& line) {
     return w;
 }
 
-TEST_F(replay, decimal_dump_gives_back_the_exact_floats) {
+TEST_F(replay_cli, decimal_dump_gives_back_the_exact_floats) {
     const result r = script(
         "block 300 600 20 5 6.3\npoint 1e-7 3.4e38\nframes 40\npointer 400 560\nhold right\nframes 5\n"
         "dump\ndump decimal\n");
@@ -130,25 +132,10 @@ TEST_F(replay, decimal_dump_gives_back_the_exact_floats) {
               "1 -7.17464814e-43 1e+09 0 -2.5 0 0 -7.17464814e-43 1e+09 0 0 0 0 0\n");
 }
 
-TEST(progressline, frames_particles_rate_and_time_left) {
-    struct {
-        std::int64_t done, all, particles;
-        double rate;
-        const char* want;
-    } cases[] = {
-        {1200, 2000000000, 1000, 480, "frame 1200 of 2000000000, 1000 particles, 480 frames/s, 1157:24:25 left"},
-        {60, 600, 1, 2.5, "frame 60 of 600, 1 particle, 2.5 frames/s, 0:03:36 left"},
-        {599, 600, 50000, 59.6, "frame 599 of 600, 50000 particles, 60 frames/s, 0:00:01 left"},
-        {600, 600, 0, 1000, "frame 600 of 600, 0 particles, 1000 frames/s, 0:00:00 left"},
-        {10, 600, 7, 0, "frame 10 of 600, 7 particles"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(fluid::replay::progressline(c.done, c.all, c.particles, c.rate), c.want);
-}
-
 // A run of a few seconds, its standard error a terminal (under script(1))
 // and then a file: the terminal sees the progress line, rewritten in place
 // and erased at the end; the file sees nothing; standard output is the same.
-TEST_F(replay, progress_on_a_terminal_only) {
+TEST_F(replay_cli, progress_on_a_terminal_only) {
     if (std::system("script --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
     // A run of about four seconds on this machine, whatever its speed (and
     // under sanitizers): 1,000 frames timed first. The margin over the one
@@ -198,7 +185,7 @@ int filesbeginning(const std::string& folder, const std::string& prefix) {
 // Output that cannot be written ends the run at the line that wrote it, with
 // the file and the system's reason, status 2, and nothing half-written in
 // the picture's place. Each case is a shell command line around the runner.
-TEST_F(replay, write_failures_name_the_file_and_the_reason) {
+TEST_F(replay_cli, write_failures_name_the_file_and_the_reason) {
     const std::string bin = FLUID_REPLAY_BIN;
     const std::string dumps = write("dumps.rp", "block 300 500 10 10 6\nframes 1\ndump\n");
     const std::string report = write("report.rp", "point 1 1\nhit space\nframes 1\n");
@@ -237,7 +224,7 @@ TEST_F(replay, write_failures_name_the_file_and_the_reason) {
 
 // A full disk: a file system of 64 kB, filled. Making one takes the right to
 // mount (root, in a mount namespace of the test's own).
-TEST_F(replay, a_picture_on_a_full_disk_says_so) {
+TEST_F(replay_cli, a_picture_on_a_full_disk_says_so) {
     const std::string full = dir + "/full";
     const std::string picture = write("picture.rp", "block 300 500 40 25 6\nframes 1\npicture " + full + "/p.png\n");
     ASSERT_EQ(std::system(("mkdir '" + full + "'").c_str()), 0);

@@ -13,7 +13,9 @@
 namespace fluid::testing {
 namespace {
 
-TEST_F(replay, new_commands_bad_lines_are_named_and_nothing_runs) {
+using replay_record = replay;
+
+TEST_F(replay_record, new_commands_bad_lines_are_named_and_nothing_runs) {
     const badscript cases[] = {
         {"pointer 1 2 at\n", 1, "N is missing"},
         {"pointer 1 2 by 3\n", 1, "extra word 'by'"},
@@ -38,7 +40,7 @@ TEST_F(replay, new_commands_bad_lines_are_named_and_nothing_runs) {
 
 // The window's start: the same particle as the window program's start scene,
 // and the generator goes on from where the scene left it.
-TEST_F(replay, start_is_the_window_programs_first_particle) {
+TEST_F(replay_record, start_is_the_window_programs_first_particle) {
     platform::random rng;
     world sim;
     startscene(sim, rng);
@@ -55,7 +57,7 @@ TEST_F(replay, start_is_the_window_programs_first_particle) {
     EXPECT_EQ(std::count(poured.out.begin(), poured.out.end(), '\n'), 13);
 }
 
-TEST_F(replay, picture_is_a_png_of_the_window_size_written_whole) {
+TEST_F(replay_record, picture_is_a_png_of_the_window_size_written_whole) {
     const std::string png = dir + "/frame.png";
     const result r = script("block 100 100 10 10 6\nframes 5\npicture " + png + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -74,7 +76,7 @@ TEST_F(replay, picture_is_a_png_of_the_window_size_written_whole) {
     EXPECT_NE(folder.err.find("line 3: cannot write the picture"), std::string::npos) << folder.err;
 }
 
-TEST_F(replay, help_version_and_unknown_options) {
+TEST_F(replay_record, help_version_and_unknown_options) {
     const result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: fluid2d-replay", 0), 0u);

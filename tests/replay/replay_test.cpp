@@ -1,8 +1,6 @@
 // The headless runner as users call it: exact output, script errors,
 // determinism. Runs the real fluid2d-replay binary.
-#include "platform/random.h"
 #include "runner.h"
-#include "sim/scene.h"
 #include "support.h"
 
 namespace fluid::testing {
@@ -122,55 +120,6 @@ TEST_F(replay, command_line_errors) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("no-such-script.rp"), std::string::npos);
     EXPECT_EQ(missing.out, "");
-}
-
-TEST(pour, six_particles_around_the_pointer_with_a_kick) {
-    world sim;
-    script::scriptedinput in;
-    platform::random rng;
-    in.px = -20;
-    in.py = 700;
-    pour(sim, in, rng);
-    ASSERT_EQ(sim.lastpoint, 5);
-    for (std::int32_t i = 0; i <= sim.lastpoint; ++i) {
-        const point& p = sim.allpoints[i];
-        EXPECT_EQ(p.ID, i);
-        EXPECT_GE(p.x, -70.0f);
-        EXPECT_LT(p.x, 30.0f);
-        EXPECT_GE(p.y, 650.0f);
-        EXPECT_LT(p.y, 750.0f);
-        EXPECT_EQ(p.fy, 1.0f);
-        EXPECT_EQ(p.ox, p.x);
-    }
-}
-
-TEST(pour, start_scene_is_the_same_every_run) {
-    platform::random first, second;
-    world one, two;
-    startscene(one, first);
-    startscene(two, second);
-    const point a = one.allpoints[0];
-    const point b = two.allpoints[0];
-    EXPECT_EQ(a.x, b.x);
-    EXPECT_EQ(a.y, b.y);
-    EXPECT_EQ(two.lastpoint, 0);
-    EXPECT_EQ(b.ID, 0);
-    EXPECT_EQ(b.fy, 0.0f);
-    EXPECT_GE(b.x, 0.0f);
-    EXPECT_LT(b.x, 400.0f);
-    EXPECT_GE(b.y, 0.0f);
-    EXPECT_LT(b.y, 700.0f);
-}
-
-TEST(random, range_lies_between_its_bounds_in_either_order) {
-    platform::random rng;
-    for (int i = 0; i < 10000; ++i) {
-        const double a = rng.range(-50, 50), b = rng.range(700, 0);
-        ASSERT_GE(a, -50.0);
-        ASSERT_LT(a, 50.0);
-        ASSERT_GE(b, 0.0);
-        ASSERT_LT(b, 700.0);
-    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // A pointer move within a frame reaches the readings from its own on; a move
 // the frame did not reach stands from the end of the frame.
-TEST(pointerat, moves_reach_the_readings_from_theirs_on) {
+TEST(player, pointerat_moves_reach_the_readings_from_theirs_on) {
     const char* text =
         "point 200 200\npoint 200 260\nhold left\npointer 100 230\n"
         "pointer 300 230 at 3\n"  // particle 0 reads 1 and 2, particle 1 reads 3 and 4

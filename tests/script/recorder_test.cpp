@@ -21,6 +21,8 @@
 namespace fluid::testing {
 namespace {
 
+using recorder = replay;
+
 // A user who changes things at any query: the pointer jumps between any two
 // readings, keys and buttons go up and down, the space bar is pressed now
 // and then; Escape comes when asked for.
@@ -92,7 +94,7 @@ std::vector<particle> snapshot(const world& sim) {
     return s;
 }
 
-TEST_F(replay, a_recorded_session_replays_to_the_bit) {
+TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
     for (unsigned seed : {1u, 2u, 3u}) {
         const std::string path = dir + "/session" + std::to_string(seed) + ".rp";
         std::vector<std::vector<particle>> live;

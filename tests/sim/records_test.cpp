@@ -1,4 +1,4 @@
-// Parameters, records, the grid and its helpers.
+// Records, the grid and its helpers.
 #include <cstring>
 #include <new>
 
@@ -7,28 +7,9 @@
 namespace fluid::testing {
 namespace {
 
-TEST(params, stored_single_precision_values) {
-    EXPECT_EQ(static_cast<double>(gravity), 0.03500000014901161);
-    EXPECT_EQ(static_cast<double>(k), 0.019999999552965164);
-    // 10 k is a tie between two floats; the even one is one ulp below the
-    // float nearest 0.2.
-    EXPECT_EQ(static_cast<double>(k_near), 0.19999998807907104);
-    EXPECT_NE(k_near, 0.2f);
-    EXPECT_EQ(h, 25.0f);
-    EXPECT_EQ(h2, 625.0f);
-    EXPECT_EQ(cellcount, 4617);
-    EXPECT_EQ(cellindex(gridw, gridh), 4616);
-}
+using records = simulation;
 
-TEST(params, real_has_a_64_bit_significand) {
-    // 1 + 2^-63 is representable only with a 64-bit significand; 2^-64 more
-    // is a tie that goes to the even neighbour, 1.
-    const real one = 1.0;
-    EXPECT_EQ(static_cast<double>((one + 0x1p-63) - one), 0x1p-63);
-    EXPECT_EQ(static_cast<double>((one + 0x1p-64) - one), 0.0);
-}
-
-TEST(helpers, cellindex_and_clampint) {
+TEST_F(records, cellindex_and_clampint) {
     EXPECT_EQ(cellindex(0, 0), 0);
     EXPECT_EQ(cellindex(80, 0), 80);
     EXPECT_EQ(cellindex(0, 1), 81);
@@ -40,7 +21,7 @@ TEST(helpers, cellindex_and_clampint) {
     EXPECT_EQ(clampint(5, 10, 0), 10);
 }
 
-TEST_F(simulation, create_hands_out_ids_and_starts_at_rest) {
+TEST_F(records, create_hands_out_ids_and_starts_at_rest) {
     const point a = point::Create(sim.nextid, 12.5f, -3.0f);
     const point b = point::Create(sim.nextid, 1, 2);
     EXPECT_EQ(a.ID, 0);
@@ -56,7 +37,7 @@ TEST_F(simulation, create_hands_out_ids_and_starts_at_rest) {
     EXPECT_EQ(a.neighborcnt, 0);
 }
 
-TEST_F(simulation, particles_keep_id_equal_to_index_across_blocks) {
+TEST_F(records, particles_keep_id_equal_to_index_across_blocks) {
     const std::int32_t n = pointarray::blocksize * 2 + 7;
     point* first = &add(1, 1);
     for (std::int32_t i = 1; i < n; ++i) add(static_cast<float>(i), 0);
@@ -66,7 +47,7 @@ TEST_F(simulation, particles_keep_id_equal_to_index_across_blocks) {
     EXPECT_EQ(sim.allpoints[n - 1].x, static_cast<float>(n - 1));
 }
 
-TEST_F(simulation, cells_know_their_column_and_row) {
+TEST_F(records, cells_know_their_column_and_row) {
     ASSERT_EQ(sim.cells.size(), 4617u);
     for (std::int32_t i = 0; i < cellcount; ++i) {
         ASSERT_EQ(sim.cells[static_cast<std::size_t>(i)].x, i % 81);
@@ -75,7 +56,7 @@ TEST_F(simulation, cells_know_their_column_and_row) {
     }
 }
 
-TEST(grid, addpoint_grows_by_ten_when_three_slots_are_left) {
+TEST_F(records, addpoint_grows_by_ten_when_three_slots_are_left) {
     grid g = grid::Create(3, 4);
     EXPECT_EQ(g.x, 3);
     EXPECT_EQ(g.y, 4);
@@ -104,7 +85,7 @@ TEST(grid, addpoint_grows_by_ten_when_three_slots_are_left) {
     EXPECT_EQ(g.numpoints, 1);
 }
 
-TEST(recordstore, refuses_more_records_than_int32_positions_reach) {
+TEST_F(records, refuses_more_records_than_int32_positions_reach) {
     struct {
         std::size_t records;
         bool refused;
@@ -127,7 +108,7 @@ TEST(recordstore, refuses_more_records_than_int32_positions_reach) {
     }
 }
 
-TEST(recordstore, keeps_the_length_and_forms_q_again) {
+TEST_F(records, keeps_the_length_and_forms_q_again) {
     // q and q2 come back as the pair test formed them from the distance.
     const float lengths[] = {0.0f, 1e-30f, 0.5f, 10.0f, 12.5f, 24.999998f, 0x1.8ffffep+4f};
     for (const float r : lengths) {

@@ -5,9 +5,9 @@
 namespace fluid::testing {
 namespace {
 
-using relaxation = simulation;
+using relax_ = simulation;
 
-TEST_F(relaxation, thin_pair_draws_together) {
+TEST_F(relax_, thin_pair_draws_together) {
     point& a = add(100, 100);
     point& b = add(110, 100);
     point& loner = add(500, 100);
@@ -28,7 +28,7 @@ TEST_F(relaxation, thin_pair_draws_together) {
     EXPECT_EQ(checkstepped(sim), "");
 }
 
-TEST_F(relaxation, dense_pair_pushes_apart) {
+TEST_F(relax_, dense_pair_pushes_apart) {
     point& a = add(100, 100);
     point& b = add(110, 100);
     bintosearch();
@@ -43,7 +43,7 @@ TEST_F(relaxation, dense_pair_pushes_apart) {
     EXPECT_NEAR(b.fx, 1.68, 1e-5);
 }
 
-TEST_F(relaxation, coincident_particles_are_nudged_right_once_per_record) {
+TEST_F(relax_, coincident_particles_are_nudged_right_once_per_record) {
     struct {
         int stacked;
         float first_moves;
@@ -64,7 +64,7 @@ TEST_F(relaxation, coincident_particles_are_nudged_right_once_per_record) {
     }
 }
 
-TEST_F(relaxation, every_step_leaves_counters_zero_and_cells_empty) {
+TEST_F(relax_, every_step_leaves_counters_zero_and_cells_empty) {
     for (int i = 0; i < 40; ++i) add(100.0f + static_cast<float>(i % 8) * 4.0f, 100.0f + static_cast<float>(i / 8) * 4.0f);
     in.spacehits = 1;
     for (int s = 0; s < 3; ++s) {

@@ -71,7 +71,7 @@ const char* const ownscenes[][2] = {
      "block 200 100 30 20 6\nframes 50\nhit space\nframes 1\nframes 40\ndump\nhit space\nframes 1\ndump\n"},
 };
 
-TEST(worlds, stepped_by_turns_each_gives_the_bytes_it_gives_alone) {
+TEST(world, stepped_by_turns_each_gives_the_bytes_it_gives_alone) {
     std::vector<std::unique_ptr<run>> runs;
     for (const auto& s : ownscenes) {
         auto r = std::make_unique<run>();

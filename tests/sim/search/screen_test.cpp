@@ -11,7 +11,7 @@
 namespace fluid::testing {
 namespace {
 
-using screening = simulation;
+using screen = simulation;
 
 // pairtest's decision, written out: float differences, their squares summed
 // at extended precision, compared with h2.
@@ -32,7 +32,7 @@ struct pair {
 // that no other candidates arise. Positions are nudged by whole ulps around
 // the circle of radius h, which puts many squared distances within the
 // estimate's error band of h2 and on both sides of it.
-TEST_F(screening, pairs_near_h_are_decided_as_pairtest_decides) {
+TEST_F(screen, pairs_near_h_are_decided_as_pairtest_decides) {
     std::mt19937 gen(2026);
     std::uniform_real_distribution<float> corner(0.01f, 0.3f), angle(0.2f, 1.37f);
     std::uniform_int_distribution<int> nudge(-6, 6);
@@ -89,7 +89,7 @@ bool estimateaccepts(float dx, float dy) {
 // squared distances a few 1e-5 from h2 on either side or on it, where the
 // estimate alone misjudges some. The first particle stands at the origin, so
 // the differences are the second one's coordinates, exactly.
-TEST_F(screening, pythagorean_pairs_moved_by_ulps) {
+TEST_F(screen, pythagorean_pairs_moved_by_ulps) {
     const float sides[][2] = {{7, 24}, {15, 20}, {20, 15}, {24, 7}};
     int accepted = 0, rejected = 0, misjudged = 0;
     for (const auto& side : sides) {

@@ -283,7 +283,7 @@ std::vector<point> splash(bool avx2) {
     return state;
 }
 
-TEST(searchbuilds, avx2_and_baseline_give_the_same_bits) {
+TEST_F(search, avx2_and_baseline_give_the_same_bits) {
     if (!searchavx2supported()) GTEST_SKIP() << "no AVX2 on this processor";
     const std::vector<point> wide = splash(true), narrow = splash(false);
     ASSERT_EQ(wide.size(), narrow.size());

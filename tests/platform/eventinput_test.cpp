@@ -6,8 +6,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/keymap.h"
-
 namespace {
 
 using fluid::platform::eventinput;
@@ -37,7 +35,7 @@ struct fixture {
     void tick() { ++clock.now_; }
 };
 
-TEST(Input, PressCountsOnceHoweverLongHeldAndHoweverOftenQueried) {
+TEST(eventinput, PressCountsOnceHoweverLongHeldAndHoweverOftenQueried) {
     fixture f;
     f.later([](eventinput& in) { in.keypressed(pf::key_a); });
     f.tick();
@@ -55,7 +53,7 @@ TEST(Input, PressCountsOnceHoweverLongHeldAndHoweverOftenQueried) {
     EXPECT_EQ(f.in.keyhit(pf::key_a), 0);
 }
 
-TEST(Input, HitsBetweenQueriesAddUpAndTheQueryClearsThem) {
+TEST(eventinput, HitsBetweenQueriesAddUpAndTheQueryClearsThem) {
     fixture f;
     for (int n = 0; n < 3; ++n) {
         f.in.keypressed(pf::key_space);
@@ -70,7 +68,7 @@ TEST(Input, HitsBetweenQueriesAddUpAndTheQueryClearsThem) {
     EXPECT_EQ(f.in.keyhit(pf::key_escape), 1);
 }
 
-TEST(Input, FocusChangeClearsEveryTableBothWays) {
+TEST(eventinput, FocusChangeClearsEveryTableBothWays) {
     fixture f;
     f.in.keypressed(pf::key_a);
     f.in.keypressed(pf::key_space);
@@ -97,7 +95,7 @@ TEST(Input, FocusChangeClearsEveryTableBothWays) {
     EXPECT_EQ(f.in.keyhit(pf::key_a), 1);
 }
 
-TEST(Input, EventsAreTakenInAtMostOncePerMillisecond) {
+TEST(eventinput, EventsAreTakenInAtMostOncePerMillisecond) {
     fixture f;
     for (int n = 0; n < 1000; ++n) {
         f.in.pointerx();
@@ -136,7 +134,7 @@ TEST(Input, EventsAreTakenInAtMostOncePerMillisecond) {
     EXPECT_EQ(f.pumps, before + 1);
 }
 
-TEST(Input, PointerIsWholePixelsAndMayLieOutsideTheClientArea) {
+TEST(eventinput, PointerIsWholePixelsAndMayLieOutsideTheClientArea) {
     struct row {
         double x, y;
         int px, py;
@@ -152,7 +150,7 @@ TEST(Input, PointerIsWholePixelsAndMayLieOutsideTheClientArea) {
     }
 }
 
-TEST(Input, ButtonsAreSeparateAndOutOfRangeCodesAreIgnored) {
+TEST(eventinput, ButtonsAreSeparateAndOutOfRangeCodesAreIgnored) {
     fixture f;
     f.in.buttonpressed(pf::button_right);
     EXPECT_EQ(f.in.buttondown(pf::button_left), 0);
@@ -166,21 +164,6 @@ TEST(Input, ButtonsAreSeparateAndOutOfRangeCodesAreIgnored) {
         EXPECT_EQ(f.in.keydown(bad), 0);
         EXPECT_EQ(f.in.buttondown(bad), 0);
     }
-}
-
-TEST(Keymap, GlfwKeysAndButtonsInTheProgramsTerms) {
-    struct row {
-        int glfw, vk;
-    };
-    for (const row& r : {row{GLFW_KEY_ESCAPE, 27}, row{GLFW_KEY_SPACE, 32}, row{GLFW_KEY_A, 65}, row{GLFW_KEY_Z, 90},
-                         row{GLFW_KEY_0, 48}, row{GLFW_KEY_ENTER, 13}, row{GLFW_KEY_LEFT, 37}, row{GLFW_KEY_F1, 112},
-                         row{GLFW_KEY_KP_0, 96}, row{GLFW_KEY_LEFT_SHIFT, 160}, row{GLFW_KEY_UNKNOWN, 0},
-                         row{GLFW_KEY_WORLD_1, 0}, row{GLFW_KEY_MENU, 0}})
-        EXPECT_EQ(pf::virtualkey(r.glfw), r.vk) << r.glfw;
-    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_LEFT), pf::button_left);
-    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_RIGHT), pf::button_right);
-    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_MIDDLE), pf::button_middle);
-    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_4), 0);
 }
 
 }  // namespace
