@@ -7,7 +7,7 @@
 # sweeps of q are left to the default build: they hold the double-precision
 # shortcuts to the extended form over every distance, and the portable form
 # is itself held to the x87 unit operation by operation
-# (tests/extended_test.cpp). The benchmark and the window program are not
+# (tests/arith/extended_test.cpp). The benchmark and the window program are not
 # built here.
 # Usage: scripts/portable.sh
 set -euo pipefail

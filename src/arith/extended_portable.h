@@ -3,7 +3,7 @@
 // exponent, gradual underflow, ties to even) worked on integers, for
 // processors and compilers without that format. Every operation gives the
 // bits the x87 unit gives with its precision set to 64 bits (the default on
-// every platform that uses it), NaNs included: tests/extended_test.cpp
+// every platform that uses it), NaNs included: tests/arith/extended_test.cpp
 // compares the two operation by operation.
 //
 // Needs a compiler with unsigned __int128 (GCC, Clang).

@@ -48,7 +48,7 @@ constexpr float swirldivisor = 8.0f;  // pull and turn of 1/8 pixel per step eac
 // that is not the processor's own; the same bits. dt is 1, so the
 // displacement times dt is the displacement, and each step but the walls'
 // is one operation on two floats, which rounds to float alike either way
-// (tests/fastarith_test.cpp). A wall's term: x / 8 is exact, and the sum of
+// (tests/sim/fastarith_test.cpp). A wall's term: x / 8 is exact, and the sum of
 // two 24-bit numbers rounds once to 53 or to 64 bits, then to float, as it
 // would round once to float (53 and 64 are at least 2 * 24 + 2). The right
 // and bottom walls' difference and sum are taken in double where they are

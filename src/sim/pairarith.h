@@ -226,7 +226,7 @@ inline float qofdistanceextended(float r) { return static_cast<float>(1 - static
 // more than 2^12 ulps from the midpoint pattern (1 and 28 zeros), no midpoint
 // is within 2^-51 of u and all three round alike. Otherwise (r above about
 // 24.97, r < 0 or not a number, or one value in 2^16 near a midpoint) the
-// extended form decides. tests/fastarith_test.cpp compares the two on every
+// extended form decides. tests/sim/fastarith_test.cpp compares the two on every
 // float from 0 to 25.
 static_assert(h == 25.0f, "qofdistance divides by 25");
 inline double qbydouble(float r) { return 1.0 - static_cast<double>(r) * (1.0 / 25.0); }

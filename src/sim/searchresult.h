@@ -41,7 +41,7 @@ namespace fluid {
 // holder is known from where the record sits, q is formed again from the
 // distance (qofdistance) and q2 as q * q (a product of two floats is exact at
 // extended precision, so rounding it once to float is all the model's
-// arithmetic does; tests/fastarith_test.cpp checks single-precision
+// arithmetic does; tests/sim/fastarith_test.cpp checks single-precision
 // products), and dx, dy from the two positions (pairdelta) as the search saw
 // them, which the relaxation keeps for the purpose.
 //

@@ -31,7 +31,7 @@ inline screened screenone(const float* x, const float* y, std::size_t a, std::si
     screened out;
     for (std::size_t k = 0; k < n; ++k) {
         // The differences are pairtest's, rounded once (see
-        // tests/fastarith_test.cpp); the sum of squares is the estimate.
+        // tests/sim/fastarith_test.cpp); the sum of squares is the estimate.
         const float dx = x[a] - x[t0 + k];
         const float dy = y[a] - y[t0 + k];
         const float dd = dx * dx + dy * dy;
