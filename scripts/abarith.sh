@@ -5,35 +5,18 @@
 # scripts/abtimes.sh does, each phase timed; fails if their states ever
 # differ. Needs a processor with the x87 unit (x86-64).
 # Usage: scripts/abarith.sh [PARTICLES [STEPS]]   (default: 20000 300)
-# The pools are fluid2d-bench's (run scripts/bench.sh once to make them).
+# The pools are fluid2d-bench's (run scripts/bench.sh once to make them); the
+# program is the target fluid2d-abarith of the same Release build
+# (bench/CMakeLists.txt).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 count=${1:-20000}
 steps=${2:-300}
-pool=$here/build-bench/pool$count.bin
+build=$here/build-bench
+pool=$build/pool$count.bin
 [ -f "$pool" ] || { echo "no pool of $count: run scripts/bench.sh first" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# The Release build's flags (CMakeLists.txt); the simulation's own on top.
-flags=(-std=c++17 -O3 -DNDEBUG -ffp-contract=off -fno-fast-math)
-simflags=(-fno-tree-slp-vectorize)
-pids=()
-for v in A B; do
-  portable=0
-  [ $v = B ] && portable=1
-  mkdir -p "$work/obj$v"
-  for f in "$here"/src/sim/*.cpp; do
-    g++ "${flags[@]}" "${simflags[@]}" -DFLUID_ARITHMETIC_PORTABLE=$portable -Dfluid=fluid$v -I"$here/src" \
-      -c "$f" -o "$work/obj$v/$(basename "$f" .cpp).o" &
-    pids+=($!)
-  done
-  g++ "${flags[@]}" -DFLUID_ARITHMETIC_PORTABLE=$portable -Dfluid=fluid$v -I"$here/src" \
-    -c "$here/bench/ab/world.cpp" -o "$work/obj$v/world.o" &
-  pids+=($!)
-done
-for p in "${pids[@]}"; do wait "$p"; done
-g++ "${flags[@]}" "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid2d-ab"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLUID_WINDOW=OFF -DFLUID_TESTS=OFF -DFLUID_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fluid2d-abarith >/dev/null
 echo "A: x87 arithmetic, B: portable arithmetic (the working tree)"
-"$work/fluid2d-ab" "$pool" "$steps"
+"$build/bench/fluid2d-abarith" "$pool" "$steps"
