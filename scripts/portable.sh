@@ -16,6 +16,5 @@ cd "$here"
 
 # The default build's runner is the reference.
 bash scripts/setup.sh
-cmake --preset portable >/dev/null
-cmake --build --preset portable -j"$(nproc)"
-ctest --preset portable -j"$(nproc)"
+# The preset's configure, build and test in a chain (its workflow preset).
+CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset portable

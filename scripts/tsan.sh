@@ -19,7 +19,7 @@ case ${1:-} in
 esac
 
 bash scripts/setup.sh --packages
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j"$(nproc)"
-ctest --preset "$tests" -j"$(nproc)"
+# The preset's configure, build and test in a chain (its workflow preset,
+# tsan or tsan-full).
+CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$tests"
 echo "== tsan: no data race"
