@@ -3,7 +3,8 @@
 # test: the default preset's tests (unit and replay tests, the goldens, the
 # window tests under Xvfb), then the further stages below, each a script of
 # its own that installs and fetches what its preset needs and runs it
-# (cmake --preset X, cmake --build --preset X, ctest --preset X).
+# (cmake --preset X, cmake --build --preset X, ctest --preset X; the
+# workflow preset X chains the three).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
