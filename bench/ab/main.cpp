@@ -4,7 +4,8 @@
 // spell hit both builds alike; the ratio of the medians is the figure to
 // read. Both worlds must stay bit for bit the same, or the run fails.
 //
-// Usage: fluid2d-ab POOLFILE [STEPS]   (built by scripts/abtimes.sh)
+// Usage: fluid2d-ab POOLFILE [STEPS]   (built by scripts/abtimes.sh; the two
+// arithmetics' form is the target fluid2d-abarith, run by scripts/abarith.sh)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
