@@ -77,15 +77,8 @@ void panelmeter::update(panelfigures& f, const world& w, bool paused, std::int64
                 static_cast<double>(presented_.back() - presented_.front());
     f.searchpath = searchpath(w);
     if (timer.frames == 0) return;  // paused: the last figures stay
-    const auto ms = [this](phase p) {
-        return static_cast<double>(timer.sums[static_cast<int>(p)]) / static_cast<double>(timer.frames) / 1e6;
-    };
-    f.pourms = ms(phase::pour);
-    f.integratems = ms(phase::integrate);
-    f.searchms = ms(phase::search);
-    f.reportms = ms(phase::report);
-    f.relaxms = ms(phase::relax);
-    f.stepms = f.integratems + f.searchms + f.reportms + f.relaxms;
+    for (int p = 0; p < phasecount; ++p)
+        f.ms[p] = static_cast<double>(timer.sums[p]) / static_cast<double>(timer.frames) / 1e6;
     for (std::int64_t& s : timer.sums) s = 0;
     timer.frames = 0;
 }

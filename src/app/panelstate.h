@@ -12,7 +12,7 @@
 #include "platform/console.h"
 #include "platform/input.h"
 #include "platform/random.h"
-#include "render/panel.h"
+#include "app/panelmodel.h"
 #include "script/frame.h"
 #include "script/recorder.h"
 #include "sim/step.h"
@@ -38,7 +38,7 @@ class phasetimer final : public phasewatch {
 public:
     void begin(phase p) override;
     // Nanoseconds by phase (pour .. relax), over `frames` frames.
-    std::int64_t sums[static_cast<int>(phase::done)] = {};
+    std::int64_t sums[phasecount] = {};
     std::int64_t frames = 0;
 
 private:
