@@ -58,13 +58,7 @@ public:
     }
     void handover(bool paused) override { played(paused); }
 
-    void ask(button b) override {
-        switch (b) {
-            case button::pause: asked_.pause = true; break;
-            case button::step: asked_.step = true; break;
-            case button::restart: asked_.restart = true; break;
-        }
-    }
+    void ask(const std::string& id) override { requested(id, asked_); }
 
 private:
     platform::window& win_;

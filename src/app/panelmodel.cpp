@@ -158,6 +158,11 @@ panelrequests requested(unsigned pressed) {
     return asked;
 }
 
+void requested(const std::string& id, panelrequests& asked) {
+    for (const buttonrow& b : buttontable)
+        if (id == b.id) asked.*b.asks = true;
+}
+
 std::string pageupdate(const panelfigures& f) {
     std::string json = "{\"particles\":" + std::to_string(f.particles) + ",\"fps\":" + number(f.fps) +
                        ",\"stepMs\":" + number(f.stepms());

@@ -95,6 +95,9 @@ panelview windowview(const panelfigures& f);
 // What the buttons of the window's panel, pressed as `pressed` has it (a
 // bit each, in the table's order), ask for.
 panelrequests requested(unsigned pressed);
+// What the page's button `id` asks for (nothing for an unknown one), added
+// to `asked`.
+void requested(const std::string& id, panelrequests& asked);
 
 // The page's panel for `f`, as one JSON object: the figures by name, the
 // rows' texts, the buttons' names.

@@ -143,6 +143,17 @@ TEST(panelmodel, pressedbuttonsask) {
     }
 }
 
+TEST(panelmodel, thepagesbuttonsask) {
+    panelrequests asked;
+    requested("step", asked);
+    EXPECT_TRUE(asked.step);
+    EXPECT_FALSE(asked.pause || asked.restart);
+    requested("restart", asked);
+    requested("nosuchbutton", asked);
+    EXPECT_TRUE(asked.step && asked.restart);
+    EXPECT_FALSE(asked.pause);
+}
+
 TEST(panelmodel, thereport) {
     panelfigures f = sample(false);
     EXPECT_EQ(windowview(f).report, std::vector<std::string>{"  none yet"});
