@@ -132,12 +132,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* fluid2d_saverecording(void* state) {
     return p.session->saverecording() ? recordpath : nullptr;
 }
 
-// The page's Pause, Step and Restart buttons (1, 2, 3): carried out before
-// the next frame's work, as P, N and R are.
-extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, int button) {
+// The page's Pause, Step and Restart buttons, by their elements' IDs:
+// carried out before the next frame's work, as P, N and R are.
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, const char* button) {
     page& p = *static_cast<page*>(state);
-    if (p.over || button < 1 || button > 3) return;
-    p.panel->ask(static_cast<app::pagepanel::button>(button));
+    if (p.over || button == nullptr) return;
+    p.panel->ask(button);
 }
 
 int main(int argc, char** argv) {

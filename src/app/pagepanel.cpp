@@ -2,6 +2,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include "app/panelmodel.h"
 #include "app/panelstate.h"
 #include "arith/extended.h"
 #include "platform/system.h"
@@ -12,33 +13,22 @@ namespace fluid::app {
 namespace {
 
 // The figures to the page (Module.onPanel), which shows them beside the
-// canvas.
-EM_JS(void, publishpanel,
-      (int particles, double fps, double stepms, double pourms, double integratems, double searchms, double reportms,
-       double relaxms, const char* arithmetic, const char* searchpath, int threads, int paused),
-      {
-          if (!Module.onPanel) return;
-          Module.onPanel({
-              particles : particles,
-              fps : fps,
-              stepMs : stepms,
-              pourMs : pourms,
-              integrateMs : integratems,
-              searchMs : searchms,
-              reportMs : reportms,
-              relaxMs : relaxms,
-              arithmetic : UTF8ToString(arithmetic),
-              searchPath : UTF8ToString(searchpath),
-              threads : threads,
-              paused : paused != 0
-          });
-      });
+// canvas: one JSON object a frame (panelmodel.h).
+EM_JS(void, publishpanel, (const char* json), {
+    if (Module.onPanel) Module.onPanel(JSON.parse(UTF8ToString(json)));
+});
+
+// The page lists the controls from the same table as the window's panel.
+EM_JS(void, publishcontrols, (const char* json), {
+    if (Module.onControls) Module.onControls(JSON.parse(UTF8ToString(json)));
+});
 
 class htmlpanel final : public pagepanel {
 public:
     htmlpanel(platform::window& win, platform::console& out) : win_(win), out_(out) {
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = 1;
+        publishcontrols(pagecontrols().c_str());
     }
 
     // A page has no close button of its own: closing the tab ends it all.
@@ -59,9 +49,7 @@ public:
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
         meter_.update(figures_, w, controls_.paused(), now);
-        const panelfigures& f = figures_;
-        publishpanel(f.particles, f.fps, f.stepms, f.pourms, f.integratems, f.searchms, f.reportms, f.relaxms,
-                     f.arithmetic, f.searchpath, f.threads, f.paused ? 1 : 0);
+        publishpanel(pageupdate(figures_).c_str());
     }
 
     void played(bool paused) override {
@@ -70,13 +58,7 @@ public:
     }
     void handover(bool paused) override { played(paused); }
 
-    void ask(button b) override {
-        switch (b) {
-            case button::pause: asked_.pause = true; break;
-            case button::step: asked_.step = true; break;
-            case button::restart: asked_.restart = true; break;
-        }
-    }
+    void ask(const std::string& id) override { requested(id, asked_); }
 
 private:
     platform::window& win_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/panelmode.h"
 
@@ -11,10 +12,9 @@ namespace fluid::app {
 
 class pagepanel : public panelmode {
 public:
-    // What the page's buttons ask for, carried out before the next frame's
-    // work.
-    enum class button { pause = 1, step = 2, restart = 3 };
-    virtual void ask(button b) = 0;
+    // What the page's button `id` (panelmodel.h's buttons) asks for,
+    // carried out before the next frame's work.
+    virtual void ask(const std::string& id) = 0;
 };
 
 // The page's panel for the fluid on `win`, reports going to `out`.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/panelmodel.h"
 #include "app/panelstate.h"
 #include "arith/extended.h"
 #include "platform/system.h"
@@ -90,8 +91,9 @@ public:
         }
         p.seconds = static_cast<double>(now - lastframe_) / second;
         lastframe_ = now;
-        drawfluid(w, win_, panel_.keep(figures_, p));
-        asked_ = panel_.draw(figures_, p);
+        const panelview view = windowview(figures_);
+        drawfluid(w, win_, panel_.keep(view, p));
+        asked_ = requested(panel_.draw(view, p));
         win_.present();
         meter_.presented(platform::precisens());
     }

@@ -33,29 +33,25 @@ void phasetimer::begin(phase p) {
 
 bool panelcontrols::apply(platform::input& keys, const panelrequests& asked, world& w, platform::random& rng,
                           script::recordinput* recording) {
-    if (keys.keyhit(platform::key_r) + (asked.restart ? 1 : 0) > 0) {
-        restart(w, rng);
-        if (recording) recording->control(script::op::restart);
-    }
-    for (int n = keys.keyhit(platform::key_p) + (asked.pause ? 1 : 0); n > 0; --n) {
-        paused_ = !paused_;
-        steps_ = 0;
-        if (recording) recording->control(paused_ ? script::op::pause : script::op::resume);
-    }
-    // N and the Step button do nothing while the fluid runs; presses while
-    // paused are run one a frame.
-    const int steps = keys.keyhit(platform::key_n) + (asked.step ? 1 : 0);
-    if (!paused_) return true;
-    steps_ += steps;
-    if (steps_ == 0) return false;
-    --steps_;
-    if (recording) recording->control(script::op::step);
-    return true;
+    const auto control = [&](script::op o) {
+        script::apply(o, frame_, w, rng);
+        if (recording) recording->control(o);
+    };
+    // Presses of R within one frame restart once.
+    if (keys.keyhit(platform::key_r) + (asked.restart ? 1 : 0) > 0) control(script::op::restart);
+    for (int n = keys.keyhit(platform::key_p) + (asked.pause ? 1 : 0); n > 0; --n)
+        control(frame_.paused() ? script::op::resume : script::op::pause);
+    // The presses of N while paused are run one a frame; the recording has a
+    // step where one runs.
+    for (int n = keys.keyhit(platform::key_n) + (asked.step ? 1 : 0); n > 0; --n) frame_.step();
+    const bool stepping = frame_.paused();
+    const bool works = frame_.take();
+    if (stepping && works && recording) recording->control(script::op::step);
+    return works;
 }
 
 void panelcontrols::played(platform::input& keys, bool paused) {
-    paused_ = paused;
-    steps_ = 0;
+    frame_ = script::framestate(paused);
     keys.keyhit(platform::key_p);
     keys.keyhit(platform::key_n);
     keys.keyhit(platform::key_r);
@@ -81,15 +77,8 @@ void panelmeter::update(panelfigures& f, const world& w, bool paused, std::int64
                 static_cast<double>(presented_.back() - presented_.front());
     f.searchpath = searchpath(w);
     if (timer.frames == 0) return;  // paused: the last figures stay
-    const auto ms = [this](phase p) {
-        return static_cast<double>(timer.sums[static_cast<int>(p)]) / static_cast<double>(timer.frames) / 1e6;
-    };
-    f.pourms = ms(phase::pour);
-    f.integratems = ms(phase::integrate);
-    f.searchms = ms(phase::search);
-    f.reportms = ms(phase::report);
-    f.relaxms = ms(phase::relax);
-    f.stepms = f.integratems + f.searchms + f.reportms + f.relaxms;
+    for (int p = 0; p < phasecount; ++p)
+        f.ms[p] = static_cast<double>(timer.sums[p]) / static_cast<double>(timer.frames) / 1e6;
     for (std::int64_t& s : timer.sums) s = 0;
     timer.frames = 0;
 }

@@ -12,7 +12,8 @@
 #include "platform/console.h"
 #include "platform/input.h"
 #include "platform/random.h"
-#include "render/panel.h"
+#include "app/panelmodel.h"
+#include "script/frame.h"
 #include "script/recorder.h"
 #include "sim/step.h"
 #include "sim/world.h"
@@ -37,7 +38,7 @@ class phasetimer final : public phasewatch {
 public:
     void begin(phase p) override;
     // Nanoseconds by phase (pour .. relax), over `frames` frames.
-    std::int64_t sums[static_cast<int>(phase::done)] = {};
+    std::int64_t sums[phasecount] = {};
     std::int64_t frames = 0;
 
 private:
@@ -58,11 +59,10 @@ public:
     // A script has the controls (`paused` as it has it): P, N and R hit
     // meanwhile are dropped.
     void played(platform::input& keys, bool paused);
-    bool paused() const { return paused_; }
+    bool paused() const { return frame_.paused(); }
 
 private:
-    bool paused_ = false;
-    std::int64_t steps_ = 0;  // paused frames still to run as steps
+    script::framestate frame_;
 };
 
 // The figures: frames presented over the last second, the phases' means,

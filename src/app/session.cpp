@@ -8,6 +8,7 @@
 #include "app/options.h"
 #include "render/draw.h"
 #include "render/picture.h"
+#include "script/frame.h"
 #include "script/player.h"
 #include "sim/scene.h"
 #include "sim/step.h"
@@ -34,9 +35,9 @@ void noteoutputfailure(const platform::console& out, bool& said) {
 // One frame's controls and work on `w`: false when the frame saw Escape.
 bool work(world& w, platform::input& in, platform::console& out, platform::random& rng, panelmode* panel,
           script::recordinput* recorded) {
-    if (panel == nullptr) return runframe(w, in, out, rng);
-    if (!panel->controls(w, rng, recorded)) return pausedframe(in);
-    return runframe(w, in, panel->console(), rng, panel->phases());
+    if (panel == nullptr) return script::runframe(true, w, in, out, rng);
+    const bool works = panel->controls(w, rng, recorded);
+    return script::runframe(works, w, in, panel->console(), rng, panel->phases());
 }
 
 void show(const world& w, platform::window& win, panelmode* panel) {

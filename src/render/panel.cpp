@@ -23,41 +23,6 @@ constexpr float margin = 8;  // window pixels between the panel and the window's
 // kept from frame to frame.
 constexpr float backgroundgrey = 0.06f;
 
-const char* const controls[] = {
-    "A          pour at the pointer",
-    "left       pull towards the pointer",
-    "right      swirl around the pointer",
-    "space      print a report",
-    "P          pause / resume",
-    "N          one step while paused",
-    "R          restart",
-    "F1         hide / show this panel",
-    "Escape     quit",
-};
-
-std::string line(const char* format, double value) {
-    char text[96];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-// Everything the panel shows but its buttons, a line each; the panel's
-// pixels change only when this does (or under the pointer).
-std::vector<std::string> figurelines(const panelfigures& f) {
-    std::vector<std::string> lines;
-    lines.push_back(line("particles   %.0f", static_cast<double>(f.particles)));
-    lines.push_back(line("frames/s    %.1f", f.fps));
-    lines.push_back(line("step        %6.2f ms", f.stepms));
-    lines.push_back(line("  integrate %6.2f ms", f.integratems));
-    lines.push_back(line("  search    %6.2f ms", f.searchms));
-    lines.push_back(line("  report    %6.2f ms", f.reportms));
-    lines.push_back(line("  relax     %6.2f ms", f.relaxms));
-    lines.push_back(line("pour        %6.2f ms", f.pourms));
-    lines.push_back(std::string("arithmetic  ") + f.arithmetic + ", search " + f.searchpath);
-    lines.push_back(line("threads     %.0f", static_cast<double>(f.threads)));
-    return lines;
-}
-
 }  // namespace
 
 // ---- The kept pixels ---------------------------------------------------------
@@ -180,7 +145,7 @@ int panel::fb(int windowpixels) const { return framebufferpixels(windowpixels, s
 
 bool panel::claims(int x, int y) const { return visible && x >= x0_ && x < x1_ && y >= y0_ && y < y1_; }
 
-cover panel::keep(const panelfigures& f, const panelpointer& p) {
+cover panel::keep(const panelview& v, const panelpointer& p) {
     putnow_ = false;
     if (!visible) {
         kept_ = false;
@@ -191,9 +156,9 @@ cover panel::keep(const panelfigures& f, const panelpointer& p) {
     // button is down; other frames copy its kept pixels, over a rectangle
     // known before the fluid is drawn: the squares wholly under it are left
     // out.
-    now_ = f.paused ? "paused\n" : "running\n";
-    for (const std::string& l : figurelines(f)) now_ += l + '\n';
-    for (const std::string& l : f.report) now_ += l + '\n';
+    now_ = v.title + '\n';
+    for (const std::string& l : v.figures) now_ += l + '\n';
+    for (const std::string& l : v.report) now_ += l + '\n';
     bool pressed = false;
     for (int b = 0; b < 3; ++b) pressed = pressed || p.presses[b] > 0 || p.down[b];
     if (!kept_ || now_ != shown_ || claims(p.x, p.y) || pointerwasin_ || pressed) return {};
@@ -201,16 +166,16 @@ cover panel::keep(const panelfigures& f, const panelpointer& p) {
     return cover{x0_, y0_, x1_, y1_};
 }
 
-panelrequests panel::draw(const panelfigures& f, const panelpointer& p) {
-    if (!visible) return {};
+unsigned panel::draw(const panelview& v, const panelpointer& p) {
+    if (!visible) return 0;
     if (putnow_) {
         store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
-        return {};
+        return 0;
     }
     const int before[4] = {x0_, y0_, x1_, y1_};
     const bool in = claims(p.x, p.y);
     const bool settled = now_ == shown_;
-    const panelrequests asked = build(f, p);
+    const unsigned pressed = build(v, p);
     pointerwasin_ = in;
     shown_ = now_;
     // Dear ImGui sizes a window from its last frame's contents: a panel
@@ -220,10 +185,11 @@ panelrequests panel::draw(const panelfigures& f, const panelpointer& p) {
     // beside where they take clicks until the next change.
     kept_ = store_ && settled && x0_ == before[0] && y0_ == before[1] && x1_ == before[2] && y1_ == before[3];
     if (kept_) store_->take(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
-    return asked;
+    return pressed;
 }
-panelrequests panel::build(const panelfigures& f, const panelpointer& p) {
-    panelrequests asked;
+
+unsigned panel::build(const panelview& v, const panelpointer& p) {
+    unsigned pressed = 0;
     ImGuiIO& io = ImGui::GetIO();
     // The pointer from the window's input tables: Dear ImGui's GLFW backend
     // would ask the X server for the pointer, the focus and the window's
@@ -241,26 +207,26 @@ panelrequests panel::build(const panelfigures& f, const panelpointer& p) {
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                    ImGuiWindowFlags_NoNav;
-    // The title says when the fluid is paused; after "###" is the window's
-    // name, the same either way.
-    ImGui::Begin(f.paused ? "fluid2d: paused###panel" : "fluid2d###panel", nullptr, flags);
-    for (const std::string& l : figurelines(f)) ImGui::TextUnformatted(l.c_str());
+    // After "###" is the window's name, the same whatever the title says.
+    ImGui::Begin((v.title + "###panel").c_str(), nullptr, flags);
+    for (const std::string& l : v.figures) ImGui::TextUnformatted(l.c_str());
     ImGui::Separator();
-    if (ImGui::Button(f.paused ? "Resume (P)" : "Pause (P)")) asked.pause = true;
-    pausex_ = static_cast<int>((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2);
-    pausey_ = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
-    ImGui::SameLine();
-    ImGui::BeginDisabled(!f.paused);
-    if (ImGui::Button("Step (N)")) asked.step = true;
-    ImGui::EndDisabled();
-    ImGui::SameLine();
-    if (ImGui::Button("Restart (R)")) asked.restart = true;
+    for (std::size_t i = 0; i < v.buttons.size(); ++i) {
+        const panelview::button& b = v.buttons[i];
+        if (i > 0) ImGui::SameLine();
+        ImGui::BeginDisabled(!b.enabled);
+        if (ImGui::Button(b.label.c_str())) pressed |= 1u << i;
+        ImGui::EndDisabled();
+        if (i == 0) {
+            pausex_ = static_cast<int>((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2);
+            pausey_ = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+        }
+    }
     ImGui::Separator();
-    ImGui::TextUnformatted("Last report (space):");
-    if (f.report.empty()) ImGui::TextUnformatted("  none yet");
-    for (const std::string& l : f.report) ImGui::TextUnformatted(l.c_str());
+    ImGui::TextUnformatted(v.reporthead.c_str());
+    for (const std::string& l : v.report) ImGui::TextUnformatted(l.c_str());
     ImGui::Separator();
-    for (const char* c : controls) ImGui::TextUnformatted(c);
+    for (const std::string& c : v.controls) ImGui::TextUnformatted(c.c_str());
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     x0_ = static_cast<int>(std::floor(pos.x));
@@ -277,7 +243,7 @@ panelrequests panel::build(const panelfigures& f, const panelpointer& p) {
     clearbehind();
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     glPopAttrib();
-    return asked;
+    return pressed;
 }
 
 // The background: a scissored clear, which a software renderer fills whole

@@ -1,33 +1,16 @@
 // The panel of fluid2d --panel: a small window drawn with Dear ImGui over the
-// top-right corner of the fluid, with the figures, the last report, the
-// controls and buttons for pause, step and restart. It only shows and asks:
-// what its buttons ask for is carried out by the frame loop, like the keys.
+// top-right corner of the fluid, showing a panelview: the figures, a row of
+// buttons, the last report and the controls. It only shows and asks: what
+// its buttons ask for is carried out by the frame loop, like the keys.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "render/cover.h"
+#include "render/panelview.h"
 
 namespace fluid {
-
-// What the panel shows.
-struct panelfigures {
-    std::int32_t particles = 0;
-    double fps = 0;  // frames presented over the last second
-    // Milliseconds a frame, averaged over the frames that ran their work:
-    // the step, its four phases, and the pouring before it.
-    double stepms = 0;
-    double integratems = 0, searchms = 0, reportms = 0, relaxms = 0;
-    double pourms = 0;
-    const char* arithmetic = "";  // the extended arithmetic: x87 or portable
-    const char* searchpath = "";  // the search's instructions: AVX2, SSE2, C++
-    int threads = 1;              // the threads that step the fluid
-    bool paused = false;
-    std::vector<std::string> report;  // the last report's lines as printed; none yet: empty
-};
 
 // The pointer as the window's input has it, for the panel's buttons.
 struct panelpointer {
@@ -35,13 +18,6 @@ struct panelpointer {
     bool down[3] = {};       // left, right, middle held
     int presses[3] = {};     // presses since the last frame: a click shorter than a frame counts
     double seconds = 0;      // since the last frame
-};
-
-// What the panel's buttons asked for in the frame just drawn.
-struct panelrequests {
-    bool pause = false;  // pause or resume
-    bool step = false;
-    bool restart = false;
 };
 
 class panel {
@@ -60,16 +36,16 @@ public:
     // not on it, its kept pixels will cover the fluid this frame, and their
     // rectangle is returned, so that the fluid under it need not be drawn;
     // otherwise the rectangle is empty.
-    cover keep(const panelfigures& f, const panelpointer& p);
+    cover keep(const panelview& v, const panelpointer& p);
     // Then, after the fluid: the panel's kept pixels, or the panel drawn
-    // anew. Returns what its buttons asked for.
-    panelrequests draw(const panelfigures& f, const panelpointer& p);
+    // anew. Returns the buttons pressed, a bit each in the view's order.
+    unsigned draw(const panelview& v, const panelpointer& p);
 
     // Whether a press at (x, y), in window pixels, is the panel's: the panel
     // is shown and the point lies in its rectangle as last drawn.
     bool claims(int x, int y) const;
 
-    // The centre of the pause button as last drawn, in window pixels (for
+    // The centre of the first button as last drawn, in window pixels (for
     // the tests, which click it).
     int pausex() const { return pausex_; }
     int pausey() const { return pausey_; }
@@ -77,7 +53,7 @@ public:
 private:
     class pixelstore;
 
-    panelrequests build(const panelfigures& f, const panelpointer& p);
+    unsigned build(const panelview& v, const panelpointer& p);
     void clearbehind() const;
     int fb(int windowpixels) const;  // framebuffer pixels
 

@@ -69,31 +69,26 @@ bool runs(scriptstate& s, const command& c, std::string& why) {
         s.ended = true;
         return true;
     }
-    std::int64_t working = c.n;
-    if (s.paused) {
-        working = std::min<std::int64_t>(s.steps, c.n);
-        s.steps -= working;
-    }
+    const std::int64_t working = s.frame.take(c.n);
     return !s.adown || makes(s, working * pourcount, why);
 }
 
 bool pauses(scriptstate& s, const command& c, std::string& why) {
     const bool pausing = c.what == op::pause;
-    if (s.paused == pausing) {
+    if (s.frame.paused() == pausing) {
         why = pausing ? "'pause' while paused" : "'resume' while not paused";
         return false;
     }
-    s.paused = pausing;
-    s.steps = 0;
+    s.frame.toggle();
     return true;
 }
 
 bool steps(scriptstate& s, const command&, std::string& why) {
-    if (!s.paused) {
+    if (!s.frame.paused()) {
         why = "'step' while not paused (a running frame steps anyway)";
         return false;
     }
-    ++s.steps;
+    s.frame.step();
     return true;
 }
 

@@ -4,7 +4,7 @@
 // the help all work from it; the player carries the commands out.
 //
 // A new command is a row here (and its `op`), its case in the player's
-// switch (and in the soak checker's copy of it), and a test.
+// switch, and a test.
 #pragma once
 
 #include <array>
@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "script/frame.h"
 
 namespace fluid::script {
 
@@ -60,8 +62,7 @@ struct scriptstate {
     bool ended = false;            // a frame has seen Escape: nothing after it runs
     std::int32_t lastat = 0;       // the last pointer move within the next frame
     bool recording = false;        // a recording: its last line must end with a line end
-    bool paused = false;           // frames change nothing but for steps
-    std::int64_t steps = 0;        // paused frames still to run as steps
+    framestate frame;              // paused, and the steps asked for meanwhile
 };
 
 // One value of a command: how it is read, where it goes in the command, and

@@ -8,7 +8,6 @@
 #include "render/picture.h"
 #include "script/scriptedinput.h"
 #include "sim/scene.h"
-#include "sim/step.h"
 
 namespace fluid::script {
 
@@ -129,21 +128,14 @@ player::result player::next() {
                 break;
             case op::pause:
             case op::resume:
-                paused_ = c.what == op::pause;
-                steps_ = 0;
-                break;
             case op::step:
-                ++steps_;
-                break;
             case op::restart:
-                restart(world_, rng_);
+                apply(c.what, frame_, world_, rng_);
                 break;
         }
     }
     --framesleft_;
-    const bool works = !paused_ || steps_ > 0;
-    if (paused_ && steps_ > 0) --steps_;
-    if (!(works ? runframe(world_, in_, out_, rng_, phases) : pausedframe(in_))) {
+    if (!runframe(frame_.take(), world_, in_, out_, rng_, phases)) {
         framesleft_ = 0;
         at_ = script_.size();
         return result::escaped;

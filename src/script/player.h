@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/random.h"
 #include "script/commands.h"
+#include "script/frame.h"
 #include "script/scriptedinput.h"
 #include "sim/step.h"
 #include "sim/world.h"
@@ -73,10 +74,10 @@ public:
     platform::random& generator() { return rng_; }
 
     // Whether the script has the frames paused (`pause`, until `resume`).
-    bool paused() const { return paused_; }
+    bool paused() const { return frame_.paused(); }
 
     // Told of the phases of every frame's work when set: the window's panel
-    // times them.
+    // times them, the soak checker checks the state between them.
     phasewatch* phases = nullptr;
 
 private:
@@ -92,8 +93,7 @@ private:
     platform::random rng_;
     std::size_t at_ = 0;           // the next command
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
-    bool paused_ = false;
-    std::int64_t steps_ = 0;       // paused frames still to run as steps
+    framestate frame_;
 };
 
 // Runs `script` on `w`, a world as made (no particles); dumps go to

@@ -1,7 +1,5 @@
 #include "sim/step.h"
 
-#include "sim/scene.h"
-
 namespace fluid {
 
 namespace {
@@ -9,16 +7,6 @@ void mark(phasewatch* watch, phase p) {
     if (watch != nullptr) watch->begin(p);
 }
 }  // namespace
-
-bool pausedframe(platform::input& in) { return in.keyhit(platform::key_escape) == 0; }
-
-bool runframe(world& w, platform::input& in, platform::console& out, platform::random& rng, phasewatch* watch) {
-    if (!pausedframe(in)) return false;
-    mark(watch, phase::pour);
-    if (in.keydown(platform::key_a) != 0) pour(w, in, rng);
-    step(w, in, out, watch);
-    return true;
-}
 
 void step(world& w, platform::input& in, platform::console& out, phasewatch* watch) {
     mark(watch, phase::integrate);

@@ -1,4 +1,4 @@
-// One step of the fluid model, in its four phases, and the frame around it.
+// One step of the fluid model, in its four phases.
 #pragma once
 
 #include "platform/console.h"
@@ -20,14 +20,6 @@ public:
     // `p` begins; phase::done: the last one has ended.
     virtual void begin(phase p) = 0;
 };
-
-// One frame, minus drawing: the Escape query, pouring while A is held, then
-// step. Returns false, having done nothing else, when Escape was hit.
-bool runframe(world& w, platform::input& in, platform::console& out, platform::random& rng,
-              phasewatch* watch = nullptr);
-
-// A paused frame: the Escape query alone. Returns false when Escape was hit.
-bool pausedframe(platform::input& in);
 
 // Advances every particle of `w` by one step: the phases below, in this
 // order. What each leaves for the next: searchresult.h.

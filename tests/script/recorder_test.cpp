@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "runner.h"
+#include "script/frame.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/recorder.h"
@@ -114,26 +115,22 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
             // a frame.
             std::mt19937 controls(seed + 100);
             const auto chance = [&controls](int one) { return std::uniform_int_distribution<int>(0, one - 1)(controls) == 0; };
-            bool paused = false;
-            int steps = 0;
+            script::framestate state;
             for (int frame = 0; frame < 150; ++frame) {
                 user.quit = frame == 149;
                 if (chance(50)) {
-                    restart(livesim, rng);
+                    script::apply(script::op::restart, state, livesim, rng);
                     in.control(script::op::restart);
                 }
-                if (chance(12)) {
-                    paused = !paused;
-                    steps = 0;
-                    in.control(paused ? script::op::pause : script::op::resume);
+                if (chance(12)) in.control(state.toggle());
+                if (state.paused() && chance(3)) {
+                    state.step();
+                    if (chance(2)) state.step();
                 }
-                if (paused && chance(3)) steps += 1 + chance(2);
-                const bool works = !paused || steps > 0;
-                if (paused && steps > 0) {
-                    --steps;
-                    in.control(script::op::step);
-                }
-                const bool more = works ? runframe(livesim, in, liveout, rng) : pausedframe(in);
+                const bool stepping = state.paused();
+                const bool works = state.take();
+                if (stepping && works) in.control(script::op::step);
+                const bool more = script::runframe(works, livesim, in, liveout, rng);
                 in.endframe();
                 if (!more) break;
                 live.push_back(snapshot(livesim));

@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/random.h"
+#include "script/frame.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "sim/invariants.h"
@@ -132,7 +133,7 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
             // middle of the particles.
             keys.moveat(1001, 350 + frame, 280 - frame);
             if (frame == 4) keys.hit(platform::key_space);
-            ASSERT_TRUE(runframe(w, in, out, rng));
+            ASSERT_TRUE(script::runframe(true, w, in, out, rng));
             keys.endframe();
         }
         EXPECT_FALSE(in.elsewhere) << "input was read on another thread";

@@ -2,7 +2,7 @@
 // frame, for hostile input (far-away, huge, tiny and stacked particles, the
 // pointer at the ends of the int32 range, reports on tiny scenes).
 //
-// Each frame is run phase by phase so that the binning can be checked between
+// The player runs the script, and its phase hook checks the binning between
 // integrate and searchneighbors, and the whole step after relax. Per frame:
 //   - checkbinned() and checkstepped() hold;
 //   - the search accepted exactly the records it holds, and the shared record
@@ -16,9 +16,8 @@
 //   - a particle that went into the step with moderate, finite numbers comes
 //     out finite: a particle flung to infinity may turn into a NaN itself,
 //     but it must never poison the particles around it.
-// At the end the script is run once more by the replay runner itself and its
-// output must match the checked run byte for byte, so that the phases called
-// here are the very step the program runs.
+// At the end the script is run once more by the replay runner itself, on one
+// thread, and its output must match the checked run byte for byte.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -43,12 +42,9 @@
 #endif
 
 #include "platform/console.h"
-#include "platform/random.h"
 #include "script/player.h"
 #include "script/reader.h"
-#include "script/scriptedinput.h"
 #include "sim/invariants.h"
-#include "sim/scene.h"
 #include "sim/step.h"
 #include "sim/workers.h"
 #include "sim/world.h"
@@ -82,55 +78,42 @@ std::size_t heapbytes() {
 #endif
 }
 
-class captureconsole final : public platform::console {
-public:
-    void printline(const std::string& text) override {
-        text_ += text;
-        text_ += "\r\n";
-    }
-    std::string take() { return std::move(text_); }
-
-private:
-    std::string text_;
+// A check that failed, thrown from between two phases: the frame goes no
+// further on a state known to be wrong.
+struct checkfailed {
+    std::string what;
 };
 
-// Appends a dump, as the runner writes it, to `to`.
-void dumpinto(std::string& to, const world& w, bool decimal) {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* f = open_memstream(&buf, &len);
-    if (!f) std::abort();
-    script::dump(w, f, decimal);
-    std::fclose(f);
-    to.append(buf, len);
-    std::free(buf);
-}
-
-class soak {
+// The checks, between the phases of every frame the player works.
+class soak final : public phasewatch, public script::watcher {
 public:
     soak(std::string name, workers& pool) : name_(std::move(name)) { w_.pool = &pool; }
 
     // Runs `script` with every check; returns false at the first failure.
     bool run(const std::vector<script::command>& script);
-    std::string output() { return dumps_; }
+    std::string output() { return output_; }
     const std::string& failure() const { return failure_; }
-    long long frames() const { return frame_; }
+    long long frames() const { return frames_; }
     std::int32_t peakparticles() const { return peakparticles_; }
     std::size_t peakrecords() const { return peakrecords_; }
 
+    void begin(phase p) override;
+    void frame(const script::runstatus& status) override { frames_ = status.framesdone; }
+    void beforedump() override {}
+
 private:
-    bool frame(script::scriptedinput& in, platform::random& rng, bool& ended);
-    bool fail(const std::string& what) {
-        failure_ = name_ + ": frame " + std::to_string(frame_) + ": " + what;
-        return false;
-    }
+    // Throws for the frame under way.
+    [[noreturn]] void fail(const std::string& what) { throw checkfailed{what}; }
+    void poured();
+    void integrated();
+    void searched();
+    void stepped();
 
     world w_;
     std::string name_;
     std::string failure_;
-    std::string dumps_;
-    captureconsole console_;
-    long long frame_ = 0;
+    std::string output_;
+    long long frames_ = 0;
     std::vector<std::int32_t> cellpeak_;
     std::vector<unsigned char> wasmoderate_;
     std::int32_t peakparticles_ = 0;
@@ -140,48 +123,55 @@ private:
     std::size_t steadyheap_ = 0;     // heap once it had held settleframes
 };
 
-bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) {
-    ++frame_;
-    if (in.keyhit(platform::key_escape) != 0) {
-        ended = true;
-        return true;
+// Each check runs as the phase after the one it checks begins.
+void soak::begin(phase p) {
+    switch (p) {
+        case phase::pour: break;
+        case phase::integrate: poured(); break;
+        case phase::search: integrated(); break;
+        case phase::report: searched(); break;
+        case phase::relax: break;
+        case phase::done: stepped(); break;
     }
-    if (in.keydown(platform::key_a) != 0) pour(w_, in, rng);
-    if (w_.lastpoint + 1 > peakparticles_) peakparticles_ = w_.lastpoint + 1;
+}
 
+void soak::poured() {
+    if (w_.lastpoint + 1 > peakparticles_) peakparticles_ = w_.lastpoint + 1;
     wasmoderate_.assign(static_cast<std::size_t>(w_.lastpoint + 1), 0);
     for (std::int32_t i = 0; i <= w_.lastpoint; ++i) wasmoderate_[static_cast<std::size_t>(i)] = ismoderate(w_.allpoints[i]);
+}
 
-    integrate(w_, in);
-    if (std::string e = checkbinned(w_); !e.empty()) return fail("after integrate: " + e);
+void soak::integrated() {
+    if (std::string e = checkbinned(w_); !e.empty()) fail("after integrate: " + e);
+    if (cellpeak_.size() < w_.cells.size()) cellpeak_.resize(w_.cells.size(), 0);
     for (std::size_t c = 0; c < w_.cells.size(); ++c)
         if (w_.cells[c].numpoints > cellpeak_[c]) cellpeak_[c] = w_.cells[c].numpoints;
+}
 
-    searchneighbors(w_);
+void soak::searched() {
     std::uint64_t held = 0;
     for (std::int32_t i = 0; i <= w_.lastpoint; ++i) held += static_cast<std::uint64_t>(w_.allpoints[i].neighborcnt);
     if (held != w_.pairhits)
-        return fail("the search accepted " + std::to_string(w_.pairhits) + " pairs but the particles hold " +
-                    std::to_string(held) + " records");
+        fail("the search accepted " + std::to_string(w_.pairhits) + " pairs but the particles hold " +
+             std::to_string(held) + " records");
     if (held > peakrecords_) peakrecords_ = held;
     if (w_.neighbors.size() > 2 * held + recordslack)
-        return fail("the record store holds " + std::to_string(w_.neighbors.size()) + " records for " +
-                    std::to_string(held) + " pairs");
+        fail("the record store holds " + std::to_string(w_.neighbors.size()) + " records for " +
+             std::to_string(held) + " pairs");
+}
 
-    report(w_, in, console_);
-    relax(w_);
-    dumps_ += console_.take();
-    if (std::string e = checkstepped(w_); !e.empty()) return fail("after the step: " + e);
+void soak::stepped() {
+    if (std::string e = checkstepped(w_); !e.empty()) fail("after the step: " + e);
 
     for (std::size_t c = 0; c < w_.cells.size(); ++c) {
         const std::size_t need = std::max(cellinitial, static_cast<std::size_t>(cellpeak_[c]) + cellslack);
         if (w_.cells[c].points.size() > need)
-            return fail("cell " + std::to_string(c) + " keeps " + std::to_string(w_.cells[c].points.size()) +
-                        " slots; it never held more than " + std::to_string(cellpeak_[c]));
+            fail("cell " + std::to_string(c) + " keeps " + std::to_string(w_.cells[c].points.size()) +
+                 " slots; it never held more than " + std::to_string(cellpeak_[c]));
     }
     if (w_.neighbors.capacity() > 2 * peakrecords_ + recordslack)
-        return fail("the record store keeps room for " + std::to_string(w_.neighbors.capacity()) +
-                    " records; no step needed more than " + std::to_string(peakrecords_));
+        fail("the record store keeps room for " + std::to_string(w_.neighbors.capacity()) +
+             " records; no step needed more than " + std::to_string(peakrecords_));
 
     if (w_.lastpoint + 1 != steadycount_) {
         steadycount_ = w_.lastpoint + 1;
@@ -190,9 +180,9 @@ bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) 
     if (++steadyframes_ == settleframes) {
         steadyheap_ = heapbytes();
     } else if (steadyframes_ > settleframes && heapbytes() > steadyheap_ + heapslack) {
-        return fail("the heap grew from " + std::to_string(steadyheap_) + " to " + std::to_string(heapbytes()) +
-                    " bytes over " + std::to_string(steadyframes_ - settleframes) + " frames at a constant " +
-                    std::to_string(steadycount_) + " particles");
+        fail("the heap grew from " + std::to_string(steadyheap_) + " to " + std::to_string(heapbytes()) +
+             " bytes over " + std::to_string(steadyframes_ - settleframes) + " frames at a constant " +
+             std::to_string(steadycount_) + " particles");
     }
 
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(wasmoderate_.size()); ++i) {
@@ -202,91 +192,45 @@ bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) 
             std::snprintf(buf, sizeof buf, "particle %d went into the step finite and came out with x %a y %a fx %a fy %a rho %a",
                           i, static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.fx),
                           static_cast<double>(p.fy), static_cast<double>(p.rho));
-            return fail(buf);
+            fail(buf);
         }
     }
-    return true;
 }
 
-// Mirrors script::run command by command, with frame() in place of runframe.
+// No pictures: the soak checks the state, not the drawing.
+bool nopicture(const world&, const std::string&, std::string&) { return true; }
+
+// The script played by the player itself, every frame's work checked
+// between its phases.
 bool soak::run(const std::vector<script::command>& script) {
     cellpeak_.assign(w_.cells.size(), 0);
-    script::scriptedinput in;
-    platform::random rng;
-    bool paused = false;
-    std::int64_t steps = 0;
-    for (const script::command& c : script) {
-        switch (c.what) {
-            case script::op::point: {
-                point& p = addparticle(w_, c.x, c.y);
-                if (c.hasfy) p.fy = c.fy;
-                break;
-            }
-            case script::op::block:
-                for (std::int32_t r = 0; r < c.rows; ++r)
-                    for (std::int32_t col = 0; col < c.cols; ++col)
-                        addparticle(w_, static_cast<float>(c.bx + static_cast<double>(col) * c.gap),
-                                    static_cast<float>(c.by + static_cast<double>(r) * c.gap));
-                break;
-            case script::op::pointer:
-                if (c.at == 0) {
-                    in.px = c.px;
-                    in.py = c.py;
-                } else {
-                    in.moveat(c.at, c.px, c.py);
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    if (!f) std::abort();
+    bool ok = true;
+    {
+        platform::fileconsole out(f);
+        script::player play(w_, script, f, out, this);
+        play.phases = this;
+        play.takepicture = nopicture;
+        try {
+            for (script::player::result r = script::player::result::frame; r == script::player::result::frame;) {
+                r = play.next();
+                if (r == script::player::result::failed) {
+                    failure_ = name_ + ": line " + std::to_string(play.status.line) + ": " + play.status.failure;
+                    ok = false;
                 }
-                break;
-            case script::op::start:
-                startscene(w_, rng);
-                break;
-            case script::op::picture:
-            case script::op::recording:
-                break;
-            case script::op::hold:
-            case script::op::release: {
-                const int v = c.what == script::op::hold ? 1 : 0;
-                if (c.which == script::key::left)
-                    in.leftdown = v;
-                else if (c.which == script::key::right)
-                    in.rightdown = v;
-                else
-                    in.adown = v;
-                break;
             }
-            case script::op::hit:
-                in.hit(c.which == script::key::space ? platform::key_space : platform::key_escape);
-                break;
-            case script::op::frames:
-                for (std::int32_t f = 0; f < c.n; ++f) {
-                    bool ended = false;
-                    if (paused && steps == 0) {
-                        ++frame_;
-                        ended = !pausedframe(in);
-                    } else {
-                        if (paused) --steps;
-                        if (!frame(in, rng, ended)) return false;
-                    }
-                    if (ended) return true;
-                    in.endframe();
-                }
-                break;
-            case script::op::pause:
-            case script::op::resume:
-                paused = c.what == script::op::pause;
-                steps = 0;
-                break;
-            case script::op::step:
-                ++steps;
-                break;
-            case script::op::restart:
-                restart(w_, rng);
-                break;
-            case script::op::dump:
-                dumpinto(dumps_, w_, c.decimal);
-                break;
+        } catch (const checkfailed& e) {
+            failure_ = name_ + ": frame " + std::to_string(frames_ + 1) + ": " + e.what;
+            ok = false;
         }
     }
-    return true;
+    std::fclose(f);
+    output_.assign(buf, len);
+    std::free(buf);
+    return ok;
 }
 
 }  // namespace

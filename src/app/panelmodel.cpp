@@ -1,0 +1,219 @@
+#include "app/panelmodel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace fluid::app {
+
+namespace {
+
+constexpr const char* phasenames[phasecount] = {"pour", "integrate", "search", "report", "relax"};
+constexpr phase stepphases[] = {phase::integrate, phase::search, phase::report, phase::relax};
+
+std::string format(const char* form, double value) {
+    char text[96];
+    std::snprintf(text, sizeof text, form, value);
+    return text;
+}
+
+// The window's figures line up in two columns: a label, then its value.
+std::string windowline(const char* label, const std::string& value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%-12s", label);
+    return text + value;
+}
+
+std::string ms(double value) { return fixed(value, 2); }
+
+const figurerow figuretable[] = {
+    {"particles", "particles",
+     [](const panelfigures& f, std::vector<std::string>& lines) {
+         lines.push_back(windowline("particles", format("%.0f", static_cast<double>(f.particles))));
+     },
+     [](const panelfigures& f) { return grouped(f.particles) + (f.paused ? " (paused)" : ""); }},
+    {"fps", "frames a second",
+     [](const panelfigures& f, std::vector<std::string>& lines) {
+         lines.push_back(windowline("frames/s", format("%.1f", f.fps)));
+     },
+     [](const panelfigures& f) { return fixed(f.fps, 1); }},
+    // The window lists the step's phases under it, the page on a row of
+    // their own with the pouring first.
+    {"step", "step",
+     [](const panelfigures& f, std::vector<std::string>& lines) {
+         lines.push_back(windowline("step", format("%6.2f ms", f.stepms())));
+         for (const phase p : stepphases) {
+             char label[32];
+             std::snprintf(label, sizeof label, "  %-10s", phasename(p));
+             lines.push_back(label + format("%6.2f ms", f.phasems(p)));
+         }
+     },
+     [](const panelfigures& f) { return ms(f.stepms()) + " ms"; }},
+    {"phases", "phases",
+     [](const panelfigures& f, std::vector<std::string>& lines) {
+         lines.push_back(windowline("pour", format("%6.2f ms", f.phasems(phase::pour))));
+     },
+     [](const panelfigures& f) {
+         std::string text;
+         for (int p = 0; p < phasecount; ++p)
+             text += std::string(p == 0 ? "" : " · ") + phasenames[p] + " " + ms(f.ms[p]);
+         return text + " ms";
+     }},
+    {"path", "arithmetic",
+     [](const panelfigures& f, std::vector<std::string>& lines) {
+         lines.push_back(windowline("arithmetic", std::string(f.arithmetic) + ", search " + f.searchpath));
+     },
+     [](const panelfigures& f) { return std::string(f.arithmetic) + ", search " + f.searchpath; }},
+    {"threads", "threads",
+     [](const panelfigures& f, std::vector<std::string>& lines) {
+         lines.push_back(windowline("threads", format("%.0f", static_cast<double>(f.threads))));
+     },
+     [](const panelfigures& f) { return std::to_string(f.threads); }},
+};
+
+const control controltable[] = {
+    {"A", "pour at the pointer", "A", " held", "pours particles at the pointer"},
+    {"left", "pull towards the pointer", nullptr, "left button", "pulls the fluid towards the pointer"},
+    {"right", "swirl around the pointer", nullptr, "right button", "swirls it around the pointer"},
+    {"space", "print a report", "space", "", "the neighbour search's report, below"},
+    {"P", "pause / resume", "P", "", "pauses and resumes"},
+    {"N", "one step while paused", "N", "", "one step while paused"},
+    {"R", "restart", "R", "", "restarts: one particle, as at the start"},
+    // The page shows everything at once: nothing to hide.
+    {"F1", "hide / show this panel", nullptr, nullptr, ""},
+    {"Escape", "quit", "Esc", "", "stops the simulation"},
+};
+
+const buttonrow buttontable[] = {
+    {"pause", "Pause", "Resume", "P", false, &panelrequests::pause},
+    {"step", "Step", "Step", "N", true, &panelrequests::step},
+    {"restart", "Restart", "Restart", "R", false, &panelrequests::restart},
+};
+
+template <typename row, std::size_t n>
+rows<row> all(const row (&table)[n]) {
+    return {table, n};
+}
+
+// A JSON string: the texts here are the program's own, and the report's
+// lines are printable ASCII, but a quote or a backslash would end it early.
+std::string quoted(const std::string& text) {
+    std::string q = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            q += escape;
+        } else {
+            q += c;
+        }
+    }
+    return q + '"';
+}
+
+// Every double back as the same number in the page's script.
+std::string number(double value) { return format("%.17g", value); }
+
+const char* buttonname(const buttonrow& b, bool paused) { return paused ? b.paused : b.running; }
+
+}  // namespace
+
+const char* phasename(phase p) { return phasenames[static_cast<int>(p)]; }
+
+double panelfigures::stepms() const {
+    double sum = 0;
+    for (const phase p : stepphases) sum += phasems(p);
+    return sum;
+}
+
+rows<figurerow> figurerows() { return all(figuretable); }
+rows<control> controls() { return all(controltable); }
+rows<buttonrow> buttons() { return all(buttontable); }
+
+panelview windowview(const panelfigures& f) {
+    panelview v;
+    // Only the title says "paused": the figures keep their place.
+    v.title = f.paused ? "fluid2d: paused" : "fluid2d";
+    for (const figurerow& r : figuretable) r.window(f, v.figures);
+    for (const buttonrow& b : buttontable)
+        v.buttons.push_back({std::string(buttonname(b, f.paused)) + " (" + b.key + ")", !b.whilepaused || f.paused});
+    v.reporthead = "Last report (space):";
+    v.report = f.report;
+    if (v.report.empty()) v.report.push_back("  none yet");
+    for (const control& c : controltable) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%-11s", c.key);
+        v.controls.push_back(key + std::string(c.does));
+    }
+    return v;
+}
+
+panelrequests requested(unsigned pressed) {
+    panelrequests asked;
+    for (std::size_t i = 0; i < sizeof buttontable / sizeof buttontable[0]; ++i)
+        if ((pressed >> i & 1u) != 0) asked.*buttontable[i].asks = true;
+    return asked;
+}
+
+void requested(const std::string& id, panelrequests& asked) {
+    for (const buttonrow& b : buttontable)
+        if (id == b.id) asked.*b.asks = true;
+}
+
+std::string pageupdate(const panelfigures& f) {
+    std::string json = "{\"particles\":" + std::to_string(f.particles) + ",\"fps\":" + number(f.fps) +
+                       ",\"stepMs\":" + number(f.stepms());
+    for (int p = 0; p < phasecount; ++p) json += ",\"" + std::string(phasenames[p]) + "Ms\":" + number(f.ms[p]);
+    json += ",\"arithmetic\":" + quoted(f.arithmetic) + ",\"searchPath\":" + quoted(f.searchpath) +
+            ",\"threads\":" + std::to_string(f.threads) + ",\"paused\":" + (f.paused ? "true" : "false");
+    json += ",\"rows\":[";
+    for (const figurerow& r : figuretable)
+        json += std::string(&r == figuretable ? "" : ",") + "{\"id\":" + quoted(r.id) + ",\"term\":" + quoted(r.term) +
+                ",\"text\":" + quoted(r.page(f)) + "}";
+    json += "],\"buttons\":[";
+    for (const buttonrow& b : buttontable)
+        json += std::string(&b == buttontable ? "" : ",") + "{\"id\":" + quoted(b.id) +
+                ",\"text\":" + quoted(buttonname(b, f.paused)) + "}";
+    return json + "]}";
+}
+
+std::string pagecontrols() {
+    std::string json = "[";
+    for (const control& c : controltable) {
+        if (c.pageterm == nullptr) continue;
+        if (json.size() > 1) json += ',';
+        json += "{\"key\":" + (c.pagekey ? quoted(c.pagekey) : std::string("null")) + ",\"term\":" + quoted(c.pageterm) +
+                ",\"does\":" + quoted(c.pagedoes) + "}";
+    }
+    return json + "]";
+}
+
+std::string fixed(double value, int digits) {
+    // printf rounds a tie to even, the page's script away from zero: a tie
+    // is a value whose digits past the last shown are a 5 alone.
+    char exact[700];
+    std::snprintf(exact, sizeof exact, "%.340f", std::fabs(value));
+    const char* point = std::strchr(exact, '.');
+    const char* rest = point + 1 + digits;
+    bool tie = *rest == '5';
+    for (const char* c = rest + 1; tie && *c != '\0'; ++c) tie = *c == '0';
+    if (tie) value = std::nextafter(value, value < 0 ? -HUGE_VAL : HUGE_VAL);
+    char text[700];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+std::string grouped(std::int64_t n) {
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return n < 0 ? "-" + text : text;
+}
+
+}  // namespace fluid::app

@@ -1,0 +1,46 @@
+#include "script/frame.h"
+
+#include <algorithm>
+
+#include "script/commands.h"
+#include "sim/scene.h"
+
+namespace fluid::script {
+
+op framestate::toggle() {
+    set(!paused_);
+    return paused_ ? op::pause : op::resume;
+}
+
+bool framestate::take() { return take(1) == 1; }
+
+std::int64_t framestate::take(std::int64_t frames) {
+    if (!paused_) return frames;
+    const std::int64_t working = std::min(steps_, frames);
+    steps_ -= working;
+    return working;
+}
+
+void apply(op control, framestate& state, world& w, platform::random& rng) {
+    switch (control) {
+        case op::pause: state.pause(); break;
+        case op::resume: state.resume(); break;
+        case op::step: state.step(); break;
+        case op::restart: restart(w, rng); break;
+        default: break;
+    }
+}
+
+bool runframe(bool works, world& w, platform::input& in, platform::console& out, platform::random& rng,
+              phasewatch* watch) {
+    if (in.keyhit(platform::key_escape) != 0) return false;
+    if (!works) return true;
+    // The pouring is timed as a phase of its own: the panel shows it beside
+    // the step's.
+    if (watch != nullptr) watch->begin(phase::pour);
+    if (in.keydown(platform::key_a) != 0) pour(w, in, rng);
+    step(w, in, out, watch);
+    return true;
+}
+
+}  // namespace fluid::script
