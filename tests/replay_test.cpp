@@ -1,7 +1,7 @@
 // The headless runner as users call it: exact output, script errors,
 // determinism. Runs the real fluid2d-replay binary.
-#include "platform/random.h"
 #include "runner.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "support.h"
 

@@ -8,11 +8,11 @@
 #include <random>
 
 #include "platform/clock.h"
-#include "platform/random.h"
 #include "runner.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/recorder.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 #include "sim/world.h"
@@ -98,6 +98,7 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
         std::vector<std::vector<particle>> live;
         capturedconsole liveout;
         world livesim;
+        stepcontext livectx;
         {
             std::string why;
             auto file = platform::recordfile::create(path, why);
@@ -131,7 +132,7 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
                     --steps;
                     in.control(script::op::step);
                 }
-                const bool more = works ? runframe(livesim, in, liveout, rng) : pausedframe(in);
+                const bool more = works ? runframe(livesim, livectx, in, liveout, rng) : pausedframe(in);
                 in.endframe();
                 if (!more) break;
                 live.push_back(snapshot(livesim));
@@ -149,7 +150,8 @@ TEST_F(replay, a_recorded_session_replays_to_the_bit) {
         ASSERT_TRUE(fluid::script::readscript(text, script, err)) << "line " << err.line << ": " << err.message;
         capturedconsole replayout;
         world replaysim;
-        fluid::script::player play(replaysim, script, stdout, replayout);
+        stepcontext replayctx;
+        fluid::script::player play(replaysim, replayctx, script, stdout, replayout);
         std::size_t frame = 0;
         for (fluid::script::player::result r; (r = play.next()) == fluid::script::player::result::frame; ++frame) {
             ASSERT_LT(frame, live.size());

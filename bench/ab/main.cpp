@@ -4,7 +4,7 @@
 // spell hit both builds alike; the ratio of the medians is the figure to
 // read. Both worlds must stay bit for bit the same, or the run fails.
 //
-// Usage: fluid2d-ab POOLFILE [STEPS]   (built by scripts/abtimes.sh)
+// Usage: fluid2d-ab POOLFILE [STEPS [THREADS]]   (built by scripts/abtimes.sh)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +12,13 @@
 #include <vector>
 
 namespace fluidA {
+bool abthreads(int);
 void abload(const char*, std::size_t);
 void abstep(double*);
 std::string abstate();
 }  // namespace fluidA
 namespace fluidB {
+bool abthreads(int);
 void abload(const char*, std::size_t);
 void abstep(double*);
 std::string abstate();
@@ -24,10 +26,15 @@ std::string abstate();
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fluid2d-ab POOLFILE [STEPS]\n");
+        std::fprintf(stderr, "usage: fluid2d-ab POOLFILE [STEPS [THREADS]]\n");
         return 2;
     }
     const int steps = argc > 2 ? std::atoi(argv[2]) : 300;
+    const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (threads < 1 || threads > 64 || !fluidA::abthreads(threads) || !fluidB::abthreads(threads)) {
+        std::fprintf(stderr, "fluid2d-ab: cannot step both builds on %s threads\n", argc > 3 ? argv[3] : "1");
+        return 2;
+    }
     std::FILE* f = std::fopen(argv[1], "rb");
     if (!f || steps < 2) {
         std::fprintf(stderr, "fluid2d-ab: cannot read %s\n", argv[1]);
@@ -65,7 +72,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* names[4] = {"integrate", "search", "relax", "step"};
-    std::printf("%d steps by turns, ms: fastest / median of A and B, and B's median over A's\n", steps);
+    std::printf("%d steps by turns on %d thread%s, ms: fastest / median of A and B, and B's median over A's\n", steps,
+                threads, threads == 1 ? "" : "s");
     for (int p = 0; p < 4; ++p) {
         std::sort(a[p].begin(), a[p].end());
         std::sort(b[p].begin(), b[p].end());

@@ -54,11 +54,11 @@ public:
         return controls_.apply(win_.events(), asked, w, rng, recording);
     }
 
-    void show(const world& w) override {
+    void show(const world& w, const stepcontext& ctx) override {
         drawpoints(w, win_);
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
-        meter_.update(figures_, w, controls_.paused(), now);
+        meter_.update(figures_, w, ctx, controls_.paused(), now);
         const panelfigures& f = figures_;
         publishpanel(f.particles, f.fps, f.stepms, f.pourms, f.integratems, f.searchms, f.reportms, f.relaxms,
                      f.arithmetic, f.searchpath, f.threads, f.paused ? 1 : 0);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "arith/numbertext.h"
-#include "platform/random.h"
 #include "render/picture.h"
 #include "script/scriptedinput.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 
@@ -56,9 +56,9 @@ std::int64_t framesof(const std::vector<command>& script) {
     return frames;
 }
 
-player::player(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
-               watcher* watch, runstatus* track)
-    : status(track != nullptr ? *track : own_), world_(w), script_(script), dumpto_(dumpto), out_(out),
+player::player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto,
+               platform::console& out, watcher* watch, runstatus* track)
+    : status(track != nullptr ? *track : own_), world_(w), context_(ctx), script_(script), dumpto_(dumpto), out_(out),
       watch_(watch) {}
 
 bool player::picture(const command& c) {
@@ -143,7 +143,7 @@ player::result player::next() {
     --framesleft_;
     const bool works = !paused_ || steps_ > 0;
     if (paused_ && steps_ > 0) --steps_;
-    if (!(works ? runframe(world_, in_, out_, rng_, phases) : pausedframe(in_))) {
+    if (!(works ? runframe(world_, context_, in_, out_, rng_, phases) : pausedframe(in_))) {
         framesleft_ = 0;
         at_ = script_.size();
         return result::escaped;
@@ -156,9 +156,9 @@ player::result player::next() {
     return result::frame;
 }
 
-bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
-         watcher* watch) {
-    player play(w, script, dumpto, out, watch, &status);
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+         runstatus& status, watcher* watch) {
+    player play(w, ctx, script, dumpto, out, watch, &status);
     for (;;) {
         switch (play.next()) {
             case player::result::frame:
@@ -172,14 +172,15 @@ bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platfo
     }
 }
 
-bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
     runstatus status;
-    return run(w, script, dumpto, out, status);
+    return run(w, ctx, script, dumpto, out, status);
 }
 
 bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
     world w;
-    return run(w, script, dumpto, out);
+    stepcontext ctx;
+    return run(w, ctx, script, dumpto, out);
 }
 
 }  // namespace fluid::script

@@ -12,23 +12,23 @@ void mark(phasewatch* watch, phase p) {
 
 bool pausedframe(platform::input& in) { return in.keyhit(platform::key_escape) == 0; }
 
-bool runframe(world& w, platform::input& in, platform::console& out, platform::random& rng, phasewatch* watch) {
+bool runframe(world& w, stepcontext& ctx, platform::input& in, platform::console& out, platform::random& rng, phasewatch* watch) {
     if (!pausedframe(in)) return false;
     mark(watch, phase::pour);
     if (in.keydown(platform::key_a) != 0) pour(w, in, rng);
-    step(w, in, out, watch);
+    step(w, ctx, in, out, watch);
     return true;
 }
 
-void step(world& w, platform::input& in, platform::console& out, phasewatch* watch) {
+void step(world& w, stepcontext& ctx, platform::input& in, platform::console& out, phasewatch* watch) {
     mark(watch, phase::integrate);
-    integrate(w, in);
+    integrate(w, ctx, in);
     mark(watch, phase::search);
-    searchneighbors(w);
+    searchneighbors(w, ctx);
     mark(watch, phase::report);
     report(w, in, out);
     mark(watch, phase::relax);
-    relax(w);
+    relax(w, ctx);
     mark(watch, phase::done);
 }
 

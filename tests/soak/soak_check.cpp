@@ -42,15 +42,16 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-#include "platform/console.h"
-#include "platform/random.h"
+#include "exec/threadcount.h"
+#include "exec/workers.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/scriptedinput.h"
+#include "sim/console.h"
 #include "sim/invariants.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/step.h"
-#include "sim/workers.h"
 #include "sim/world.h"
 #include "tests/soak/statecheck.h"
 
@@ -108,7 +109,7 @@ void dumpinto(std::string& to, const world& w, bool decimal) {
 
 class soak {
 public:
-    soak(std::string name, workers& pool) : name_(std::move(name)) { w_.pool = &pool; }
+    soak(std::string name, workers& pool) : name_(std::move(name)) { ctx_.pool = &pool; }
 
     // Runs `script` with every check; returns false at the first failure.
     bool run(const std::vector<script::command>& script);
@@ -126,6 +127,7 @@ private:
     }
 
     world w_;
+    stepcontext ctx_;
     std::string name_;
     std::string failure_;
     std::string dumps_;
@@ -152,12 +154,12 @@ bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) 
     wasmoderate_.assign(static_cast<std::size_t>(w_.lastpoint + 1), 0);
     for (std::int32_t i = 0; i <= w_.lastpoint; ++i) wasmoderate_[static_cast<std::size_t>(i)] = ismoderate(w_.allpoints[i]);
 
-    integrate(w_, in);
+    integrate(w_, ctx_, in);
     if (std::string e = checkbinned(w_); !e.empty()) return fail("after integrate: " + e);
     for (std::size_t c = 0; c < w_.cells.size(); ++c)
         if (w_.cells[c].numpoints > cellpeak_[c]) cellpeak_[c] = w_.cells[c].numpoints;
 
-    searchneighbors(w_);
+    searchneighbors(w_, ctx_);
     std::uint64_t held = 0;
     for (std::int32_t i = 0; i <= w_.lastpoint; ++i) held += static_cast<std::uint64_t>(w_.allpoints[i].neighborcnt);
     if (held != w_.pairhits)
@@ -169,7 +171,7 @@ bool soak::frame(script::scriptedinput& in, platform::random& rng, bool& ended) 
                     std::to_string(held) + " pairs");
 
     report(w_, in, console_);
-    relax(w_);
+    relax(w_, ctx_);
     dumps_ += console_.take();
     if (std::string e = checkstepped(w_); !e.empty()) return fail("after the step: " + e);
 
@@ -297,7 +299,8 @@ int main(int argc, char** argv) {
     int threads = 1;
     int a = 1;
     if (argc > 2 && std::string(argv[1]) == "--threads") {
-        if (!workers::readcount(argv[2], threads)) {
+        std::string why;
+        if (!readthreadcount(argv[2], threads, why)) {
             std::fprintf(stderr, "fluid_soak: --threads wants a whole number from 1 to %d\n", workers::most);
             return 2;
         }
