@@ -303,7 +303,7 @@ void searchthreaded(world& w, stepcontext& ctx, const searchbuild& build) {
     sl.tiletests.resize(static_cast<std::size_t>(ntiles));
     sl.tilehits.resize(static_cast<std::size_t>(ntiles));
     // Tile t is job t: the pool deals the jobs to the threads in the same
-    // blocks every time (workers.h), so a thread keeps its part of the
+    // blocks every time (exec/workers.h), so a thread keeps its part of the
     // screen from phase to phase.
     //
     // The records go tile by tile, each particle's in one run, a tile's
