@@ -24,9 +24,11 @@ for v in A B; do
   portable=0
   [ $v = B ] && portable=1
   mkdir -p "$work/obj$v"
-  for f in "$here"/src/sim/*.cpp; do
+  # The simulation, and the pool it may step on (bench/ab/world.cpp makes
+  # one for more than one thread).
+  for f in "$here"/src/sim/*.cpp "$here"/src/exec/*.cpp; do
     g++ "${flags[@]}" "${simflags[@]}" -DFLUID_ARITHMETIC_PORTABLE=$portable -Dfluid=fluid$v -I"$here/src" \
-      -c "$f" -o "$work/obj$v/$(basename "$f" .cpp).o" &
+      -c "$f" -o "$work/obj$v/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o" &
     pids+=($!)
   done
   g++ "${flags[@]}" -DFLUID_ARITHMETIC_PORTABLE=$portable -Dfluid=fluid$v -I"$here/src" \
@@ -34,6 +36,6 @@ for v in A B; do
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-g++ "${flags[@]}" "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid2d-ab"
+g++ "${flags[@]}" -pthread "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid2d-ab"
 echo "A: x87 arithmetic, B: portable arithmetic (the working tree)"
 "$work/fluid2d-ab" "$pool" "$steps"
