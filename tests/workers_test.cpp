@@ -146,6 +146,42 @@ TEST(workers, every_worker_computes_with_the_callers_floating_point_state) {
     }
 }
 
+// The thread start is taken on the maker once per pool and entered by each
+// thread the pool starts, before its first job, with what was taken; a pool
+// of one starts no thread and takes nothing.
+std::atomic<int> captures{0}, entries{0}, wrongentries{0};
+constexpr std::uint64_t taken = 0x0123456789abcdefu;
+thread_local bool entered = false;
+
+TEST(workers, each_thread_started_enters_what_the_maker_captured) {
+    workers::setthreadstart({[] {
+                                 captures.fetch_add(1);
+                                 return taken;
+                             },
+                             [](std::uint64_t state) {
+                                 entries.fetch_add(1);
+                                 if (state != taken) wrongentries.fetch_add(1);
+                                 entered = true;
+                             }});
+    for (const int threads : {1, 2, 5}) {
+        captures = 0;
+        entries = 0;
+        {
+            workers pool(threads);
+            std::atomic<int> jobsentered{0};
+            const std::thread::id caller = std::this_thread::get_id();
+            pool.run(200, [&](std::int32_t) {
+                if (std::this_thread::get_id() == caller || entered) jobsentered.fetch_add(1);
+            });
+            EXPECT_EQ(jobsentered.load(), 200) << threads << " threads: a job ran before its thread entered";
+        }
+        EXPECT_EQ(captures.load(), threads > 1 ? 1 : 0) << threads << " threads";
+        EXPECT_EQ(entries.load(), threads - 1) << threads << " threads";
+    }
+    EXPECT_EQ(wrongentries.load(), 0);
+    workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
+}
+
 // The programs' default: half the processors, one on two cores (and where
 // the count is unknown), never more than eight.
 TEST(workers, the_default_is_half_the_processors_from_one_to_eight) {
