@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "benchworld.h"
+#include "exec/threadcount.h"
+#include "exec/workers.h"
 #include "platform/console.h"
+#include "platform/system.h"
 #include "render/colour.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/scriptedinput.h"
 #include "sim/step.h"
-#include "sim/workers.h"
 #include "sim/world.h"
 
 namespace {
@@ -95,8 +97,8 @@ workers* steppool = nullptr;
 
 // Fills `w`, a world as made, with the settled pool of `count` particles, to
 // be stepped on the benchmark's threads.
-void loadpool(world& w, int count) {
-    w.pool = steppool;
+void loadpool(world& w, stepcontext& ctx, int count) {
+    ctx.pool = steppool;
     auto found = settled.find(count);
     if (found == settled.end()) {
         std::vector<point> cached;
@@ -111,12 +113,13 @@ void loadpool(world& w, int count) {
         if (!def || !script::readscript(def->script, script, err)) std::abort();
         platform::nullconsole out;
         world settling;
-        settling.pool = steppool;
-        if (!script::run(settling, script, stdout, out)) std::abort();  // the script only makes the block
+        stepcontext settlingctx;
+        settlingctx.pool = steppool;
+        if (!script::run(settling, settlingctx, script, stdout, out)) std::abort();  // the script only makes the block
         script::scriptedinput in;
         int steps = 0;
         while (steps < settlemax && (steps < settlemin || medianspeed(settling) > calmspeed)) {
-            step(settling, in, out);
+            step(settling, settlingctx, in, out);
             ++steps;
         }
         std::fprintf(stderr, "pool of %d settled after %d steps (median speed %.4f px/step)\n", count, steps,
@@ -144,29 +147,31 @@ void setcounters(benchmark::State& state, int count, double tests, double hits, 
 void BM_step(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     world w;
-    loadpool(w, count);
+    stepcontext ctx;
+    loadpool(w, ctx, count);
     script::scriptedinput in;
     platform::nullconsole out;
-    for (auto _ : state) step(w, in, out);
+    for (auto _ : state) step(w, ctx, in, out);
     setcounters(state, count, 0, 0, 0);
 }
 
 void BM_search(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     world w;
-    loadpool(w, count);
+    stepcontext ctx;
+    loadpool(w, ctx, count);
     script::scriptedinput in;
     double tests = 0, hits = 0, steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        integrate(w, in);
+        integrate(w, ctx, in);
         state.ResumeTiming();
-        searchneighbors(w);
+        searchneighbors(w, ctx);
         state.PauseTiming();
         tests += static_cast<double>(w.pairtests);
         hits += static_cast<double>(w.pairhits);
         steps += 1;
-        relax(w);
+        relax(w, ctx);
         state.ResumeTiming();
     }
     setcounters(state, count, tests, hits, steps);
@@ -175,14 +180,15 @@ void BM_search(benchmark::State& state) {
 void BM_relax(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     world w;
-    loadpool(w, count);
+    stepcontext ctx;
+    loadpool(w, ctx, count);
     script::scriptedinput in;
     for (auto _ : state) {
         state.PauseTiming();
-        integrate(w, in);
-        searchneighbors(w);
+        integrate(w, ctx, in);
+        searchneighbors(w, ctx);
         state.ResumeTiming();
-        relax(w);
+        relax(w, ctx);
     }
     setcounters(state, count, 0, 0, 0);
 }
@@ -190,13 +196,14 @@ void BM_relax(benchmark::State& state) {
 void BM_integrate(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     world w;
-    loadpool(w, count);
+    stepcontext ctx;
+    loadpool(w, ctx, count);
     script::scriptedinput in;
     for (auto _ : state) {
-        integrate(w, in);
+        integrate(w, ctx, in);
         state.PauseTiming();
-        searchneighbors(w);
-        relax(w);
+        searchneighbors(w, ctx);
+        relax(w, ctx);
         state.ResumeTiming();
     }
     setcounters(state, count, 0, 0, 0);
@@ -208,7 +215,8 @@ void BM_integrate(benchmark::State& state) {
 void BM_colour(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     world w;
-    loadpool(w, count);
+    stepcontext ctx;
+    loadpool(w, ctx, count);
     for (auto _ : state) {
         for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
             colour c = pointcolour(w.allpoints[i]);
@@ -233,13 +241,14 @@ BENCHMARK(BM_colour)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     // --threads N, taken out before the benchmark library reads the rest.
-    int threads = fluid::workers::defaultcount();
+    fluid::workers::setthreadstart({&fluid::platform::savefloatingpoint, &fluid::platform::loadfloatingpoint});
+    int threads = fluid::defaultthreadcount();
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0) {
-            if (i + 1 >= argc || !fluid::workers::readcount(argv[i + 1], threads)) {
-                std::fprintf(stderr, "fluid2d-bench: --threads wants a whole number from 1 to %d, not '%s'\n",
-                             fluid::workers::most, i + 1 < argc ? argv[i + 1] : "");
+            std::string why;
+            if (!fluid::readthreadcount(i + 1 < argc ? argv[i + 1] : nullptr, threads, why)) {
+                std::fprintf(stderr, "fluid2d-bench: %s\n", why.c_str());
                 return 2;
             }
             ++i;

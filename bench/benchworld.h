@@ -5,8 +5,8 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/input.h"
+#include "sim/console.h"
+#include "sim/input.h"
 #include "sim/step.h"
 #include "sim/world.h"
 
@@ -28,14 +28,14 @@ struct phasetimes {
 };
 
 // The phases of step, in its order, each timed.
-inline phasetimes timedstep(world& w, platform::input& in, platform::console& out) {
+inline phasetimes timedstep(world& w, stepcontext& ctx, platform::input& in, platform::console& out) {
     const double t0 = milliseconds();
-    integrate(w, in);
+    integrate(w, ctx, in);
     const double t1 = milliseconds();
-    searchneighbors(w);
+    searchneighbors(w, ctx);
     const double t2 = milliseconds();
     report(w, in, out);
-    relax(w);
+    relax(w, ctx);
     const double t3 = milliseconds();
     return {t1 - t0, t2 - t1, t3 - t2};
 }

@@ -45,13 +45,14 @@ int main(int argc, char** argv) {
     while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
     std::fclose(f);
     world w;
+    stepcontext ctx;
     placepool(w, pool);
 
     script::scriptedinput in;
     platform::nullconsole out;
     std::vector<double> integration, search, relaxation;
     for (int n = 0; n < steps; ++n) {
-        const phasetimes t = timedstep(w, in, out);
+        const phasetimes t = timedstep(w, ctx, in, out);
         integration.push_back(t.integration);
         search.push_back(t.search);
         relaxation.push_back(t.relaxation);

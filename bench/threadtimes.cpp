@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "benchworld.h"
+#include "exec/threadcount.h"
+#include "exec/workers.h"
 #include "platform/console.h"
+#include "platform/system.h"
 #include "script/scriptedinput.h"
 #include "sim/invariants.h"
-#include "sim/workers.h"
 
 namespace {
 
@@ -34,10 +36,11 @@ using namespace fluid;
 constexpr int compareevery = 64;
 
 // A thread count as given: N, or 1t for one thread taking the passes of
-// several (world::tiledalone).
+// several (stepcontext::tiledalone).
 bool readthreads(const std::string& text, int& threads, bool& alone) {
     alone = text == "1t";
-    if (!alone) return workers::readcount(text.c_str(), threads);
+    std::string why;
+    if (!alone) return readthreadcount(text.c_str(), threads, why);
     threads = 1;
     return true;
 }
@@ -71,11 +74,13 @@ int main(int argc, char** argv) {
     while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
     std::fclose(f);
 
+    workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
     workers pools[2] = {workers(threads[0]), workers(threads[1])};
     world worlds[2];
+    stepcontext contexts[2];
     for (int v = 0; v < 2; ++v) {
-        worlds[v].pool = &pools[v];
-        worlds[v].tiledalone = alone[v];
+        contexts[v].pool = &pools[v];
+        contexts[v].tiledalone = alone[v];
         placepool(worlds[v], pool);
     }
     script::scriptedinput in;
@@ -91,7 +96,7 @@ int main(int argc, char** argv) {
         // caches as the other left them.
         for (int turn = 0; turn < 2; ++turn) {
             const int v = (n + turn) % 2;
-            const phasetimes t = timedstep(worlds[v], in, out);
+            const phasetimes t = timedstep(worlds[v], contexts[v], in, out);
             times[v][0].push_back(t.integration);
             times[v][1].push_back(t.search);
             times[v][2].push_back(t.relaxation);

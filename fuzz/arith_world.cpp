@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/console.h"
-#include "platform/random.h"
 #include "script/scriptedinput.h"
+#include "sim/console.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 #include "sim/world.h"
@@ -21,6 +21,7 @@ public:
 // The run under way: its world, its input and its generator.
 struct arithsim {
     world w;
+    stepcontext ctx;
     script::scriptedinput keys;
     platform::random rng;
 };
@@ -42,7 +43,7 @@ std::string arithrun(const arithframe& f, std::int32_t cap) {
     if (f.space) keys.hit(platform::key_space);
     keptconsole out;
     if (keys.adown && sim->w.lastpoint + 1 + pourcount <= cap) pour(sim->w, keys, sim->rng);
-    step(sim->w, keys, out);
+    step(sim->w, sim->ctx, keys, out);
     return out.lines;
 }
 

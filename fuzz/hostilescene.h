@@ -12,8 +12,8 @@
 #include <initializer_list>
 
 #include "fuzz/hostile.h"
-#include "platform/input.h"
 #include "script/scriptedinput.h"
+#include "sim/input.h"
 #include "sim/world.h"
 
 namespace fluid {

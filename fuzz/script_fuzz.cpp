@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/writer.h"
+#include "sim/console.h"
 #include "sim/scene.h"
 #include "statecheck.h"
 

@@ -20,9 +20,9 @@
 
 #include "fuzz/hostilescene.h"
 #include "platform/console.h"
-#include "platform/random.h"
 #include "script/scriptedinput.h"
 #include "sim/invariants.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 #include "sim/world.h"
@@ -53,6 +53,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     world w;
+    stepcontext ctx;
     script::scriptedinput keys;
     platform::random rng;
     nullconsole out;
@@ -68,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         wasmoderate.assign(static_cast<std::size_t>(w.lastpoint + 1), 0);
         for (std::int32_t i = 0; i <= w.lastpoint; ++i) wasmoderate[static_cast<std::size_t>(i)] = ismoderate(w.allpoints[i]);
 
-        integrate(w, keys);
+        integrate(w, ctx, keys);
         if (std::string e = checkbinned(w); !e.empty()) fault(f, "after integrate: " + e);
-        searchneighbors(w);
+        searchneighbors(w, ctx);
         report(w, keys, out);
-        relax(w);
+        relax(w, ctx);
         if (std::string e = checkstepped(w); !e.empty()) fault(f, "after the step: " + e);
         for (std::int32_t i = 0; i <= w.lastpoint; ++i)
             if (wasmoderate[static_cast<std::size_t>(i)] && !finite(w.allpoints[i]))

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "exec/workers.h"
 #include "fuzz/hostilescene.h"
 #include "platform/console.h"
-#include "platform/random.h"
 #include "script/scriptedinput.h"
 #include "sim/invariants.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/step.h"
-#include "sim/workers.h"
 #include "sim/world.h"
 
 namespace {
@@ -33,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     static workers one(1), three(3);
     world w[2];
-    w[0].pool = &one;
-    w[1].pool = &three;
-    w[1].tiles.cut(in.ConsumeIntegralInRange<std::int32_t>(1, gridw + 1),
+    stepcontext ctx[2];
+    ctx[0].pool = &one;
+    ctx[1].pool = &three;
+    ctx[1].tiles.cut(in.ConsumeIntegralInRange<std::int32_t>(1, gridw + 1),
                    in.ConsumeIntegralInRange<std::int32_t>(1, gridh + 1));
     hostileparticles(in, w[0], maxstart);
     for (std::int32_t i = 0; i <= w[0].lastpoint; ++i) addparticle(w[1], 0, 0) = w[0].allpoints[i];
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (int v = 0; v < 2; ++v) {
             if (keys[v].adown && w[v].lastpoint + 1 + pourcount <= maxparticles) pour(w[v], keys[v], rng[v]);
-            step(w[v], keys[v], out);
+            step(w[v], ctx[v], keys[v], out);
             keys[v].endframe();
         }
         const std::string d = difference(w[0], w[1]);

@@ -4,8 +4,9 @@
 // spell hit both builds alike; the ratio of the medians is the figure to
 // read. Both worlds must stay bit for bit the same, or the run fails.
 //
-// Usage: fluid2d-ab POOLFILE [STEPS]   (built by scripts/abtimes.sh; the two
-// arithmetics' form is the target fluid2d-abarith, run by scripts/abarith.sh)
+// Usage: fluid2d-ab POOLFILE [STEPS [THREADS]]   (built by scripts/abtimes.sh;
+// the two arithmetics' form is the target fluid2d-abarith, run by
+// scripts/abarith.sh)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,13 @@
 #include <vector>
 
 namespace fluidA {
+bool abthreads(int);
 void abload(const char*, std::size_t);
 void abstep(double*);
 std::string abstate();
 }  // namespace fluidA
 namespace fluidB {
+bool abthreads(int);
 void abload(const char*, std::size_t);
 void abstep(double*);
 std::string abstate();
@@ -25,10 +28,15 @@ std::string abstate();
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: fluid2d-ab POOLFILE [STEPS]\n");
+        std::fprintf(stderr, "usage: fluid2d-ab POOLFILE [STEPS [THREADS]]\n");
         return 2;
     }
     const int steps = argc > 2 ? std::atoi(argv[2]) : 300;
+    const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (threads < 1 || threads > 64 || !fluidA::abthreads(threads) || !fluidB::abthreads(threads)) {
+        std::fprintf(stderr, "fluid2d-ab: cannot step both builds on %s threads\n", argc > 3 ? argv[3] : "1");
+        return 2;
+    }
     std::FILE* f = std::fopen(argv[1], "rb");
     if (!f || steps < 2) {
         std::fprintf(stderr, "fluid2d-ab: cannot read %s\n", argv[1]);
@@ -66,7 +74,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* names[4] = {"integrate", "search", "relax", "step"};
-    std::printf("%d steps by turns, ms: fastest / median of A and B, and B's median over A's\n", steps);
+    std::printf("%d steps by turns on %d thread%s, ms: fastest / median of A and B, and B's median over A's\n", steps,
+                threads, threads == 1 ? "" : "s");
     for (int p = 0; p < 4; ++p) {
         std::sort(a[p].begin(), a[p].end());
         std::sort(b[p].begin(), b[p].end());

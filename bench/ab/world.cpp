@@ -1,23 +1,41 @@
 // One simulation for fluid2d-ab, compiled once per build being compared with
 // -Dfluid=fluidA or -Dfluid=fluidB, so that two versions of the simulation
 // live side by side in one process (see scripts/abtimes.sh). The two may
-// come from either side of the change that gave the simulation a world of
-// its own: before it the simulation was the library's one global state.
+// come from any side of the changes that gave the simulation a world of its
+// own (before it the simulation was the library's one global state), a pool
+// of threads (the world's until a step context held it beside the world,
+// the pool then in exec/), and interfaces of its own (input.h, console.h
+// under sim/).
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#if __has_include("sim/console.h")
+#include "sim/console.h"
+#include "sim/input.h"
+#else
 #include "platform/console.h"
 #include "platform/input.h"
+#endif
 #include "sim/step.h"
-#if __has_include("sim/world.h")
+#if __has_include("sim/context.h")
+#include "exec/workers.h"
+#include "sim/context.h"
+#define FLUID_AB_LAYOUT 3  // a world and its step context, the pool in exec/
+#elif __has_include("sim/workers.h")
+#include "sim/workers.h"
+#define FLUID_AB_LAYOUT 2  // a world holding its pool
+#elif __has_include("sim/world.h")
+#define FLUID_AB_LAYOUT 1  // a world, one thread
+#else
+#define FLUID_AB_LAYOUT 0  // the library's global state, one thread
+#endif
+#if FLUID_AB_LAYOUT >= 1
 #include "sim/world.h"
-#define FLUID_AB_HASWORLD 1
 #else
 #include "sim/records.h"
-#define FLUID_AB_HASWORLD 0
 #endif
 
 namespace fluid {
@@ -49,9 +67,33 @@ double milliseconds() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-#if FLUID_AB_HASWORLD
+#if FLUID_AB_LAYOUT >= 2
+std::unique_ptr<workers> threads;
+#endif
+#if FLUID_AB_LAYOUT == 3
 std::unique_ptr<world> sim;
-void fresh() { sim = std::make_unique<world>(); }
+stepcontext ctx;
+void fresh() {
+    sim = std::make_unique<world>();
+    ctx.pool = threads.get();
+}
+point& add(float x, float y) { return addparticle(*sim, x, y); }
+const point& particle(std::int32_t i) { return sim->allpoints[i]; }
+std::int32_t last() { return sim->lastpoint; }
+void phase1() { integrate(*sim, ctx, in); }
+void phase2() { searchneighbors(*sim, ctx); }
+void phase3() {
+    report(*sim, in, out);
+    relax(*sim, ctx);
+}
+#elif FLUID_AB_LAYOUT >= 1
+std::unique_ptr<world> sim;
+void fresh() {
+    sim = std::make_unique<world>();
+#if FLUID_AB_LAYOUT == 2
+    sim->pool = threads.get();
+#endif
+}
 point& add(float x, float y) { return addparticle(*sim, x, y); }
 const point& particle(std::int32_t i) { return sim->allpoints[i]; }
 std::int32_t last() { return sim->lastpoint; }
@@ -75,6 +117,19 @@ void phase3() {
 #endif
 
 }  // namespace
+
+// The threads the steps run on from the next abload: false where this
+// build has no pool and `n` is more than 1. Each build has a pool of its
+// own, whose threads start as the system starts them (this process sets up
+// no floating-point state, for either build).
+bool abthreads(int n) {
+#if FLUID_AB_LAYOUT >= 2
+    threads = n > 1 ? std::make_unique<workers>(n) : nullptr;
+    return true;
+#else
+    return n == 1;
+#endif
+}
 
 // Replaces the world by the particles of a pool file's bytes.
 void abload(const char* bytes, std::size_t size) {

@@ -10,12 +10,14 @@
 #include "app/options.h"
 #include "app/panelmode.h"
 #include "app/session.h"
+#include "exec/threadcount.h"
+#include "exec/workers.h"
 #include "platform/console.h"
-#include "platform/random.h"
 #include "platform/recordfile.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "script/loader.h"
+#include "sim/random.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ int ended(int status) { return fluid::platform::endoutput("fluid2d", status, flu
 
 int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
+    fluid::workers::setthreadstart({&fluid::platform::savefloatingpoint, &fluid::platform::loadfloatingpoint});
     fluid::platform::setupstdio();
     fluid::platform::setupheap();
 
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
     // The step's threads, started once for the whole run.
     std::unique_ptr<fluid::workers> pool;
     try {
-        pool = std::make_unique<fluid::workers>(opt.threads > 0 ? opt.threads : fluid::workers::defaultcount());
+        pool = std::make_unique<fluid::workers>(opt.threads > 0 ? opt.threads : fluid::defaultthreadcount());
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "fluid2d: cannot start the step's threads: %s\n", e.what());
         return fluid::app::exitoutofmemory;

@@ -19,11 +19,11 @@
 #include "app/pagepanel.h"
 #include "app/session.h"
 #include "platform/page.h"
-#include "platform/random.h"
 #include "platform/recordfile.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "script/writer.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "sim/workers.h"
+#include "exec/threadcount.h"
 
 namespace fluid::app {
 
@@ -53,11 +53,8 @@ bool parseoptions(int argc, char** argv, options& out, std::string& why) {
         } else if (arg == "--play") {
             if (!value(out.play)) return false;
         } else if (arg == "--threads") {
-            if (i + 1 >= argc || !workers::readcount(argv[i + 1], out.threads) ||
-                (out.threads > 1 && !workers::canthread)) {
-                why = "--threads wants a whole number from 1 to " +
-                      std::to_string(workers::canthread ? workers::most : 1) + ", not '" +
-                      (i + 1 < argc ? argv[i + 1] : "") + "' (see fluid2d --help)";
+            if (!readthreadcount(i + 1 < argc ? argv[i + 1] : nullptr, out.threads, why)) {
+                why += " (see fluid2d --help)";
                 return false;
             }
             ++i;

@@ -44,11 +44,11 @@ public:
         return controls_.apply(win_.events(), asked, w, rng, recording);
     }
 
-    void show(const world& w) override {
+    void show(const world& w, const stepcontext& ctx) override {
         drawpoints(w, win_);
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
-        meter_.update(figures_, w, controls_.paused(), now);
+        meter_.update(figures_, w, ctx, controls_.paused(), now);
         publishpanel(pageupdate(figures_).c_str());
     }
 

@@ -74,13 +74,13 @@ public:
         return controls_.apply(keys, asked, w, rng, recording);
     }
 
-    void show(const world& w) override {
+    void show(const world& w, const stepcontext& ctx) override {
         if (!report_.lines.empty()) {
             figures_.report.swap(report_.lines);
             report_.lines.clear();
         }
         const std::int64_t now = platform::precisens();
-        meter_.update(figures_, w, controls_.paused(), now);
+        meter_.update(figures_, w, ctx, controls_.paused(), now);
         platform::eventinput& in = win_.events();
         panelpointer p;
         p.x = in.pointerx();

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "platform/console.h"
-#include "platform/input.h"
-#include "platform/random.h"
 #include "platform/window.h"
 #include "script/recorder.h"
+#include "sim/console.h"
+#include "sim/input.h"
+#include "sim/random.h"
 #include "sim/step.h"
 #include "sim/world.h"
 
@@ -37,8 +37,9 @@ public:
     // Told of every frame's phases, to time them.
     virtual phasewatch* phases() = 0;
 
-    // The fluid drawn, the panel over it, the frame presented.
-    virtual void show(const world& w) = 0;
+    // The fluid drawn, the panel over it (its figures of `w` stepped in
+    // `ctx`), the frame presented.
+    virtual void show(const world& w, const stepcontext& ctx) = 0;
 
     // A frame of a script played in the window, before show: the script has
     // the controls (`paused` as it has it), and the panel's keys and buttons

@@ -64,7 +64,7 @@ void panelmeter::presented(std::int64_t ns) {
     while (ns - presented_.front() >= second) presented_.pop_front();
 }
 
-void panelmeter::update(panelfigures& f, const world& w, bool paused, std::int64_t now) {
+void panelmeter::update(panelfigures& f, const world& w, const stepcontext& ctx, bool paused, std::int64_t now) {
     f.particles = w.lastpoint + 1;
     f.paused = paused;
     if (now - last_ < figuresevery) return;
@@ -75,7 +75,7 @@ void panelmeter::update(panelfigures& f, const world& w, bool paused, std::int64
     if (presented_.size() >= 2 && presented_.back() > presented_.front())
         f.fps = static_cast<double>(presented_.size() - 1) * second /
                 static_cast<double>(presented_.back() - presented_.front());
-    f.searchpath = searchpath(w);
+    f.searchpath = searchpath(ctx);
     if (timer.frames == 0) return;  // paused: the last figures stay
     for (int p = 0; p < phasecount; ++p)
         f.ms[p] = static_cast<double>(timer.sums[p]) / static_cast<double>(timer.frames) / 1e6;

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/input.h"
-#include "platform/random.h"
 #include "app/panelmodel.h"
 #include "script/frame.h"
 #include "script/recorder.h"
+#include "sim/console.h"
+#include "sim/input.h"
+#include "sim/random.h"
 #include "sim/step.h"
 #include "sim/world.h"
 
@@ -72,8 +72,8 @@ public:
     panelmeter();
     // A frame was presented at `ns` (the platform's precise clock).
     void presented(std::int64_t ns);
-    // `f` brought up to date at `now` for `w`.
-    void update(panelfigures& f, const world& w, bool paused, std::int64_t now);
+    // `f` brought up to date at `now` for `w`, stepped in `ctx`.
+    void update(panelfigures& f, const world& w, const stepcontext& ctx, bool paused, std::int64_t now);
     phasetimer timer;
 
 private:

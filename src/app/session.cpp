@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/options.h"
+#include "platform/console.h"
 #include "render/draw.h"
 #include "render/picture.h"
 #include "script/frame.h"
@@ -33,16 +34,16 @@ void noteoutputfailure(const platform::console& out, bool& said) {
 }
 
 // One frame's controls and work on `w`: false when the frame saw Escape.
-bool work(world& w, platform::input& in, platform::console& out, platform::random& rng, panelmode* panel,
-          script::recordinput* recorded) {
-    if (panel == nullptr) return script::runframe(true, w, in, out, rng);
+bool work(world& w, stepcontext& ctx, platform::input& in, platform::console& out, platform::random& rng,
+          panelmode* panel, script::recordinput* recorded) {
+    if (panel == nullptr) return script::runframe(true, w, ctx, in, out, rng);
     const bool works = panel->controls(w, rng, recorded);
-    return script::runframe(works, w, in, panel->console(), rng, panel->phases());
+    return script::runframe(works, w, ctx, in, panel->console(), rng, panel->phases());
 }
 
-void show(const world& w, platform::window& win, panelmode* panel) {
+void show(const world& w, const stepcontext& ctx, platform::window& win, panelmode* panel) {
     if (panel)
-        panel->show(w);
+        panel->show(w, ctx);
     else
         drawpoints(w, win);
 }
@@ -70,11 +71,11 @@ bool session::frame() {
     if (panel_ && panel_->closing()) return false;
     script::recordinput* recorded = recorded_ ? &*recorded_ : nullptr;
     platform::input& in = recorded ? *recorded : panel_ ? panel_->fluidinput() : win_.events();
-    const bool more = work(w_, in, out_, rng_, panel_, recorded);
+    const bool more = work(w_, ctx_, in, out_, rng_, panel_, recorded);
     if (recorded) recorded->endframe();
     notefailures();
     if (!more) return false;
-    show(w_, win_, panel_);
+    show(w_, ctx_, win_, panel_);
     return true;
 }
 
@@ -92,19 +93,20 @@ int session::finish() {
 }
 
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                const std::string& recordpath, workers& pool, panelmode* panel) {
+                const std::string& recordpath, parallelfor& pool, panelmode* panel) {
     session s(win, out, rng, recording, recordpath, panel);
-    s.fluid().pool = &pool;
+    s.steps().pool = &pool;
     while (s.frame()) {
     }
     return s.finish();
 }
 
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
-                const std::string& scriptpath, bool readback, workers& pool, panelmode* panel) {
+                const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel) {
     world w;
-    w.pool = &pool;
-    script::player play(w, script, stdout, panel ? panel->console() : out);
+    stepcontext ctx;
+    ctx.pool = &pool;
+    script::player play(w, ctx, script, stdout, panel ? panel->console() : out);
     if (panel) play.phases = panel->phases();
     if (readback) play.takepicture = windowpicture;
     platform::input& user = win.events();
@@ -116,7 +118,7 @@ int playsession(platform::window& win, platform::console& out, const std::vector
             switch (play.next()) {
                 case script::player::result::frame:
                     if (panel) panel->played(play.paused());
-                    show(w, win, panel);
+                    show(w, ctx, win, panel);
                     break;
                 case script::player::result::escaped:
                     return exitok;
@@ -140,9 +142,9 @@ int playsession(platform::window& win, platform::console& out, const std::vector
     bool said = false;
     platform::input& in = panel ? panel->fluidinput() : user;
     if (panel) panel->handover(play.paused());
-    while (!(panel && panel->closing()) && work(w, in, out, play.generator(), panel, nullptr)) {
+    while (!(panel && panel->closing()) && work(w, ctx, in, out, play.generator(), panel, nullptr)) {
         noteoutputfailure(out, said);
-        show(w, win, panel);
+        show(w, ctx, win, panel);
     }
     noteoutputfailure(out, said);
     return said ? exitfile : exitok;

@@ -8,13 +8,12 @@
 
 #include "app/panelmode.h"
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/random.h"
 #include "platform/recordfile.h"
 #include "platform/window.h"
 #include "script/reader.h"
 #include "script/recorder.h"
-#include "sim/workers.h"
+#include "sim/console.h"
+#include "sim/random.h"
 #include "sim/world.h"
 
 namespace fluid::app {
@@ -45,6 +44,7 @@ public:
     int finish();
 
     world& fluid() { return w_; }
+    stepcontext& steps() { return ctx_; }
 
 private:
     // Says, once each and when it happens, that the reports or the
@@ -58,6 +58,7 @@ private:
     std::string recordpath_;
     panelmode* panel_;
     world w_;
+    stepcontext ctx_;
     platform::systemclock clock_;
     std::optional<script::recordinput> recorded_;
     bool said_ = false;        // the recording's failure has been reported
@@ -68,11 +69,11 @@ private:
 // fluid stepped on the threads of `pool`; every frame's input written to
 // `recording` when there is one. Returns the exit status.
 int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
-                const std::string& recordpath, workers& pool, panelmode* panel);
+                const std::string& recordpath, parallelfor& pool, panelmode* panel);
 
 // The script's frames at the window's pace, then the user's, on the threads
 // of `pool`. Returns the exit status.
 int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
-                const std::string& scriptpath, bool readback, workers& pool, panelmode* panel);
+                const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel);
 
 }  // namespace fluid::app

@@ -1,4 +1,5 @@
-// Console output: one line of plain text at a time.
+// The consoles the programs print to: a C stream's, standard output's, and
+// one that drops every line (the interface: sim/console.h).
 #pragma once
 
 #include <cerrno>
@@ -6,17 +7,9 @@
 #include <cstring>
 #include <string>
 
-namespace fluid::platform {
+#include "sim/console.h"
 
-class console {
-public:
-    virtual ~console() = default;
-    // Writes `text`, then CR LF, then flushes.
-    virtual void printline(const std::string& text) = 0;
-    // The errno value that stopped the first line that could not be written
-    // (a full disk, a closed pipe), or 0 while every line went out.
-    virtual int failure() const { return 0; }
-};
+namespace fluid::platform {
 
 // A console on a C stream; flushing each line keeps it in order with other
 // output to the same stream, and finds a failed write at the line that met it.

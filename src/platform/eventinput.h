@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/input.h"
+#include "sim/input.h"
 
 namespace fluid::platform {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "sim/console.h"
 
 namespace fluid::platform {
 

@@ -23,6 +23,13 @@ namespace fluid::platform {
 // arithmetic needs only the rounding mode and the double-precision unit.
 void setupfloatingpoint();
 
+// The floating-point state of the calling thread as one value, and that
+// state loaded on the calling thread (its exception flags kept): what the
+// threads of a pool take from the thread that makes it, so that they round
+// as it does (exec/workers.h, workers::threadstart).
+std::uint64_t savefloatingpoint();
+void loadfloatingpoint(std::uint64_t state);
+
 // The x87 control word as it stands, or nothing where the program does not
 // use the x87 unit (other processors; x64 compilers without it).
 std::optional<std::uint16_t> x87controlword();

@@ -31,7 +31,7 @@ void apply(op control, framestate& state, world& w, platform::random& rng) {
     }
 }
 
-bool runframe(bool works, world& w, platform::input& in, platform::console& out, platform::random& rng,
+bool runframe(bool works, world& w, stepcontext& ctx, platform::input& in, platform::console& out, platform::random& rng,
               phasewatch* watch) {
     if (in.keyhit(platform::key_escape) != 0) return false;
     if (!works) return true;
@@ -39,7 +39,7 @@ bool runframe(bool works, world& w, platform::input& in, platform::console& out,
     // the step's.
     if (watch != nullptr) watch->begin(phase::pour);
     if (in.keydown(platform::key_a) != 0) pour(w, in, rng);
-    step(w, in, out, watch);
+    step(w, ctx, in, out, watch);
     return true;
 }
 

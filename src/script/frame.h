@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/input.h"
-#include "platform/random.h"
+#include "sim/console.h"
+#include "sim/context.h"
+#include "sim/input.h"
+#include "sim/random.h"
 #include "sim/step.h"
 #include "sim/world.h"
 
@@ -58,10 +59,11 @@ private:
 // for a restart, on `w`, which starts again from `rng` afresh.
 void apply(op control, framestate& state, world& w, platform::random& rng);
 
-// One frame's work: the Escape query, then, when the frame `works`, pouring
-// while A is held and the step, its phases told to `watch`. Returns false,
-// having done nothing else, when Escape was hit.
-bool runframe(bool works, world& w, platform::input& in, platform::console& out, platform::random& rng,
-              phasewatch* watch = nullptr);
+// One frame's work on `w`, carried out as `ctx` says: the Escape query,
+// then, when the frame `works`, pouring while A is held and the step, its
+// phases told to `watch`. Returns false, having done nothing else, when
+// Escape was hit.
+bool runframe(bool works, world& w, stepcontext& ctx, platform::input& in, platform::console& out,
+              platform::random& rng, phasewatch* watch = nullptr);
 
 }  // namespace fluid::script

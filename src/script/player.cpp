@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "arith/numbertext.h"
-#include "platform/random.h"
 #include "render/picture.h"
 #include "script/scriptedinput.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 
 namespace fluid::script {
@@ -55,9 +55,9 @@ std::int64_t framesof(const std::vector<command>& script) {
     return frames;
 }
 
-player::player(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
-               watcher* watch, runstatus* track)
-    : status(track != nullptr ? *track : own_), world_(w), script_(script), dumpto_(dumpto), out_(out),
+player::player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto,
+               platform::console& out, watcher* watch, runstatus* track)
+    : status(track != nullptr ? *track : own_), world_(w), context_(ctx), script_(script), dumpto_(dumpto), out_(out),
       watch_(watch) {}
 
 bool player::picture(const command& c) {
@@ -135,7 +135,7 @@ player::result player::next() {
         }
     }
     --framesleft_;
-    if (!runframe(frame_.take(), world_, in_, out_, rng_, phases)) {
+    if (!runframe(frame_.take(), world_, context_, in_, out_, rng_, phases)) {
         framesleft_ = 0;
         at_ = script_.size();
         return result::escaped;
@@ -148,9 +148,9 @@ player::result player::next() {
     return result::frame;
 }
 
-bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
-         watcher* watch) {
-    player play(w, script, dumpto, out, watch, &status);
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+         runstatus& status, watcher* watch) {
+    player play(w, ctx, script, dumpto, out, watch, &status);
     for (;;) {
         switch (play.next()) {
             case player::result::frame:
@@ -164,14 +164,15 @@ bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platfo
     }
 }
 
-bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
     runstatus status;
-    return run(w, script, dumpto, out, status);
+    return run(w, ctx, script, dumpto, out, status);
 }
 
 bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
     world w;
-    return run(w, script, dumpto, out);
+    stepcontext ctx;
+    return run(w, ctx, script, dumpto, out);
 }
 
 }  // namespace fluid::script

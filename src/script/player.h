@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/random.h"
 #include "script/commands.h"
 #include "script/frame.h"
 #include "script/scriptedinput.h"
+#include "sim/console.h"
+#include "sim/random.h"
 #include "sim/step.h"
 #include "sim/world.h"
 
@@ -39,10 +39,10 @@ public:
 // runner loops.
 class player {
 public:
-    // Plays on `w`, a world as made (no particles). Dumps go to `dumpto`,
-    // the report to `out`; where the run has got to goes to `track` when
-    // given.
-    player(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+    // Plays on `w`, a world as made (no particles), stepped as `ctx` says.
+    // Dumps go to `dumpto`, the report to `out`; where the run has got to
+    // goes to `track` when given.
+    player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
            watcher* watch = nullptr, runstatus* track = nullptr);
     player(const player&) = delete;
     player& operator=(const player&) = delete;
@@ -85,6 +85,7 @@ private:
     bool written(int error);
 
     world& world_;
+    stepcontext& context_;
     const std::vector<command>& script_;
     std::FILE* dumpto_;
     platform::console& out_;
@@ -96,14 +97,14 @@ private:
     framestate frame_;
 };
 
-// Runs `script` on `w`, a world as made (no particles); dumps go to
-// `dumpto`, the report to `out`. Returns when the script ends or a frame
+// Runs `script` on `w`, a world as made (no particles), stepped as `ctx`
+// says; dumps go to `dumpto`, the report to `out`. Returns when the script ends or a frame
 // sees Escape: true, or false when a picture, a dump or a report could not
 // be written (`status` says where and why).
-bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out, runstatus& status,
-         watcher* watch = nullptr);
-bool run(world& w, const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
-// The same on a world of its own.
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+         runstatus& status, watcher* watch = nullptr);
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
+// The same on a world and a context of its own (one thread).
 bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
 
 // The frames the script steps when it runs to its end or to the frame that

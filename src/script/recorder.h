@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/input.h"
 #include "platform/recordfile.h"
 #include "script/commands.h"
+#include "sim/input.h"
 
 namespace fluid::script {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/input.h"
+#include "sim/input.h"
 
 namespace fluid::script {
 

@@ -165,7 +165,7 @@ void advance(point& p) {
     p.neighborcnt = 0;
 }
 
-// integrate on the threads of w.pool, the same bits. The particles are
+// integrate on the threads of ctx.pool, the same bits. The particles are
 // taken in parts of consecutive indices (tiles.h). Each particle's own
 // arithmetic is the same whichever thread does it; only the pointer
 // readings and the order of the particles in the cells depend on the order
@@ -179,15 +179,15 @@ void advance(point& p) {
 // - The binning is a counting sort that keeps the index order: each part
 //   counts its particles per cell; a cell's particles then go part by part,
 //   each part's in index order, which is the order of the indices.
-void integratethreaded(world& w, int buttons, platform::input& in) {
+void integratethreaded(world& w, stepcontext& ctx, int buttons, platform::input& in) {
     const indexparts parts(w.lastpoint + 1);
     const auto cells = static_cast<std::size_t>(cellcount);
-    detail::binning& b = w.binned;
-    w.cellof.resize(static_cast<std::size_t>(parts.n));
-    w.positionof.resize(static_cast<std::size_t>(parts.n));
+    detail::binning& b = ctx.binned;
+    ctx.cellof.resize(static_cast<std::size_t>(parts.n));
+    ctx.positionof.resize(static_cast<std::size_t>(parts.n));
     const std::size_t countsize = static_cast<std::size_t>(parts.count) * cells;
-    w.workspace.begin(detail::scratch::room<std::int32_t>(countsize));
-    std::int32_t* const counts = w.workspace.take<std::int32_t>(countsize);
+    ctx.workspace.begin(detail::scratch::room<std::int32_t>(countsize));
+    std::int32_t* const counts = ctx.workspace.take<std::int32_t>(countsize);
     b.readings.clear();
 
     auto readpointer = [&] {
@@ -199,20 +199,20 @@ void integratethreaded(world& w, int buttons, platform::input& in) {
                 b.readings.push_back({i, mx, my});
         }
     };
-    w.pool->run(parts.count, readpointer, [&](std::int32_t part) {
+    ctx.pool->run(parts.count, readpointer, [&](std::int32_t part) {
         std::int32_t* count = counts + static_cast<std::size_t>(part) * cells;
         std::fill(count, count + cells, 0);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             point& p = w.allpoints[i];
             advance(p);
             const std::int32_t c = cellunder(p);
-            w.cellof[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(c);
-            w.positionof[static_cast<std::size_t>(i)] = position{p.x, p.y};
+            ctx.cellof[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(c);
+            ctx.positionof[static_cast<std::size_t>(i)] = position{p.x, p.y};
             ++count[c];
         }
     });
     if (buttons != 0) {
-        w.pool->run(parts.count, [&](std::int32_t part) {
+        ctx.pool->run(parts.count, [&](std::int32_t part) {
             const std::int32_t begin = parts.begin(part), end = parts.end(part);
             if (begin == end) return;
             // The reading in force at the part's first particle.
@@ -229,7 +229,7 @@ void integratethreaded(world& w, int buttons, platform::input& in) {
     // Where each part's particles go in each cell; cells of the same
     // range are independent.
     constexpr std::int32_t cellranges = 16;
-    w.pool->run(cellranges, [&](std::int32_t range) {
+    ctx.pool->run(cellranges, [&](std::int32_t range) {
         const std::size_t c0 = cells * static_cast<std::size_t>(range) / cellranges;
         const std::size_t c1 = cells * static_cast<std::size_t>(range + 1) / cellranges;
         for (std::size_t c = c0; c < c1; ++c) {
@@ -251,10 +251,10 @@ void integratethreaded(world& w, int buttons, platform::input& in) {
         while (static_cast<std::size_t>(g.numpoints) + 2 >= room) room += 10;
         if (room != g.points.size()) g.points.resize(room);
     }
-    w.pool->run(parts.count, [&](std::int32_t part) {
+    ctx.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* next = counts + static_cast<std::size_t>(part) * cells;
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
+            const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
             w.cells[c].points[static_cast<std::size_t>(next[c]++)] = i;
         }
     });
@@ -262,11 +262,11 @@ void integratethreaded(world& w, int buttons, platform::input& in) {
 
 }  // namespace
 
-void integrate(world& w, platform::input& in) {
+void integrate(world& w, stepcontext& ctx, platform::input& in) {
     int buttons = in.buttondown(platform::button_left) != 0 ? 1 : 0;
     if (in.buttondown(platform::button_right) != 0) buttons = -1;
-    if (threaded(w)) {
-        integratethreaded(w, buttons, in);
+    if (threaded(w, ctx)) {
+        integratethreaded(w, ctx, buttons, in);
         return;
     }
 

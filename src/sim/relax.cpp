@@ -16,7 +16,7 @@ namespace {
 
 // What the relaxation reads and writes of every particle, packed so that
 // the other particle of a record costs one cache line at most. The
-// relaxation keeps them in the world's workspace. x and y are the position
+// relaxation keeps them in the context's workspace. x and y are the position
 // the search saw, from which a record's dx and dy are formed again
 // (pairdelta): a holder stepped away from a coincident partner moves in
 // the point, not here.
@@ -339,7 +339,7 @@ relaxstate pressures(point& p) {
     return relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
 }
 
-// The relaxation on the threads of w.pool, the same bits, when the records
+// The relaxation on the threads of ctx.pool, the same bits, when the records
 // are the search's of this step and every particle is binned where cellof
 // says (searchslots::tiled): tiles.h cuts the grid.
 //
@@ -359,9 +359,9 @@ relaxstate pressures(point& p) {
 // records are read only, and a holder's x (moved by coincident partners) is
 // read by no one. The marks of zero lengths wait for the end, when no tile
 // reads the records any more.
-void relaxtiled(world& w, const indexparts& parts) {
-    detail::relaxtiles& r = w.relaxing;
-    const tiling& tiles = w.tiles;
+void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
+    detail::relaxtiles& r = ctx.relaxing;
+    const tiling& tiles = ctx.tiles;
     const auto ntiles = static_cast<std::int32_t>(tiles.tiles().size());
     const auto n = static_cast<std::size_t>(parts.n);
     // One bit a particle, set by the tile that owns it: atomic, as a word
@@ -377,10 +377,10 @@ void relaxtiled(world& w, const indexparts& parts) {
     // Each own entry says whether every partner of the particle is the
     // tile's (its cell is not on the tile's right, top or bottom edge).
     constexpr std::uint32_t inneronly = 1u << 30, rimonly = 2u << 30, indexbits = (1u << 30) - 1;
-    w.pool->run(parts.count, [&](std::int32_t part) {
+    ctx.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* count = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
+            const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
             ++count[tiles.ownerof(c)];
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
                 if (reader == tiling::none) break;
@@ -402,9 +402,9 @@ void relaxtiled(world& w, const indexparts& parts) {
     }
     r.first[static_cast<std::size_t>(ntiles)] = total;
     const auto entries = static_cast<std::size_t>(total);
-    w.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries));
-    relaxstate* const relaxed = w.workspace.take<relaxstate>(n);
-    std::uint32_t* const list = w.workspace.take<std::uint32_t>(entries);
+    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries));
+    relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
+    std::uint32_t* const list = ctx.workspace.take<std::uint32_t>(entries);
     // The entries are the particles' slots in the search, whose slot arrays
     // say where each particle's records are and are small enough to stay
     // in cache: the particles themselves lie scattered over memory in a
@@ -413,13 +413,13 @@ void relaxtiled(world& w, const indexparts& parts) {
     // too, written here from the particles read in index order: a write
     // to another core's cache line waits in the store buffer, where a read
     // of it would stall.
-    const detail::searchslots& sl = w.slots;
+    const detail::searchslots& sl = ctx.slots;
     const std::int32_t* const ids = sl.id.data();
     const std::int32_t* const slotof = sl.slotof.data();
-    w.pool->run(parts.count, [&](std::int32_t part) {
+    ctx.pool->run(parts.count, [&](std::int32_t part) {
         std::int32_t* next = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const std::uint16_t c = w.cellof[static_cast<std::size_t>(i)];
+            const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
             const std::uint16_t t = tiles.ownerof(c);
             const tile& own = tiles.tiles()[t];
             const grid& g = w.cells[c];
@@ -437,10 +437,10 @@ void relaxtiled(world& w, const indexparts& parts) {
     storedrecord* const records = w.neighbors.data();
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
-    w.pool->run(ntiles, [&](std::int32_t job) {
+    ctx.pool->run(ntiles, [&](std::int32_t job) {
         alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
         const auto t = static_cast<std::uint16_t>(job);
-        const border edge{slotof, w.cellof.data(), &tiles, t};
+        const border edge{slotof, ctx.cellof.data(), &tiles, t};
         const inner within{slotof};
         const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];
         for (std::int32_t e = begin; e < end; ++e) {
@@ -465,7 +465,7 @@ void relaxtiled(world& w, const indexparts& parts) {
     // The displacements handed back tile by tile: each thread reads the
     // states its tiles wrote, and the particles' writes go to the store
     // buffer, where a read of another core's cache line would wait for it.
-    w.pool->run(ntiles, [&](std::int32_t job) {
+    ctx.pool->run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles.tiles()[static_cast<std::size_t>(job)];
         sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t s) {
             const std::int32_t i = ids[s];
@@ -487,18 +487,18 @@ void relaxtiled(world& w, const indexparts& parts) {
 
 }  // namespace
 
-void relax(world& w) {
+void relax(world& w, stepcontext& ctx) {
     w.pairtests = 0;
     w.pairhits = 0;
 
     const std::int32_t last = w.lastpoint;
     pointarray& allpoints = w.allpoints;
-    if (threaded(w) && w.slots.tiled) {
-        relaxtiled(w, indexparts(last + 1));
+    if (threaded(w, ctx) && ctx.slots.tiled) {
+        relaxtiled(w, ctx, indexparts(last + 1));
     } else {
         const auto n = static_cast<std::size_t>(last + 1);
-        w.workspace.begin(detail::scratch::room<relaxstate>(n));
-        relaxstate* const relaxed = w.workspace.take<relaxstate>(n);
+        ctx.workspace.begin(detail::scratch::room<relaxstate>(n));
+        relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
         // q and q2 of up to qbatch records at a time (two more for formq's
         // last pair).
         alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];

@@ -1,7 +1,5 @@
 #include "sim/scene.h"
 
-#include <utility>
-
 namespace fluid {
 
 namespace {
@@ -26,12 +24,7 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
 }
 
 void restart(world& w, platform::random& rng) {
-    world fresh;
-    fresh.searchwithavx2 = w.searchwithavx2;
-    fresh.pool = w.pool;
-    fresh.tiledalone = w.tiledalone;
-    fresh.tiles = w.tiles;
-    w = std::move(fresh);
+    w = world();
     rng = platform::random();
     startscene(w, rng);
 }

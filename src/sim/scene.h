@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/input.h"
-#include "platform/random.h"
+#include "sim/input.h"
+#include "sim/random.h"
 #include "sim/world.h"
 
 namespace fluid {
@@ -25,8 +25,8 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
 
 // The program's start again, for a restart: `w` as made (no particles), the
 // generator back at its seed, then the start scene, so that what follows is
-// what follows a fresh start. The search's build, the threads and how they
-// cut the grid are kept.
+// what follows a fresh start. How the steps run is no part of the world
+// (stepcontext): the same context steps the world restarted.
 void restart(world& w, platform::random& rng);
 
 // Six particles within 50 pixels of the pointer, each with a downward kick

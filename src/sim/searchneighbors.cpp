@@ -46,7 +46,7 @@ void appendrecord(recordstore& neighbors, point& a, const storedrecord& n) {
 
 }  // namespace
 
-void pairtest(world& w, point& a, point& b) {
+void pairtest(world& w, stepcontext& ctx, point& a, point& b) {
     ++w.pairtests;
     const float dx = static_cast<float>(static_cast<real>(a.x) - b.x);
     if (std::fabs(static_cast<double>(dx)) > h) return;
@@ -71,7 +71,7 @@ void pairtest(world& w, point& a, point& b) {
 
     appendrecord(w.neighbors, a, storedrecord::of(b.ID, r, qf.bydouble));
     // Records made one by one are not laid out as the tiles need them.
-    w.slots.tiled = false;
+    ctx.slots.tiled = false;
 }
 
 namespace {
@@ -83,40 +83,40 @@ using detail::pairsearch;
 // lower-right cells; the anti-diagonal pair (lower with right) comes after.
 // Columns are the outer loop, so successive anchors are vertical neighbours.
 template <bool wide>
-void search(world& w) {
-    w.slots.tiled = false;
-    w.slots.load(w.cells, w.allpoints, w.lastpoint, w.workspace);
-    pairsearch<wide> counting(w.slots, w.cells, w.neighbors);
+void search(world& w, stepcontext& ctx) {
+    ctx.slots.tiled = false;
+    ctx.slots.load(w.cells, w.allpoints, w.lastpoint, ctx.workspace);
+    pairsearch<wide> counting(ctx.slots, w.cells, w.neighbors);
     counting.template walk<false>();
-    w.neighbors.discardandresize(w.slots.place(w.lastpoint));
-    pairsearch<wide> making(w.slots, w.cells, w.neighbors);
+    w.neighbors.discardandresize(ctx.slots.place(w.lastpoint));
+    pairsearch<wide> making(ctx.slots, w.cells, w.neighbors);
     making.template walk<true>();
-    w.slots.store(w.allpoints, w.lastpoint);
+    ctx.slots.store(w.allpoints, w.lastpoint);
     w.pairtests += making.tests();
     w.pairhits += making.hits();
 }
 
 // The walks of one tile (pairsearch::walk), for the search on threads.
 template <bool wide>
-void counttile(world& w, std::int32_t t) {
-    pairsearch<wide> counting(w.slots, w.cells, w.neighbors);
-    counting.template walk<false, true>(w.tiles.tiles()[static_cast<std::size_t>(t)]);
+void counttile(world& w, stepcontext& ctx, std::int32_t t) {
+    pairsearch<wide> counting(ctx.slots, w.cells, w.neighbors);
+    counting.template walk<false, true>(ctx.tiles.tiles()[static_cast<std::size_t>(t)]);
 }
 
 template <bool wide>
-void maketile(world& w, std::int32_t t) {
-    pairsearch<wide> making(w.slots, w.cells, w.neighbors);
-    making.template walk<true, true>(w.tiles.tiles()[static_cast<std::size_t>(t)]);
-    w.slots.tiletests[static_cast<std::size_t>(t)] = making.tests();
-    w.slots.tilehits[static_cast<std::size_t>(t)] = making.hits();
+void maketile(world& w, stepcontext& ctx, std::int32_t t) {
+    pairsearch<wide> making(ctx.slots, w.cells, w.neighbors);
+    making.template walk<true, true>(ctx.tiles.tiles()[static_cast<std::size_t>(t)]);
+    ctx.slots.tiletests[static_cast<std::size_t>(t)] = making.tests();
+    ctx.slots.tilehits[static_cast<std::size_t>(t)] = making.hits();
 }
 
 // One build of the search: the whole of it on the calling thread, and the
 // walks of a tile.
 struct searchbuild {
-    void (*whole)(world&);
-    void (*count)(world&, std::int32_t);
-    void (*make)(world&, std::int32_t);
+    void (*whole)(world&, stepcontext&);
+    void (*count)(world&, stepcontext&, std::int32_t);
+    void (*make)(world&, stepcontext&, std::int32_t);
 };
 
 #if FLUID_AVX2
@@ -127,13 +127,13 @@ struct searchbuild {
 // at 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the
 // same operands, so the bits are too (tests/search_test.cpp runs a scene
 // both ways).
-__attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
-__attribute__((flatten)) void counttilebaseline(world& w, std::int32_t t) { counttile<false>(w, t); }
-__attribute__((flatten)) void maketilebaseline(world& w, std::int32_t t) { maketile<false>(w, t); }
+__attribute__((flatten)) void searchbaseline(world& w, stepcontext& ctx) { search<false>(w, ctx); }
+__attribute__((flatten)) void counttilebaseline(world& w, stepcontext& ctx, std::int32_t t) { counttile<false>(w, ctx, t); }
+__attribute__((flatten)) void maketilebaseline(world& w, stepcontext& ctx, std::int32_t t) { maketile<false>(w, ctx, t); }
 #define FLUID_AVX2_BUILD __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten))
-FLUID_AVX2_BUILD void searchavx2(world& w) { search<true>(w); }
-FLUID_AVX2_BUILD void counttileavx2(world& w, std::int32_t t) { counttile<true>(w, t); }
-FLUID_AVX2_BUILD void maketileavx2(world& w, std::int32_t t) { maketile<true>(w, t); }
+FLUID_AVX2_BUILD void searchavx2(world& w, stepcontext& ctx) { search<true>(w, ctx); }
+FLUID_AVX2_BUILD void counttileavx2(world& w, stepcontext& ctx, std::int32_t t) { counttile<true>(w, ctx, t); }
+FLUID_AVX2_BUILD void maketileavx2(world& w, stepcontext& ctx, std::int32_t t) { maketile<true>(w, ctx, t); }
 #undef FLUID_AVX2_BUILD
 constexpr searchbuild baseline{searchbaseline, counttilebaseline, maketilebaseline};
 constexpr searchbuild avx2{searchavx2, counttileavx2, maketileavx2};
@@ -147,9 +147,9 @@ bool hasavx2() {
 }
 #else
 // Elsewhere one build, in plain C++.
-__attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
-__attribute__((flatten)) void counttilebaseline(world& w, std::int32_t t) { counttile<false>(w, t); }
-__attribute__((flatten)) void maketilebaseline(world& w, std::int32_t t) { maketile<false>(w, t); }
+__attribute__((flatten)) void searchbaseline(world& w, stepcontext& ctx) { search<false>(w, ctx); }
+__attribute__((flatten)) void counttilebaseline(world& w, stepcontext& ctx, std::int32_t t) { counttile<false>(w, ctx, t); }
+__attribute__((flatten)) void maketilebaseline(world& w, stepcontext& ctx, std::int32_t t) { maketile<false>(w, ctx, t); }
 constexpr searchbuild baseline{searchbaseline, counttilebaseline, maketilebaseline};
 constexpr searchbuild avx2 = baseline;
 bool hasavx2() { return false; }
@@ -169,7 +169,7 @@ bool samebits(const position& at, const point& p) { return bitsof(at.x) == bitso
 
 // The slots filled from the cells on the threads, as searchslots::load
 // fills them: each slot's particle and position, tile by tile (tiles.h),
-// the positions as integrate left them by index (world::positionof), which
+// the positions as integrate left them by index (stepcontext::positionof), which
 // is 8 bytes a particle to read where a particle is 80; then a pass by
 // index that reads the particles in order and checks what the tiles'
 // passes took on trust (positions, sums), and that they are binned where
@@ -177,8 +177,8 @@ bool samebits(const position& at, const point& p) { return bitsof(at.x) == bitso
 // Each tile's thread then finds its slots in its own cache for the walks:
 // slots written scattered from a pass by index would each sit in whichever
 // core wrote them last.
-void loadthreaded(world& w) {
-    detail::searchslots& sl = w.slots;
+void loadthreaded(world& w, stepcontext& ctx) {
+    detail::searchslots& sl = ctx.slots;
     const auto particles = static_cast<std::size_t>(w.lastpoint + 1);
     sl.first.resize(static_cast<std::size_t>(cellcount));
     std::size_t total = 0;
@@ -190,7 +190,7 @@ void loadthreaded(world& w) {
         }
     }
     for (auto* v : {&sl.id, &sl.next, &sl.count}) v->resize(total);
-    sl.takemasks(w.workspace, total);
+    sl.takemasks(ctx.workspace, total);
     sl.uneven.resize(total);
     // x and y have room for the eight-wide reads past the last slot.
     for (auto* v : {&sl.x, &sl.y}) v->resize(total + 7);
@@ -203,15 +203,15 @@ void loadthreaded(world& w) {
     else
         sl.slotof.assign(particles, -1);
 
-    const std::vector<tile>& tiles = w.tiles.tiles();
+    const std::vector<tile>& tiles = ctx.tiles.tiles();
     const indexparts parts(w.lastpoint + 1);
     // By tile and by part: bit 0, every particle binned where cellof says;
     // bit 1, every density sum in range; bit 2, every sum +0; bit 3, every
     // position as integrate left it.
     sl.partfound.assign(std::max(tiles.size(), static_cast<std::size_t>(parts.count)), 15);
-    const bool hascellof = w.cellof.size() == particles;
-    const bool haspositions = w.positionof.size() == particles;
-    w.pool->run(static_cast<std::int32_t>(tiles.size()), [&](std::int32_t t) {
+    const bool hascellof = ctx.cellof.size() == particles;
+    const bool haspositions = ctx.positionof.size() == particles;
+    ctx.pool->run(static_cast<std::int32_t>(tiles.size()), [&](std::int32_t t) {
         const tile& own = tiles[static_cast<std::size_t>(t)];
         bool where = hascellof;
         for (std::int32_t col = own.c0; col < own.c1; ++col) {
@@ -223,9 +223,9 @@ void loadthreaded(world& w) {
                     const std::int32_t i = g.points[static_cast<std::size_t>(m)];
                     sl.id[s] = i;
                     sl.slotof[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s);
-                    if (where && w.cellof[static_cast<std::size_t>(i)] != c) where = false;
+                    if (where && ctx.cellof[static_cast<std::size_t>(i)] != c) where = false;
                     if (haspositions) {
-                        const position& at = w.positionof[static_cast<std::size_t>(i)];
+                        const position& at = ctx.positionof[static_cast<std::size_t>(i)];
                         sl.x[s] = at.x;
                         sl.y[s] = at.y;
                     }
@@ -234,14 +234,14 @@ void loadthreaded(world& w) {
         }
         if (!where) sl.partfound[static_cast<std::size_t>(t)] &= 14;
     });
-    w.pool->run(parts.count, [&](std::int32_t part) {
+    ctx.pool->run(parts.count, [&](std::int32_t part) {
         bool inrange = true, zero = true, placed = haspositions;
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             if (!everyone && sl.slotof[static_cast<std::size_t>(i)] < 0) continue;
             const point& p = w.allpoints[i];
             if (!startszero(p.rho) || !startszero(p.rho_near)) zero = false;
             if (!detail::searchslots::sumstartsinrange(p.rho_near)) inrange = false;
-            if (placed && !samebits(w.positionof[static_cast<std::size_t>(i)], p)) placed = false;
+            if (placed && !samebits(ctx.positionof[static_cast<std::size_t>(i)], p)) placed = false;
         }
         std::uint8_t& found = sl.partfound[static_cast<std::size_t>(part)];
         if (!inrange) found &= 13;
@@ -263,7 +263,7 @@ void loadthreaded(world& w) {
     // go into the slots from the particles.
     if (!sl.sumszero || !placed) {
         const bool sums = !sl.sumszero;
-        w.pool->run(parts.count, [&](std::int32_t part) {
+        ctx.pool->run(parts.count, [&](std::int32_t part) {
             for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
                 const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
                 if (at < 0) continue;
@@ -281,7 +281,7 @@ void loadthreaded(world& w) {
     sl.tiled = where;
 }
 
-// The search on the threads of w.pool, the same bits: the walks of
+// The search on the threads of ctx.pool, the same bits: the walks of
 // pairsearch in tiles (tiles.h). Per particle the search makes, in the
 // order it visits the anchors: as a partner of the particles of the
 // above-left cell, of the left cell and then (anti-diagonal) of the
@@ -296,14 +296,14 @@ void loadthreaded(world& w) {
 // over for every tile before any makes its records: a tile making the
 // partner side of another tile's holder reads the holder's accepted
 // candidates.
-void searchthreaded(world& w, const searchbuild& build) {
-    loadthreaded(w);
-    detail::searchslots& sl = w.slots;
-    const auto ntiles = static_cast<std::int32_t>(w.tiles.tiles().size());
+void searchthreaded(world& w, stepcontext& ctx, const searchbuild& build) {
+    loadthreaded(w, ctx);
+    detail::searchslots& sl = ctx.slots;
+    const auto ntiles = static_cast<std::int32_t>(ctx.tiles.tiles().size());
     sl.tiletests.resize(static_cast<std::size_t>(ntiles));
     sl.tilehits.resize(static_cast<std::size_t>(ntiles));
     // Tile t is job t: the pool deals the jobs to the threads in the same
-    // blocks every time (workers.h), so a thread keeps its part of the
+    // blocks every time (exec/workers.h), so a thread keeps its part of the
     // screen from phase to phase.
     //
     // The records go tile by tile, each particle's in one run, a tile's
@@ -314,16 +314,16 @@ void searchthreaded(world& w, const searchbuild& build) {
     // and no other pass touches the slots' cursors. Where a run lies is the
     // search's own business: the records and their order in each run are
     // the same.
-    const std::vector<tile>& tiles = w.tiles.tiles();
+    const std::vector<tile>& tiles = ctx.tiles.tiles();
     sl.tilerecords.resize(static_cast<std::size_t>(ntiles));
-    w.pool->run(ntiles, [&](std::int32_t job) {
+    ctx.pool->run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles[static_cast<std::size_t>(job)];
         // A tile's counting walk counts and marks its own holders alone.
         sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
             sl.count[static_cast<std::size_t>(u)] = 0;
             sl.uneven[static_cast<std::size_t>(u)] = 0;
         });
-        build.count(w, job);
+        build.count(w, ctx, job);
         std::size_t records = 0;
         sl.eachslot(own.c0, own.c1, own.r0, own.r1,
                     [&](std::int32_t u) { records += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]); });
@@ -337,7 +337,7 @@ void searchthreaded(world& w, const searchbuild& build) {
         if (total > recordstore::maxrecords) throw std::bad_alloc();
     }
     w.neighbors.discardandresize(total);
-    w.pool->run(ntiles, [&](std::int32_t job) {
+    ctx.pool->run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles[static_cast<std::size_t>(job)];
         std::size_t at = sl.tilerecords[static_cast<std::size_t>(job)];
         // A tile's making walk reads and writes the sums of its own
@@ -352,11 +352,11 @@ void searchthreaded(world& w, const searchbuild& build) {
                 sl.rho_near[v] = 0;
             }
         });
-        build.make(w, job);
+        build.make(w, ctx, job);
     });
 
     const indexparts parts(w.lastpoint + 1);
-    w.pool->run(parts.count, [&](std::int32_t part) {
+    ctx.pool->run(parts.count, [&](std::int32_t part) {
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             const std::int32_t at = sl.slotof[static_cast<std::size_t>(i)];
             if (at < 0) continue;
@@ -380,17 +380,17 @@ void searchthreaded(world& w, const searchbuild& build) {
 
 bool searchavx2supported() { return hasavx2(); }
 
-const char* searchpath(const world& w) {
-    if (w.searchwithavx2) return "AVX2";
+const char* searchpath(const stepcontext& ctx) {
+    if (ctx.searchwithavx2) return "AVX2";
     return FLUID_SSE2 ? "SSE2" : "C++";
 }
 
-void searchneighbors(world& w) {
-    const searchbuild& build = w.searchwithavx2 ? avx2 : baseline;
-    if (threaded(w))
-        searchthreaded(w, build);
+void searchneighbors(world& w, stepcontext& ctx) {
+    const searchbuild& build = ctx.searchwithavx2 ? avx2 : baseline;
+    if (threaded(w, ctx))
+        searchthreaded(w, ctx, build);
     else
-        build.whole(w);
+        build.whole(w, ctx);
 }
 
 }  // namespace fluid

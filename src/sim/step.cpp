@@ -8,15 +8,15 @@ void mark(phasewatch* watch, phase p) {
 }
 }  // namespace
 
-void step(world& w, platform::input& in, platform::console& out, phasewatch* watch) {
+void step(world& w, stepcontext& ctx, platform::input& in, platform::console& out, phasewatch* watch) {
     mark(watch, phase::integrate);
-    integrate(w, in);
+    integrate(w, ctx, in);
     mark(watch, phase::search);
-    searchneighbors(w);
+    searchneighbors(w, ctx);
     mark(watch, phase::report);
     report(w, in, out);
     mark(watch, phase::relax);
-    relax(w);
+    relax(w, ctx);
     mark(watch, phase::done);
 }
 

@@ -1,9 +1,8 @@
 // One step of the fluid model, in its four phases.
 #pragma once
 
-#include "platform/console.h"
-#include "platform/input.h"
-#include "platform/random.h"
+#include "sim/console.h"
+#include "sim/input.h"
 #include "sim/world.h"
 
 namespace fluid {
@@ -21,30 +20,29 @@ public:
     virtual void begin(phase p) = 0;
 };
 
-// Advances every particle of `w` by one step: the phases below, in this
-// order. What each leaves for the next: searchresult.h.
-void step(world& w, platform::input& in, platform::console& out, phasewatch* watch = nullptr);
+// Advances every particle of `w` by one step, carried out as `ctx` says:
+// the phases below, in this order. What each leaves for the next:
+// searchresult.h.
+void step(world& w, stepcontext& ctx, platform::input& in, platform::console& out, phasewatch* watch = nullptr);
 
 // Applies last step's displacement, integrates, adds wall and mouse terms and
 // bins every particle into its cell.
-void integrate(world& w, platform::input& in);
+void integrate(world& w, stepcontext& ctx, platform::input& in);
 // Offers the grid's candidate pairs to the pair test, accumulating densities
 // and writing neighbour records.
-void searchneighbors(world& w);
-// Whether this processor can take the search's AVX2 build (the default of
-// world::searchwithavx2).
-bool searchavx2supported();
-// The instructions the search of `w` runs on: "AVX2", "SSE2" (any x86-64)
-// or "C++" (the plain build elsewhere).
-const char* searchpath(const world& w);
+void searchneighbors(world& w, stepcontext& ctx);
+// The instructions the search runs on in `ctx`: "AVX2", "SSE2" (any
+// x86-64) or "C++" (the plain build elsewhere).
+const char* searchpath(const stepcontext& ctx);
 // Prints the neighbour-search report when the space bar was hit.
 void report(const world& w, platform::input& in, platform::console& out);
 // Resets the pair counters, forms pressures, relaxes every recorded pair and
 // empties the cells.
-void relax(world& w);
+void relax(world& w, stepcontext& ctx);
 
 // Tests one candidate pair; an accepted pair adds to both densities and
-// leaves a record with `a`.
-void pairtest(world& w, point& a, point& b);
+// leaves a record with `a` (no longer laid out as the relaxation's tiles
+// need: ctx.slots.tiled).
+void pairtest(world& w, stepcontext& ctx, point& a, point& b);
 
 }  // namespace fluid

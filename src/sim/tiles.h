@@ -27,8 +27,6 @@
 
 namespace fluid {
 
-class workers;
-
 // Columns c0 .. c1 - 1 and rows r0 .. r1 - 1 of the grid.
 struct tile {
     std::int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;

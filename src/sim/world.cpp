@@ -1,10 +1,8 @@
 #include "sim/world.h"
 
-#include "sim/step.h"
-
 namespace fluid {
 
-world::world() : cells(static_cast<std::size_t>(cellcount)), searchwithavx2(searchavx2supported()) {
+world::world() : cells(static_cast<std::size_t>(cellcount)) {
     for (std::int32_t col = 0; col <= gridw; ++col)
         for (std::int32_t row = 0; row <= gridh; ++row)
             cells[static_cast<std::size_t>(cellindex(col, row))] = grid::Create(col, row);

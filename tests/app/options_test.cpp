@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "sim/workers.h"
+#include "exec/workers.h"
 
 namespace fluid::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
+#include "sim/input.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runner.h"
-#include "sim/workers.h"
+#include "exec/workers.h"
 
 namespace fluid::testing {
 namespace {

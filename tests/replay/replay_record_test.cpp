@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/random.h"
 #include "runner.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/world.h"
 #include "support.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
+#include "sim/random.h"
 #include "script/commands.h"
 #include "script/frame.h"
 #include "sim/scene.h"
@@ -93,7 +93,7 @@ class frame : public fluid::testing::simulation {
 protected:
     // One frame of `state`, as the window runs it.
     bool run(framestate& state) {
-        const bool more = script::runframe(state.take(), sim, in, out, rng, &log);
+        const bool more = script::runframe(state.take(), sim, ctx, in, out, rng, &log);
         in.endframe();
         return more;
     }

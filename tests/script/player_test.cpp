@@ -23,7 +23,8 @@ TEST(player, pointerat_moves_reach_the_readings_from_theirs_on) {
     ASSERT_TRUE(fluid::script::readscript(text, script, err)) << err.message;
     capturedconsole out;
     world sim;
-    fluid::script::player play(sim, script, stdout, out);
+    stepcontext ctx;
+    fluid::script::player play(sim, ctx, script, stdout, out);
     ASSERT_EQ(play.next(), fluid::script::player::result::frame);
     EXPECT_LT(sim.allpoints[0].fx, 0.0f) << "particle 0 pulled left, to (100, 230)";
     EXPECT_GT(sim.allpoints[1].fx, 0.0f) << "particle 1 pulled right, to (300, 230)";

@@ -8,12 +8,12 @@
 #include <random>
 
 #include "platform/clock.h"
-#include "platform/random.h"
 #include "runner.h"
 #include "script/frame.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/recorder.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 #include "sim/world.h"
@@ -101,6 +101,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
         std::vector<std::vector<particle>> live;
         capturedconsole liveout;
         world livesim;
+        stepcontext livectx;
         {
             std::string why;
             auto file = platform::recordfile::create(path, why);
@@ -130,7 +131,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
                 const bool stepping = state.paused();
                 const bool works = state.take();
                 if (stepping && works) in.control(script::op::step);
-                const bool more = script::runframe(works, livesim, in, liveout, rng);
+                const bool more = script::runframe(works, livesim, livectx, in, liveout, rng);
                 in.endframe();
                 if (!more) break;
                 live.push_back(snapshot(livesim));
@@ -148,7 +149,8 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
         ASSERT_TRUE(fluid::script::readscript(text, script, err)) << "line " << err.line << ": " << err.message;
         capturedconsole replayout;
         world replaysim;
-        fluid::script::player play(replaysim, script, stdout, replayout);
+        stepcontext replayctx;
+        fluid::script::player play(replaysim, replayctx, script, stdout, replayout);
         std::size_t frame = 0;
         for (fluid::script::player::result r; (r = play.next()) == fluid::script::player::result::frame; ++frame) {
             ASSERT_LT(frame, live.size());

@@ -36,7 +36,7 @@ TEST_F(integrate_, walls_push_back_an_eighth_of_the_overshoot) {
     for (const auto& c : cases) {
         restart();
         point& p = add(c.x, c.y);
-        integrate(sim, in);
+        integrate(sim, ctx, in);
         EXPECT_EQ(p.fx, c.fx) << c.x << "," << c.y;
         EXPECT_EQ(p.fy, c.fy) << c.x << "," << c.y;
         // The wall moves nothing yet: the position is the extrapolated one.
@@ -60,7 +60,7 @@ TEST_F(integrate_, binning_truncates_then_clamps_to_the_grid) {
     for (const auto& c : cases) {
         restart();
         add(c.x, c.y);
-        integrate(sim, in);
+        integrate(sim, ctx, in);
         const grid& g = sim.cells[static_cast<std::size_t>(cellindex(c.col, c.row))];
         EXPECT_EQ(g.numpoints, 1) << c.x << "," << c.y;
     }
@@ -108,7 +108,7 @@ TEST_F(integrate_, mouse_buttons_pull_and_swirl) {
         mouse.left = c.left;
         mouse.right = c.right;
         point& p = add(c.x, c.y);
-        integrate(sim, mouse);
+        integrate(sim, ctx, mouse);
         EXPECT_EQ(p.fx, c.fx) << c.name;
         EXPECT_EQ(p.fy, c.fy) << c.name;
     }
@@ -118,14 +118,14 @@ TEST_F(integrate_, pointer_is_asked_afresh_per_particle_x_first) {
     tracedinput mouse;
     mouse.left = true;
     for (int i = 0; i < 3; ++i) add(100.0f + 30.0f * static_cast<float>(i), 100);
-    integrate(sim, mouse);
+    integrate(sim, ctx, mouse);
     EXPECT_EQ(mouse.trace, "xyxyxy");
 
     restart();
     mouse.trace.clear();
     mouse.left = false;
     for (int i = 0; i < 3; ++i) add(100, 100);
-    integrate(sim, mouse);
+    integrate(sim, ctx, mouse);
     EXPECT_EQ(mouse.trace, "") << "no button, no pointer queries";
 }
 
@@ -135,7 +135,7 @@ TEST_F(integrate_, far_pointer_pulls_nothing_and_breaks_nothing) {
     mouse.mx = INT32_MIN;
     mouse.my = INT32_MAX;
     point& p = add(500, 300);
-    integrate(sim, mouse);
+    integrate(sim, ctx, mouse);
     EXPECT_EQ(p.fx, 0.0f);
     EXPECT_EQ(p.fy, gravity);
 }

@@ -36,7 +36,7 @@ TEST_F(relax_, dense_pair_pushes_apart) {
         p->rho = 20;
         p->rho_near = 10;
     }
-    relax(sim);
+    relax(sim, ctx);
     EXPECT_NEAR(a.press, 0.2, 1e-6);
     EXPECT_NEAR(a.press_near, 2.0, 1e-6);
     EXPECT_NEAR(a.fx, -1.68, 1e-5);
@@ -53,7 +53,7 @@ TEST_F(relax_, coincident_particles_are_nudged_right_once_per_record) {
         for (int i = 0; i < c.stacked; ++i) add(300, 300);
         bintosearch();
         const float fx0 = sim.allpoints[0].fx;
-        relax(sim);
+        relax(sim, ctx);
         EXPECT_EQ(sim.allpoints[0].x, 300 + c.first_moves) << c.stacked << " stacked";
         EXPECT_EQ(sim.allpoints[c.stacked - 1].x, 300.0f) << "the last holds no record";
         EXPECT_EQ(recordof(sim, sim.allpoints[0], 0).lng, 1.0f);

@@ -1,7 +1,7 @@
 // The scenes: pouring around the pointer, the start scene.
 #include <gtest/gtest.h>
 
-#include "platform/random.h"
+#include "sim/random.h"
 #include "script/scriptedinput.h"
 #include "sim/scene.h"
 #include "sim/world.h"

@@ -6,12 +6,13 @@
 #include <thread>
 #include <vector>
 
+#include "exec/workers.h"
 #include "platform/console.h"
-#include "platform/random.h"
 #include "script/frame.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "sim/invariants.h"
+#include "sim/random.h"
 #include "sim/scene.h"
 #include "support.h"
 
@@ -41,8 +42,9 @@ const scene scenes[] = {
               "6\n"},
 };
 
-// Runs the script frame by frame on `w`; the state after every frame.
-std::vector<std::string> states(world& w, const char* text) {
+// Runs the script frame by frame on `w` in `ctx`; the state after every
+// frame.
+std::vector<std::string> states(world& w, stepcontext& ctx, const char* text) {
     std::vector<script::command> script;
     script::scripterror err;
     EXPECT_TRUE(script::readscript(text, script, err)) << err.message;
@@ -50,7 +52,7 @@ std::vector<std::string> states(world& w, const char* text) {
     std::FILE* sink = std::tmpfile();
     std::vector<std::string> got;
     {
-        script::player play(w, script, sink, out);
+        script::player play(w, ctx, script, sink, out);
         while (play.next() == script::player::result::frame) got.push_back(state(w));
     }
     std::fclose(sink);
@@ -69,16 +71,18 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
                         {1, w0, h0, true},        {1, 7, 3, true}};
     for (const scene& s : scenes) {
         world alone;
-        const std::vector<std::string> want = states(alone, s.script);
+        stepcontext single;
+        const std::vector<std::string> want = states(alone, single, s.script);
         ASSERT_FALSE(want.empty()) << s.name;
         for (const cut& c : cuts) {
             workers pool(c.threads);
             world w;
-            w.pool = &pool;
-            w.tiledalone = c.alone;
-            w.tiles.cut(c.width, c.height);
-            ASSERT_TRUE(threaded(w));
-            const std::vector<std::string> got = states(w, s.script);
+            stepcontext ctx;
+            ctx.pool = &pool;
+            ctx.tiledalone = c.alone;
+            ctx.tiles.cut(c.width, c.height);
+            ASSERT_TRUE(threaded(w, ctx));
+            const std::vector<std::string> got = states(w, ctx, s.script);
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t f = 0; f < got.size(); ++f)
                 ASSERT_TRUE(got[f] == want[f])
@@ -117,7 +121,8 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
     for (int run = 0; run < 2; ++run) {
         workers pool(run == 0 ? 1 : 3);
         world w;
-        w.pool = &pool;
+        stepcontext ctx;
+        ctx.pool = &pool;
         script::scriptedinput keys;
         watchedinput in(keys);
         platform::random rng;
@@ -133,7 +138,7 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
             // middle of the particles.
             keys.moveat(1001, 350 + frame, 280 - frame);
             if (frame == 4) keys.hit(platform::key_space);
-            ASSERT_TRUE(script::runframe(true, w, in, out, rng));
+            ASSERT_TRUE(script::runframe(true, w, ctx, in, out, rng));
             keys.endframe();
         }
         EXPECT_FALSE(in.elsewhere) << "input was read on another thread";
@@ -145,7 +150,7 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
     EXPECT_TRUE(after[0] == after[1]) << "the pointer moved at another particle";
 }
 
-// Runs work(w, in) on an empty world stepping on one thread and on one
+// Runs work(w, ctx, in) on an empty world stepping on one thread and on one
 // stepping on three; what it returns must be the same.
 template <class Work>
 void sameonthreethreads(Work work, const char* what) {
@@ -153,9 +158,10 @@ void sameonthreethreads(Work work, const char* what) {
     for (const int threads : {1, 3}) {
         workers pool(threads);
         world w;
-        w.pool = &pool;
+        stepcontext ctx;
+        ctx.pool = &pool;
         script::scriptedinput in;
-        const std::string got = work(w, in);
+        const std::string got = work(w, ctx, in);
         if (threads == 1)
             want = got;
         else
@@ -165,16 +171,16 @@ void sameonthreethreads(Work work, const char* what) {
 
 TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
     sameonthreethreads(
-        [](world& w, script::scriptedinput& in) {
+        [](world& w, stepcontext& ctx, script::scriptedinput& in) {
             for (int i = 0; i < 40; ++i)
                 addparticle(w, static_cast<float>(300 + (i % 8) * 6), static_cast<float>(300 + (i / 8) * 6));
-            integrate(w, in);
-            searchneighbors(w);
+            integrate(w, ctx, in);
+            searchneighbors(w, ctx);
             // More records by hand, after the search's: the holder's second run.
-            for (int i = 0; i + 1 < 40; i += 3) pairtest(w, w.allpoints[i], w.allpoints[i + 1]);
-            pairtest(w, w.allpoints[5], w.allpoints[5]);
-            relax(w);
-            relax(w);
+            for (int i = 0; i + 1 < 40; i += 3) pairtest(w, ctx, w.allpoints[i], w.allpoints[i + 1]);
+            pairtest(w, ctx, w.allpoints[5], w.allpoints[5]);
+            relax(w, ctx);
+            relax(w, ctx);
             return state(w);
         },
         "records by hand");
@@ -194,11 +200,11 @@ TEST(threads, particles_changed_after_integrate_are_searched_as_on_one_thread) {
     const char* const names[] = {"filed by hand", "sums by hand", "a negative zero", "moved by hand"};
     for (const change what : {filedbyhand, sumsbyhand, negativezero, moved}) {
         sameonthreethreads(
-            [what](world& w, script::scriptedinput& in) {
+            [what](world& w, stepcontext& ctx, script::scriptedinput& in) {
                 for (int i = 0; i < 2000; ++i)
                     addparticle(w, static_cast<float>(100 + (i % 50) * 7), static_cast<float>(200 + (i / 50) * 7));
                 addparticle(w, 900.0f, 100.0f);
-                integrate(w, in);
+                integrate(w, ctx, in);
                 switch (what) {
                     case filedbyhand: {
                         point& late = addparticle(w, 120.5f, 210.5f);
@@ -220,10 +226,10 @@ TEST(threads, particles_changed_after_integrate_are_searched_as_on_one_thread) {
                         w.allpoints[517].x += 2.5f;
                         break;
                 }
-                searchneighbors(w);
+                searchneighbors(w, ctx);
                 std::string got = state(w);
-                if (what == sumsbyhand) searchneighbors(w);
-                relax(w);
+                if (what == sumsbyhand) searchneighbors(w, ctx);
+                relax(w, ctx);
                 return got + state(w);
             },
             names[what]);
@@ -232,25 +238,40 @@ TEST(threads, particles_changed_after_integrate_are_searched_as_on_one_thread) {
 
 // A restart (the panel's R, a script's `restart`) is the start-up state
 // again on the same threads, the grid cut as before: the fluid after it
-// steps on them.
+// steps on them, and steps as a fresh start on them does.
 TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     workers pool(3);
     world w;
-    w.pool = &pool;
-    w.tiles.cut(7, 3);
-    w.tiledalone = true;
-    w.searchwithavx2 = false;
+    stepcontext ctx;
+    ctx.pool = &pool;
+    ctx.tiles.cut(7, 3);
+    ctx.tiledalone = true;
+    ctx.searchwithavx2 = false;
     platform::random rng;
+    script::scriptedinput in;
+    platform::nullconsole out;
     startscene(w, rng);
     block(w, 300, 300, 10, 10, 5);
+    for (int n = 0; n < 3; ++n) step(w, ctx, in, out);
     restart(w, rng);
-    EXPECT_EQ(w.pool, &pool);
-    EXPECT_TRUE(threaded(w));
-    EXPECT_TRUE(w.tiledalone);
-    EXPECT_EQ(w.tiles.width(), 7);
-    EXPECT_EQ(w.tiles.height(), 3);
-    EXPECT_FALSE(w.searchwithavx2);
+    EXPECT_EQ(ctx.pool, &pool);
+    EXPECT_TRUE(threaded(w, ctx));
+    EXPECT_TRUE(ctx.tiledalone);
+    EXPECT_EQ(ctx.tiles.width(), 7);
+    EXPECT_EQ(ctx.tiles.height(), 3);
+    EXPECT_FALSE(ctx.searchwithavx2);
     EXPECT_EQ(w.lastpoint, 0) << "the start scene's one particle";
+    block(w, 300, 300, 10, 10, 5);
+    world fresh;
+    stepcontext freshctx;
+    platform::random freshrng;
+    startscene(fresh, freshrng);
+    block(fresh, 300, 300, 10, 10, 5);
+    for (int n = 0; n < 3; ++n) {
+        step(w, ctx, in, out);
+        step(fresh, freshctx, in, out);
+        EXPECT_TRUE(state(w) == state(fresh)) << "after step " << n + 1 << " of the restarted world";
+    }
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ std::string alone(const std::vector<script::command>& script) {
     capture c;
     EXPECT_NE(c.file(), nullptr);
     world w;
-    EXPECT_TRUE(script::run(w, script, c.file(), c.console()));
+    stepcontext ctx;
+    EXPECT_TRUE(script::run(w, ctx, script, c.file(), c.console()));
     return c.text();
 }
 
@@ -56,6 +57,7 @@ struct run {
     std::string name;
     std::vector<script::command> script;
     world w;
+    stepcontext ctx;
     capture out;
     std::unique_ptr<script::player> play;
     bool done = false;
@@ -95,7 +97,7 @@ TEST(world, stepped_by_turns_each_gives_the_bytes_it_gives_alone) {
 
     for (auto& r : runs) {
         ASSERT_NE(r->out.file(), nullptr);
-        r->play = std::make_unique<script::player>(r->w, r->script, r->out.file(), r->out.console());
+        r->play = std::make_unique<script::player>(r->w, r->ctx, r->script, r->out.file(), r->out.console());
     }
     // A frame of each in turn until every script has ended.
     for (bool any = true; any;) {

@@ -41,12 +41,13 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
+#include "exec/threadcount.h"
+#include "exec/workers.h"
 #include "platform/console.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "sim/invariants.h"
 #include "sim/step.h"
-#include "sim/workers.h"
 #include "sim/world.h"
 #include "statecheck.h"
 
@@ -87,7 +88,7 @@ struct checkfailed {
 // The checks, between the phases of every frame the player works.
 class soak final : public phasewatch, public script::watcher {
 public:
-    soak(std::string name, workers& pool) : name_(std::move(name)) { w_.pool = &pool; }
+    soak(std::string name, workers& pool) : name_(std::move(name)) { ctx_.pool = &pool; }
 
     // Runs `script` with every check; returns false at the first failure.
     bool run(const std::vector<script::command>& script);
@@ -110,6 +111,7 @@ private:
     void stepped();
 
     world w_;
+    stepcontext ctx_;
     std::string name_;
     std::string failure_;
     std::string output_;
@@ -211,7 +213,7 @@ bool soak::run(const std::vector<script::command>& script) {
     bool ok = true;
     {
         platform::fileconsole out(f);
-        script::player play(w_, script, f, out, this);
+        script::player play(w_, ctx_, script, f, out, this);
         play.phases = this;
         play.takepicture = nopicture;
         try {
@@ -241,7 +243,8 @@ int main(int argc, char** argv) {
     int threads = 1;
     int a = 1;
     if (argc > 2 && std::string(argv[1]) == "--threads") {
-        if (!workers::readcount(argv[2], threads)) {
+        std::string why;
+        if (!readthreadcount(argv[2], threads, why)) {
             std::fprintf(stderr, "fluid_soak: --threads wants a whole number from 1 to %d\n", workers::most);
             return 2;
         }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "script/scriptedinput.h"
+#include "sim/console.h"
 #include "sim/step.h"
 #include "sim/world.h"
 
@@ -24,16 +24,17 @@ public:
 class simulation : public ::testing::Test {
 protected:
     point& add(float x, float y) { return addparticle(sim, x, y); }
-    void runstep() { step(sim, in, out); }
+    void runstep() { step(sim, ctx, in, out); }
     // Binning and search only, as the report sees them.
     void bintosearch() {
-        integrate(sim, in);
-        searchneighbors(sim);
+        integrate(sim, ctx, in);
+        searchneighbors(sim, ctx);
     }
-    // Starts again from a world as made.
+    // Starts again from a world as made, stepped as before.
     void restart() { sim = world(); }
 
     world sim;
+    stepcontext ctx;
     script::scriptedinput in;
     capturedconsole out;
 };

@@ -8,12 +8,13 @@
 #include <system_error>
 #include <vector>
 
+#include "exec/threadcount.h"
+#include "exec/workers.h"
 #include "platform/console.h"
 #include "platform/system.h"
 #include "script/commands.h"
 #include "script/loader.h"
 #include "script/player.h"
-#include "sim/workers.h"
 #include "tools/replay/progress.h"
 
 namespace {
@@ -61,16 +62,16 @@ int ended(int status) { return fluid::platform::endoutput("fluid2d-replay", stat
 
 int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
+    fluid::workers::setthreadstart({&fluid::platform::savefloatingpoint, &fluid::platform::loadfloatingpoint});
     fluid::platform::setupstdio();
-    int threads = fluid::workers::defaultcount();
+    int threads = fluid::defaultthreadcount();
     std::vector<const char*> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--threads") {
-            if (i + 1 >= argc || !fluid::workers::readcount(argv[i + 1], threads) ||
-                (threads > 1 && !fluid::workers::canthread)) {
-                std::fprintf(stderr, "fluid2d-replay: --threads wants a whole number from 1 to %d, not '%s' (see fluid2d-replay --help)\n",
-                             fluid::workers::canthread ? fluid::workers::most : 1, i + 1 < argc ? argv[i + 1] : "");
+            std::string why;
+            if (!fluid::readthreadcount(i + 1 < argc ? argv[i + 1] : nullptr, threads, why)) {
+                std::fprintf(stderr, "fluid2d-replay: %s (see fluid2d-replay --help)\n", why.c_str());
                 return exitbadscript;
             }
             ++i;
@@ -122,9 +123,10 @@ int main(int argc, char** argv) {
             return exitoutofmemory;
         }
         fluid::world w;
-        w.pool = pool.get();
-        const bool done = terminal ? fluid::script::run(w, script, stdout, out, status, &shown)
-                                   : fluid::script::run(w, script, stdout, stdoutconsole, status);
+        fluid::stepcontext ctx;
+        ctx.pool = pool.get();
+        const bool done = terminal ? fluid::script::run(w, ctx, script, stdout, out, status, &shown)
+                                   : fluid::script::run(w, ctx, script, stdout, stdoutconsole, status);
         if (!done) {
             fluid::platform::flushstdout();
             shown.erase();

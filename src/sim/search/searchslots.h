@@ -29,7 +29,7 @@ struct searchslots {
     // By slot: the accepted candidates, bit k for the k-th slot of the
     // block, as the counting walk found them for the making walk: the own
     // and lower cells, the right and lower-right cells, and the anti-diagonal
-    // right cell. They live in the world's workspace (scratch.h), from the
+    // right cell. They live in the context's workspace (scratch.h), from the
     // counting walk to the making walk.
     std::uint64_t* acceptedA = nullptr;
     std::uint64_t* acceptedB = nullptr;
@@ -47,7 +47,7 @@ struct searchslots {
 
     // On several threads (searchneighbors.cpp): whether the records of this
     // step are the tiled search's and every particle is binned where the
-    // world's cellof says, so that the relaxation can take the same tiles;
+    // context's cellof says, so that the relaxation can take the same tiles;
     // and each tile's counters of this step.
     bool tiled = false;
     std::vector<std::uint64_t> tiletests, tilehits;

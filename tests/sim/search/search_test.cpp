@@ -36,7 +36,7 @@ TEST_F(search, pair_counters_count_past_32_bits) {
     point& a = add(1, 1);
     point& b = add(11, 1);
     sim.pairtests = sim.pairhits = 0xffffffffULL;
-    pairtest(sim, a, b);
+    pairtest(sim, ctx, a, b);
     EXPECT_EQ(sim.pairtests, 0x100000000ULL);
     EXPECT_EQ(sim.pairhits, 0x100000000ULL);
 
@@ -45,10 +45,10 @@ TEST_F(search, pair_counters_count_past_32_bits) {
     add(11, 1);
     add(14, 1);  // the next cell: offered, accepted
     add(40, 1);  // two cells on: never offered
-    integrate(sim, in);
+    integrate(sim, ctx, in);
     sim.pairtests = 0xfffffffeULL;
     sim.pairhits = 0xffffffffULL;
-    searchneighbors(sim);
+    searchneighbors(sim, ctx);
     EXPECT_EQ(sim.pairtests, 0xfffffffeULL + 3);
     EXPECT_EQ(sim.pairhits, 0xffffffffULL + 3);
 }
@@ -162,7 +162,7 @@ TEST_F(search, records_stay_in_call_order_whatever_the_interleaving) {
     point& a = sim.allpoints[0];
     point& c = sim.allpoints[1];
     const int order[][2] = {{0, 2}, {1, 3}, {0, 4}, {1, 5}, {0, 6}, {1, 2}, {0, 3}};
-    for (const auto& o : order) pairtest(sim, sim.allpoints[o[0]], sim.allpoints[o[1]]);
+    for (const auto& o : order) pairtest(sim, ctx, sim.allpoints[o[0]], sim.allpoints[o[1]]);
     EXPECT_EQ(recordids(sim, a), (std::vector<std::int32_t>{2, 4, 6, 3}));
     EXPECT_EQ(recordids(sim, c), (std::vector<std::int32_t>{3, 5, 2}));
 }
@@ -177,7 +177,7 @@ TEST_F(search, more_than_200_records_are_all_kept) {
     EXPECT_EQ(sim.pairhits, static_cast<unsigned>(n * (n - 1) / 2));
     for (std::int32_t s = 0; s < sim.allpoints[0].neighborcnt; ++s) ASSERT_EQ(recordof(sim, sim.allpoints[0], s).j, s + 1);
     EXPECT_EQ(sim.allpoints[7].rho, static_cast<float>(n - 1));
-    relax(sim);
+    relax(sim, ctx);
     EXPECT_EQ(checkstepped(sim), "");
 }
 
@@ -244,10 +244,10 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
         restart();
         std::uniform_real_distribution<float> ux(s.x0, s.x0 + s.w), uy(s.y0, s.y0 + s.hgt);
         for (int i = 0; i < s.count; ++i) add(ux(gen), uy(gen));
-        integrate(sim, in);
+        integrate(sim, ctx, in);
         ASSERT_EQ(checkbinned(sim), "") << s.name;
         const expectation e = bruteforce(sim);
-        searchneighbors(sim);
+        searchneighbors(sim, ctx);
         EXPECT_EQ(sim.pairtests, e.tests) << s.name;
         EXPECT_EQ(sim.pairhits, e.hits) << s.name;
         for (std::int32_t i = 0; i <= sim.lastpoint; ++i) {
@@ -255,7 +255,7 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, e.holds[static_cast<std::size_t>(i)]) << s.name << ", holder " << i;
         }
-        relax(sim);
+        relax(sim, ctx);
         EXPECT_EQ(checkstepped(sim), "") << s.name;
     }
 }
@@ -266,7 +266,8 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
 // and near the edge of the reach, stepped 60 times each way.
 std::vector<point> splash(bool avx2) {
     world sim;
-    sim.searchwithavx2 = avx2;
+    stepcontext ctx;
+    ctx.searchwithavx2 = avx2;
     std::mt19937 gen(1214);
     std::uniform_real_distribution<float> jitter(-0.01f, 0.01f);
     for (int row = 0; row < 50; ++row)
@@ -277,7 +278,7 @@ std::vector<point> splash(bool avx2) {
         }
     script::scriptedinput in;
     capturedconsole out;
-    for (int n = 0; n < 60; ++n) step(sim, in, out);
+    for (int n = 0; n < 60; ++n) step(sim, ctx, in, out);
     std::vector<point> state;
     for (std::int32_t i = 0; i <= sim.lastpoint; ++i) state.push_back(sim.allpoints[i]);
     return state;

@@ -1,7 +1,7 @@
 // The random-number service.
 #include <gtest/gtest.h>
 
-#include "platform/random.h"
+#include "sim/random.h"
 
 namespace fluid::testing {
 namespace {

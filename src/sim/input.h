@@ -1,5 +1,6 @@
 // The polled-input service as the simulation and the frame loop see it.
-// The window layer and the scripted input each implement it.
+// The window layer (platform) and the scripted input (script) each
+// implement it.
 #pragma once
 
 namespace fluid::platform {

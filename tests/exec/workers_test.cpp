@@ -1,6 +1,7 @@
 // The pool the steps run on: every job once, on whichever thread, the
 // caller's own work on the caller, failures carried back, and every worker
-// computing with the caller's floating-point state.
+// computing with the caller's floating-point state; and the thread count as
+// the programs read and default it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,11 +12,12 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "exec/workers.h"
 #include "platform/system.h"
-#include "sim/workers.h"
 
 namespace fluid::testing {
 namespace {
@@ -108,6 +110,8 @@ struct fpsnapshot {
 fpsnapshot fpnow() { return {platform::x87controlword(), std::fegetround()}; }
 
 TEST(workers, every_worker_computes_with_the_callers_floating_point_state) {
+    // As every program sets it up, before its first pool.
+    workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
     platform::setupfloatingpoint();
     const fpsnapshot wanted = fpnow();
     // Threads of a pool made under another state take that one: they copy
@@ -141,16 +145,40 @@ TEST(workers, every_worker_computes_with_the_callers_floating_point_state) {
     }
 }
 
-// The programs' default: half the processors, one on two cores (and where
-// the count is unknown), never more than eight.
-TEST(workers, the_default_is_half_the_processors_from_one_to_eight) {
-    const struct {
-        int processors, threads;
-    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 2}, {15, 7}, {16, 8}, {17, 8}, {256, 8}};
-    for (const auto& c : cases) EXPECT_EQ(workers::defaultfor(c.processors), c.threads) << c.processors;
-    const int threads = workers::defaultcount();
-    EXPECT_GE(threads, 1);
-    EXPECT_LE(threads, workers::canthread ? workers::defaultmost : 1);
+// The thread start is taken on the maker once per pool and entered by each
+// thread the pool starts, before its first job, with what was taken; a pool
+// of one starts no thread and takes nothing.
+std::atomic<int> captures{0}, entries{0}, wrongentries{0};
+constexpr std::uint64_t taken = 0x0123456789abcdefu;
+thread_local bool entered = false;
+
+TEST(workers, each_thread_started_enters_what_the_maker_captured) {
+    workers::setthreadstart({[] {
+                                 captures.fetch_add(1);
+                                 return taken;
+                             },
+                             [](std::uint64_t state) {
+                                 entries.fetch_add(1);
+                                 if (state != taken) wrongentries.fetch_add(1);
+                                 entered = true;
+                             }});
+    for (const int threads : {1, 2, 5}) {
+        captures = 0;
+        entries = 0;
+        {
+            workers pool(threads);
+            std::atomic<int> jobsentered{0};
+            const std::thread::id caller = std::this_thread::get_id();
+            pool.run(200, [&](std::int32_t) {
+                if (std::this_thread::get_id() == caller || entered) jobsentered.fetch_add(1);
+            });
+            EXPECT_EQ(jobsentered.load(), 200) << threads << " threads: a job ran before its thread entered";
+        }
+        EXPECT_EQ(captures.load(), threads > 1 ? 1 : 0) << threads << " threads";
+        EXPECT_EQ(entries.load(), threads - 1) << threads << " threads";
+    }
+    EXPECT_EQ(wrongentries.load(), 0);
+    workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
 }
 
 }  // namespace

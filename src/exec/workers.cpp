@@ -1,8 +1,9 @@
-#include "sim/workers.h"
+#include "exec/workers.h"
+
+#include "exec/threadcount.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cfenv>
 #include <exception>
 #include <vector>
 
@@ -35,33 +36,19 @@
 #endif
 #endif
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <float.h>
-#endif
-
 namespace fluid {
 
 const bool workers::canthread = FLUID_WORKERS_THREADS != 0;
 
-int workers::defaultfor(int processors) { return std::clamp(processors / 2, 1, defaultmost); }
+namespace {
+workers::threadstart threadhook;
+}  // namespace
 
-int workers::defaultcount() {
-    if (!canthread) return 1;
-    return defaultfor(processors());
-}
-
-bool workers::readcount(const char* text, int& threads) {
-    int n = 0;
-    const char* c = text;
-    for (; *c >= '0' && *c <= '9' && n <= most; ++c) n = n * 10 + (*c - '0');
-    if (c == text || *c != '\0' || n < 1 || n > most) return false;
-    threads = n;
-    return true;
-}
+void workers::setthreadstart(threadstart hook) { threadhook = hook; }
 
 #if FLUID_WORKERS_THREADS
 
-int workers::processors() {
+int processors() {
 #if FLUID_WORKERS_WIN32
     SYSTEM_INFO info;
     GetSystemInfo(&info);
@@ -77,56 +64,6 @@ int workers::processors() {
 }
 
 namespace {
-
-// The floating-point state of a thread: what decides how its arithmetic
-// rounds. A new thread does not inherit it everywhere (64-bit Windows starts
-// every thread with the x87 unit at 53 bits), so each worker loads the state
-// of the thread that made the pool before it runs a job.
-struct fpstate {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
-    std::uint16_t x87 = 0;
-    std::uint32_t mxcsr = 0;
-    static fpstate current() {
-        fpstate s;
-        __asm__ volatile("fnstcw %0" : "=m"(s.x87));
-#if defined(__SSE__)
-        __asm__ volatile("stmxcsr %0" : "=m"(s.mxcsr));
-#endif
-        return s;
-    }
-    void load() const {
-        __asm__ volatile("fldcw %0" : : "m"(x87));
-#if defined(__SSE__)
-        // The exception flags (bits 0-5) stay as the new thread has them.
-        const std::uint32_t csr = mxcsr & ~0x3Fu;
-        __asm__ volatile("ldmxcsr %0" : : "m"(csr));
-#endif
-    }
-#elif defined(_MSC_VER) && !defined(__clang__)
-    unsigned int control = 0;
-    static fpstate current() {
-        fpstate s;
-        _controlfp_s(&s.control, 0, 0);
-        return s;
-    }
-    void load() const {
-        unsigned int now = 0;
-        unsigned int mask = _MCW_RC | _MCW_EM | _MCW_DN;
-#if defined(_M_IX86)
-        mask |= _MCW_PC;
-#endif
-        _controlfp_s(&now, control, mask);
-    }
-#else
-    std::fenv_t env{};
-    static fpstate current() {
-        fpstate s;
-        std::fegetenv(&s.env);
-        return s;
-    }
-    void load() const { std::fesetenv(&env); }
-#endif
-};
 
 // The few thread primitives the pool needs: a lock, a condition to sleep
 // on, a thread that runs one function, giving up the core.
@@ -280,7 +217,9 @@ struct workers::shared {
     poollock lock;  // guards `error` and the sleeping
     poolcondition wake;
     std::exception_ptr error;
-    fpstate fp;
+    // What each thread enters with (workers::threadstart).
+    threadstart start;
+    std::uint64_t startstate = 0;
     // Made once, never moved (each holds its own address while it runs).
     std::vector<std::unique_ptr<poolthread>> threads;
 
@@ -317,7 +256,7 @@ struct workers::shared {
     }
 
     void work() {
-        fp.load();
+        if (start.enter != nullptr) start.enter(startstate);
         const int self = joined.fetch_add(1);
         std::uint64_t seen = 0;
         for (;;) {
@@ -345,15 +284,16 @@ struct workers::shared {
     }
 };
 
-workers::workers(int threads) : count_(threads < 1 ? 1 : threads > most ? most : threads) {
-    if (count_ == 1) return;
+workers::workers(int threads) : parallelfor(threads < 1 ? 1 : threads > most ? most : threads) {
+    if (count() == 1) return;
     shared_ = std::make_unique<shared>();
-    shared_->fp = fpstate::current();
-    shared_->threadcount = count_;
-    shared_->blocks = std::make_unique<shared::block[]>(static_cast<std::size_t>(count_));
-    shared_->threads.reserve(static_cast<std::size_t>(count_ - 1));
+    shared_->start = threadhook;
+    if (threadhook.capture != nullptr) shared_->startstate = threadhook.capture();
+    shared_->threadcount = count();
+    shared_->blocks = std::make_unique<shared::block[]>(static_cast<std::size_t>(count()));
+    shared_->threads.reserve(static_cast<std::size_t>(count() - 1));
     try {
-        for (int t = 1; t < count_; ++t)
+        for (int t = 1; t < count(); ++t)
             shared_->threads.push_back(std::make_unique<poolthread>(
                 [](void* s) { static_cast<shared*>(s)->work(); }, shared_.get()));
     } catch (...) {
@@ -425,11 +365,11 @@ void workers::runregion(const region& r) {
 
 #else
 
-int workers::processors() { return 1; }
+int processors() { return 1; }
 
 struct workers::shared {};
 
-workers::workers(int) : count_(1) {}
+workers::workers(int) : parallelfor(1) {}
 workers::~workers() = default;
 void workers::runregion(const region&) {}
 

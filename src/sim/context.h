@@ -1,0 +1,91 @@
+// How a world's steps are carried out, beside the world itself: the threads
+// they run on, how those cut the grid, which build of the search runs, and
+// every phase's working memory. None of it is the model's state: any
+// context steps any world to the same bits, and a world rebuilt for a
+// restart keeps its context, threads, tiling and memory whole.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "sim/parallel.h"
+#include "sim/scratch.h"
+#include "sim/search/searchslots.h"
+#include "sim/tiles.h"
+
+namespace fluid {
+
+// A particle's position, x and y.
+struct position {
+    float x, y;
+};
+
+namespace detail {
+
+// The binning's working memory on several threads (integrate.cpp), besides
+// its counts of particles per part and cell in the workspace.
+struct binning {
+    // The pointer as read for each particle while a button is held, one
+    // entry per change: from particle `from` on, (x, y).
+    struct reading {
+        std::int32_t from;
+        int x, y;
+    };
+    std::vector<reading> readings;
+};
+
+// The relaxation's working memory on several threads (relax.cpp), besides
+// its tiles' lists in the workspace.
+struct relaxtiles {
+    // Where each tile's list starts.
+    std::vector<std::int32_t> first;
+    // By part and tile (part-major): the part's entries for the tile, then
+    // where the next goes.
+    std::vector<std::int32_t> counts;
+    // By index, a bit a particle: whether it holds a record of length zero,
+    // which the relaxation marks once every tile is done with the records.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> haszero;
+    std::size_t haszerowords = 0;
+};
+
+}  // namespace detail
+
+// Whether this processor can take the search's AVX2 build (the default of
+// stepcontext::searchwithavx2).
+bool searchavx2supported();
+
+struct stepcontext {
+    // The threads the steps run on, not owned: none, or one thread, is the
+    // calling thread alone, every phase as a single pass.
+    parallelfor* pool = nullptr;
+    // Whether one thread takes the passes of several threads all the same,
+    // tile by tile: the benchmark measures what cutting the work costs, and
+    // tests hold those passes to the bits of the single ones where no
+    // second thread runs.
+    bool tiledalone = false;
+    // How a step on several threads cuts the grid. Tests cut it otherwise
+    // to show that the results do not depend on it.
+    tiling tiles;
+    // Whether searchneighbors takes its AVX2 build: true where the
+    // processor has AVX2 (and the bit instructions that came with it). Both
+    // builds give the same bits; tests clear this to compare them.
+    bool searchwithavx2 = searchavx2supported();
+
+    // Working memory of the phases, kept from step to step so that a step
+    // allocates nothing once the scene stops growing; and what the phases
+    // lend each other (scratch.h). Nothing in it outlives the step that
+    // fills it, so a context may step one world, then another.
+    detail::searchslots slots;
+    detail::scratch workspace;
+    // By index, on several threads: the cell each particle was binned into
+    // this step (cellindex) and where it stood, left by integrate with the
+    // cells.
+    std::vector<std::uint16_t> cellof;
+    std::vector<position> positionof;
+    detail::binning binned;
+    detail::relaxtiles relaxing;
+};
+
+}  // namespace fluid
