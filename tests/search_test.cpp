@@ -8,6 +8,7 @@
 
 #include "sim/invariants.h"
 #include "support.h"
+#include "support/pairtest.h"
 
 namespace fluid::testing {
 namespace {

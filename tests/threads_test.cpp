@@ -13,6 +13,7 @@
 #include "sim/invariants.h"
 #include "sim/scene.h"
 #include "support.h"
+#include "support/pairtest.h"
 
 namespace fluid::testing {
 namespace {

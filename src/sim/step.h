@@ -51,8 +51,4 @@ void report(const world& w, platform::input& in, platform::console& out);
 // empties the cells.
 void relax(world& w);
 
-// Tests one candidate pair; an accepted pair adds to both densities and
-// leaves a record with `a`.
-void pairtest(world& w, point& a, point& b);
-
 }  // namespace fluid
