@@ -116,12 +116,12 @@ inline void addpush(relaxstate& b, const push& u) {
 inline bool plainlength(const storedrecord& n) { return static_cast<std::int32_t>(floatbits(n.lng)) > 0; }
 
 // The two ways of forming the pushes, each giving the model's extended-
-// precision bits. A form says how a pair with a plain length is pushed
-// (`plain`: the push returned for the holder's sum, and added to b's
-// displacement when `apply`), how an extended push joins the holder's sum
-// (`ofextended`), how the sum grows (`add`) and how it is taken from the
-// holder's displacement at the end (`finish`, which may call `resum` for
-// the holder's pushes summed again at extended precision).
+// precision bits. A form says how a pair is pushed (`pair`: the push
+// returned for the holder's sum, and added to b's displacement when
+// `apply`; a record without a plain length is first handed to `unplain`,
+// which deals with a zero), how the holder's sum grows (`add`) and how it is taken from
+// the holder's displacement at the end (`finish`; false when it cannot be,
+// and the holder's pushes are to be summed again at extended precision).
 
 // Extended precision where it is the processor's own (x87): every push
 // formed once, at extended precision.
@@ -132,26 +132,31 @@ struct extendedform {
         real x = 0, y = 0;
     };
 
-    static push plain(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& a,
-                      relaxstate& b, bool apply) {
+    template <class record, class unplained>
+    static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b,
+                     bool apply, unplained&& unplain) {
         real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-        // The length read again from the record, through a volatile
+        // A plain length read again from the record, through a volatile
         // access, so that the x87 unit loads it from memory itself rather
         // than GCC reusing the copy it tested (plainlength).
-        D = D / *static_cast<const volatile float*>(&n->lng);
+        if (__builtin_expect(plainlength(*n), 1)) {
+            D = D / *static_cast<const volatile float*>(&n->lng);
+        } else {
+            unplain(n);
+            D = D / relaxedlength(*n);
+        }
         const push u{-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
         if (apply) addpush(b, u);
         return u;
     }
-    static push ofextended(const push& u) { return u; }
     static void add(sum& s, const push& u) {
         s.x += u.ux;
         s.y += u.uy;
     }
-    template <class resummed>
-    static void finish(relaxstate& a, const sum& s, resummed&&) {
+    static bool finish(relaxstate& a, const sum& s) {
         a.fx = static_cast<float>(a.fx - s.x);
         a.fy = static_cast<float>(a.fy - s.y);
+        return true;
     }
 };
 
@@ -165,7 +170,7 @@ struct extendedform {
 // adds a relative error of at most u to its result, so with W = (|A| + |B|)
 // / L, |D - D*| <= 5.01 u W and |ux - ux*| <= 6.02 u |dx| W against the
 // exact values D*, ux* of the same formulas; the extended forms' own errors
-// are 2^-11 of those. So |ux - ux_e| <= 2^-50 |dx| W: the bound of `plain`.
+// are 2^-11 of those. So |ux - ux_e| <= 2^-50 |dx| W: the bound in `pair`.
 // b's push rounds t = bfx + ux (error u |t| more) to float; when no float
 // rounding midpoint lies within the bound of t (floatholds), the extended
 // sum rounds to the same float. The holder's sum is kept in double with
@@ -187,8 +192,15 @@ struct checkedform {
         double x = 0, y = 0, xbound = 0, ybound = 0;
     };
 
-    static pairpush plain(const storedrecord* n, float q, float q2, double pa, double pna, const relaxstate& a,
-                          relaxstate& b, bool apply) {
+    template <class record, class unplained>
+    static pairpush pair(record* n, float q, float q2, double pa, double pna, const relaxstate& a, relaxstate& b,
+                         bool apply, unplained&& unplain) {
+        if (__builtin_expect(!plainlength(*n), 0)) {
+            unplain(n);
+            const push u = relaxpair(n, q, q2, pa, pna, a, b);
+            if (apply) addpush(b, u);
+            return ofextended(u);
+        }
         pairpush p;
         const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
         const double inverse = 1.0 / static_cast<double>(n->lng);
@@ -209,6 +221,7 @@ struct checkedform {
         }
         return p;
     }
+    // An extended push rounded to double for the holder's sum.
     static pairpush ofextended(const push& u) {
         pairpush p;
         p.ux = static_cast<double>(u.ux);
@@ -223,22 +236,37 @@ struct checkedform {
         s.xbound += p.xbound + std::fabs(s.x) * 0x1p-52;
         s.ybound += p.ybound + std::fabs(s.y) * 0x1p-52;
     }
-    template <class resummed>
-    static void finish(relaxstate& a, const sum& s, resummed&& resum) {
+    static bool finish(relaxstate& a, const sum& s) {
         const double tx = a.fx - s.x, ty = a.fy - s.y;
-        if (__builtin_expect(floatholds(tx, s.xbound) && floatholds(ty, s.ybound), 1)) {
-            a.fx = static_cast<float>(tx);
-            a.fy = static_cast<float>(ty);
-            return;
-        }
-        const push e = resum();
-        a.fx = static_cast<float>(a.fx - e.ux);
-        a.fy = static_cast<float>(a.fy - e.uy);
+        if (__builtin_expect(!floatholds(tx, s.xbound) || !floatholds(ty, s.ybound), 0)) return false;
+        a.fx = static_cast<float>(tx);
+        a.fy = static_cast<float>(ty);
+        return true;
     }
 };
 
 // The form this build takes.
 using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
+
+// The holder's pushes summed again at extended precision, taken from its
+// displacement. A zero length counts as the 1 it became in the holder's
+// pass, so this changes nothing but the sums.
+template <class sides>
+void resum(const storedrecord* records, const relaxstate* relaxed, const recordruns& runs, real pa, real pna,
+           relaxstate& ra, const sides& own) {
+    real ex = 0, ey = 0;
+    for (const auto& run : runs.at) {
+        const storedrecord* n = records + run[0];
+        for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
+            const float q = n->q();
+            const push u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[own.at(n->j)]);
+            ex += u.ux;
+            ey += u.uy;
+        }
+    }
+    ra.fx = static_cast<float>(ra.fx - ex);
+    ra.fy = static_cast<float>(ra.fy - ey);
+}
 
 // Relaxes particle a's pairs (a's state in ra): pushes the partners that
 // `own` lets it, and takes the sum of its pushes from its own displacement.
@@ -246,6 +274,10 @@ template <class sides, class form = relaxform>
 void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a, relaxstate& ra,
                  float* qs, float* q2s, const sides& own, bool& zero) {
     const typename form::pressure pa = ra.press, pna = ra.press_near;
+    // a's position for the offsets, which no push changes: held in
+    // registers through the loop, where through ra it would be read again
+    // after every store to a partner (which may be a itself).
+    const relaxstate at = ra;
     typename form::sum sum;
     for (const auto& run : runs.at) {
         for (std::int32_t done = 0; done < run[1]; done += qbatch) {
@@ -255,32 +287,12 @@ void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& r
             for (std::int32_t m = 0; m < count; ++m, ++n) {
                 relaxstate& b = relaxed[own.at(n->j)];
                 const float q = qs[m], q2 = q2s[m];
-                if (__builtin_expect(plainlength(*n), 1)) {
-                    form::add(sum, form::plain(n, q, q2, pa, pna, ra, b, own.owns(n->j)));
-                } else {
-                    coincident<sides>(n, a, zero);
-                    const push u = relaxpair(n, q, q2, pa, pna, ra, b);
-                    if (own.owns(n->j)) addpush(b, u);
-                    form::add(sum, form::ofextended(u));
-                }
+                form::add(sum, form::pair(n, q, q2, pa, pna, at, b, own.owns(n->j),
+                                          [&a, &zero](storedrecord* r) { coincident<sides>(r, a, zero); }));
             }
         }
     }
-    // The holder's pushes summed again at extended precision. A zero length
-    // counts as the 1 it became above, so this changes nothing but the sums.
-    form::finish(ra, sum, [&] {
-        push e{0, 0};
-        for (const auto& run : runs.at) {
-            const storedrecord* n = records + run[0];
-            for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
-                const float q = n->q();
-                const push u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[own.at(n->j)]);
-                e.ux += u.ux;
-                e.uy += u.uy;
-            }
-        }
-        return e;
-    });
+    if (!form::finish(ra, sum)) resum(records, relaxed, runs, pa, pna, ra, own);
 }
 
 // The pushes that a particle of a tile's rim, held by another tile, gives
@@ -295,11 +307,9 @@ void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
             relaxstate& b = relaxed[own.at(n->j)];
-            const float q = n->q(), q2 = q * q;
-            if (__builtin_expect(plainlength(*n), 1))
-                form::plain(n, q, q2, pa, pna, ra, b, true);
-            else
-                addpush(b, relaxpair(n, q, q2, pa, pna, ra, b));
+            // A zero is the holder's tile's to mark.
+            const float q = n->q();
+            form::pair(n, q, q * q, pa, pna, ra, b, true, [](const storedrecord*) {});
         }
     }
 }
