@@ -116,18 +116,18 @@ inline void addpush(relaxstate& b, const push& u) {
 inline bool plainlength(const storedrecord& n) { return static_cast<std::int32_t>(floatbits(n.lng)) > 0; }
 
 // The two ways of forming the pushes, each giving the model's extended-
-// precision bits. A form says how a pair is pushed (`pair`: the push
-// returned for the holder's sum, and added to b's displacement when
-// `apply`; a record without a plain length is first handed to `unplain`,
-// which deals with a zero), how the holder's sum grows (`add`) and how it is taken from
-// the holder's displacement at the end (`finish`; false when it cannot be,
-// and the holder's pushes are to be summed again at extended precision).
+// precision bits, and the holder's pass and the rim's written once over
+// either. A form says how a pair is pushed (`pair`: the push returned for
+// the holder's sum, and added to b's displacement when `apply`; a record
+// without a plain length is first handed to `unplain`, which deals with a
+// zero), how the holder's sum grows (`add`) and how it is taken from the
+// holder's displacement at the end (`finish`; false when it cannot be, and
+// the holder's pushes are to be summed again at extended precision).
 
 // Extended precision where it is the processor's own (x87): every push
 // formed once, at extended precision.
 struct extendedform {
     using pressure = real;
-    using pairpush = push;
     struct sum {
         real x = 0, y = 0;
     };
@@ -307,8 +307,8 @@ void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
             relaxstate& b = relaxed[own.at(n->j)];
-            // A zero is the holder's tile's to mark.
             const float q = n->q();
+            // A zero length is for the holder's own tile to deal with.
             form::pair(n, q, q * q, pa, pna, ra, b, true, [](const storedrecord*) {});
         }
     }

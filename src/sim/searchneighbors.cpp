@@ -61,11 +61,10 @@ struct searchbuild {
 #if FLUID_AVX2
 // The search compiled twice, everything it calls inlined: for any x86-64,
 // and for processors with AVX2, whose three-operand forms of the same SSE
-// instructions save register copies (9% of the search at 20,000 particles),
-// and with the bit instructions (popcnt, tzcnt, blsr) that came with it (1%
-// at 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the
-// same operands, so the bits are too (tests/search_test.cpp runs a scene
-// both ways).
+// instructions save register copies, and with the bit instructions (popcnt,
+// tzcnt, blsr) that came with it (docs/performance.md has what each saves).
+// The arithmetic is the same instructions on the same operands, so the bits
+// are too (tests/search_test.cpp runs a scene both ways).
 __attribute__((flatten)) void searchbaseline(world& w) { search<false>(w); }
 __attribute__((flatten)) void counttilebaseline(world& w, std::int32_t t) { counttile<false>(w, t); }
 __attribute__((flatten)) void maketilebaseline(world& w, std::int32_t t) { maketile<false>(w, t); }

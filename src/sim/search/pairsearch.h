@@ -355,7 +355,7 @@ private:
         else if (__builtin_expect(!distancechecked(dx, dy, r), 0))
             r = distanceextended(dx, dy);
         // qofdistanceformed written out: returning the pair through a
-        // struct cost this path 3%.
+        // struct was measurably slower on this path.
         const double u = qbydouble(r);
         // u <= 1 always holds here: r is a square root, never negative.
         const bool bydouble = u >= 0x1p-10 && !nearfloatmidpoint(u);
