@@ -34,6 +34,17 @@ inline std::int32_t truncint(double v) {
     return static_cast<std::int32_t>(v);
 }
 
+// A float's bits as an integer: the sign, exponent and significand fields
+// tested directly (a sign, a zero, a range of magnitudes), where a
+// floating-point comparison would treat -0 as 0 or need the value in a
+// floating-point register first. memcpy is the defined way to read them;
+// the compiler makes it a plain move.
+inline std::uint32_t floatbits(float v) {
+    std::uint32_t b;
+    __builtin_memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 inline std::uint64_t doublebits(double v) {
     std::uint64_t b;
     __builtin_memcpy(&b, &v, sizeof b);

@@ -7,7 +7,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "arith/numeric.h"
 #include "sim/params.h"
@@ -275,9 +274,7 @@ inline void formq(const record* n, std::int32_t count, float* qs, float* q2s) {
 #else
     for (std::int32_t at = 0; at < count; ++at) {
         const float l = n[at].lng;
-        std::uint32_t b;
-        std::memcpy(&b, &l, sizeof b);
-        const float v = (b >> 31) != 0 ? n[at].q() : static_cast<float>(qbydouble(l));
+        const float v = (floatbits(l) >> 31) != 0 ? n[at].q() : static_cast<float>(qbydouble(l));
         qs[at] = v;
         q2s[at] = v * v;
     }

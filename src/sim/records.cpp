@@ -44,7 +44,7 @@ void recordstore::grow() {
     capacity_ = more;
 }
 
-void recordstore::discardandresize(std::size_t n) {
+void recordstore::discard_and_resize(std::size_t n) {
     if (n > maxrecords) throw std::bad_alloc();
     if (n > capacity_) {
         data_.reset();

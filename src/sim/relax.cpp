@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
+#include "arith/numeric.h"
 #include "sim/pairarith.h"
 #include "sim/step.h"
 
@@ -97,174 +99,161 @@ inline push relaxpair(const storedrecord* n, float q, float q2, real pa, real pn
     return {-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
 }
 
-// Relaxes particle a's pairs (a's state in ra) at extended precision.
-template <class sides>
-[[maybe_unused]] void relaxnative(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a,
-                                  relaxstate& ra, float* qs, float* q2s, const sides& own, bool& zero) {
-    const real pa = ra.press, pna = ra.press_near;
-    real sx = 0, sy = 0;
-    for (const auto& run : runs.at) {
-        for (std::int32_t done = 0; done < run[1]; done += qbatch) {
-            storedrecord* n = records + run[0] + done;
-            const std::int32_t count = std::min(run[1] - done, qbatch);
-            formq(n, count, qs, q2s);
-            for (std::int32_t m = 0; m < count; ++m, ++n) {
-                relaxstate& b = relaxed[own.at(n->j)];
-                const float q = qs[m], q2 = q2s[m];
-                real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-                // A negative length is the distance of a record whose q
-                // took the extended form, or the mark of a zero.
-                //
-                // The sign is tested on the bits and the division
-                // reads the length from the record through a volatile
-                // access: otherwise GCC loads it once into an SSE
-                // register for the test and hands it to the x87 unit
-                // through a stack slot, which cost 6% of the relaxation.
-                std::int32_t lbits;
-                __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
-                if (__builtin_expect(lbits > 0, 1)) {
-                    D = D / *static_cast<const volatile float*>(&n->lng);
-                } else {
-                    coincident<sides>(n, a, zero);
-                    D = D / relaxedlength(*n);
-                }
-                const real ux = -static_cast<real>(offsetx(ra, b)) * D;
-                const real uy = -static_cast<real>(offsety(ra, b)) * D;
-                if (own.owns(n->j)) {
-                    b.fx = static_cast<float>(b.fx + ux);
-                    b.fy = static_cast<float>(b.fy + uy);
-                }
-                sx += ux;
-                sy += uy;
-            }
-        }
-    }
-    ra.fx = static_cast<float>(ra.fx - sx);
-    ra.fy = static_cast<float>(ra.fy - sy);
+// A push added to b's displacement, each sum rounded to float.
+inline void addpush(relaxstate& b, const push& u) {
+    b.fx = static_cast<float>(b.fx + u.ux);
+    b.fy = static_cast<float>(b.fy + u.uy);
 }
 
-// The pushes that a particle of a tile's rim, held by another tile, gives
-// the tile's own particles: relaxnative's partner side alone, the same
-// arithmetic.
-[[maybe_unused]] void rimnative(const storedrecord* records, relaxstate* relaxed, const recordruns& runs,
-                                const relaxstate& ra, const border& own) {
-    const real pa = ra.press, pna = ra.press_near;
-    for (const auto& run : runs.at) {
-        const storedrecord* n = records + run[0];
-        for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
-            if (!own.owns(n->j)) continue;
-            relaxstate& b = relaxed[own.at(n->j)];
-            const float q = n->q();
-            const push u = relaxpair(n, q, q * q, pa, pna, ra, b);
-            b.fx = static_cast<float>(b.fx + u.ux);
-            b.fy = static_cast<float>(b.fy + u.uy);
-        }
-    }
-}
+// Whether a record's length is a plain distance, greater than zero: its q
+// passed the double-precision test when it was made. A negative length is
+// the distance of a record whose q took the extended form, or the mark of
+// a zero. The sign is tested on the bits, in an integer register: a float
+// comparison would have GCC load the length into an SSE register for the
+// test and hand it to the x87 unit through a stack slot for the division.
+// (The bits read as a signed integer are positive exactly when the sign
+// bit is clear and the float is not +0.)
+inline bool plainlength(const storedrecord& n) { return static_cast<std::int32_t>(floatbits(n.lng)) > 0; }
 
-// relaxnative's results by way of double precision, for an extended
-// precision that is not the processor's own: the same bits, with the
-// extended arithmetic left to the pairs and particles where the error
-// bounds below cannot vouch for the double-precision result.
+// The two ways of forming the pushes, each giving the model's extended-
+// precision bits, and the holder's pass and the rim's written once over
+// either. A form says how a pair is pushed (`pair`: the push returned for
+// the holder's sum, and added to b's displacement when `apply`; a record
+// without a plain length is first handed to `unplain`, which deals with a
+// zero), how the holder's sum grows (`add`) and how it is taken from the
+// holder's displacement at the end (`finish`; false when it cannot be, and
+// the holder's pushes are to be summed again at extended precision).
+
+// Extended precision where it is the processor's own (x87): every push
+// formed once, at extended precision.
+struct extendedform {
+    using pressure = real;
+    struct sum {
+        real x = 0, y = 0;
+    };
+
+    template <class record, class unplained>
+    static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b,
+                     bool apply, unplained&& unplain) {
+        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+        // A plain length read again from the record, through a volatile
+        // access, so that the x87 unit loads it from memory itself rather
+        // than GCC reusing the copy it tested (plainlength).
+        if (__builtin_expect(plainlength(*n), 1)) {
+            D = D / *static_cast<const volatile float*>(&n->lng);
+        } else {
+            unplain(n);
+            D = D / relaxedlength(*n);
+        }
+        const push u{-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
+        if (apply) addpush(b, u);
+        return u;
+    }
+    static void add(sum& s, const push& u) {
+        s.x += u.ux;
+        s.y += u.uy;
+    }
+    static bool finish(relaxstate& a, const sum& s) {
+        a.fx = static_cast<float>(a.fx - s.x);
+        a.fy = static_cast<float>(a.fy - s.y);
+        return true;
+    }
+};
+
+// By way of double precision, for an extended precision that is not the
+// processor's own: the same bits, with the extended arithmetic left to the
+// pairs and particles where the error bounds below cannot vouch for the
+// double-precision result.
 //
 // Per pair, in double precision (u = 2^-53): s1 = pa + pb, A = q s1,
 // s2 = pna + pnb, B = q2 s2, D = (A + B) (1 / L), ux = -dx D. Each operation
 // adds a relative error of at most u to its result, so with W = (|A| + |B|)
 // / L, |D - D*| <= 5.01 u W and |ux - ux*| <= 6.02 u |dx| W against the
 // exact values D*, ux* of the same formulas; the extended forms' own errors
-// are 2^-11 of those. So |ux - ux_e| <= 2^-50 |dx| W: `bound` below. b's
-// push rounds t = bfx + ux (error u |t| more) to float; when no float
+// are 2^-11 of those. So |ux - ux_e| <= 2^-50 |dx| W: the bound in `pair`.
+// b's push rounds t = bfx + ux (error u |t| more) to float; when no float
 // rounding midpoint lies within the bound of t (floatholds), the extended
-// sum rounds to the same float. The holder's sum sx is kept in double with
+// sum rounds to the same float. The holder's sum is kept in double with
 // its bound (each addition adds 2u |sx| at most, both forms' roundings)
 // and checked the same way when it is taken from a's displacement; where it
 // cannot be vouched for, the holder's pushes are summed again at extended
 // precision. Records with a zero or marked (negative) length take the
-// extended form from the start, their push rounded to double for the sum.
-// Every value stays within double's normal range here (floats in, at most
-// five operations), so the relative bounds hold; infinities and NaNs fail
-// the checks (floatholds, pairarith.h) and take the extended form.
-struct checkedpush {
-    double ux, uy, xbound, ybound;
+// extended form from the start, their push rounded to double for the sum
+// (u |ux| at most: the bound of `ofextended`). Every value stays within
+// double's normal range here (floats in, at most five operations), so the
+// relative bounds hold; infinities and NaNs fail the checks (floatholds,
+// pairarith.h) and take the extended form.
+struct checkedform {
+    using pressure = double;
+    struct pairpush {
+        double ux, uy, xbound, ybound;
+    };
+    struct sum {
+        double x = 0, y = 0, xbound = 0, ybound = 0;
+    };
+
+    template <class record, class unplained>
+    static pairpush pair(record* n, float q, float q2, double pa, double pna, const relaxstate& a, relaxstate& b,
+                         bool apply, unplained&& unplain) {
+        if (__builtin_expect(!plainlength(*n), 0)) {
+            unplain(n);
+            const push u = relaxpair(n, q, q2, pa, pna, a, b);
+            if (apply) addpush(b, u);
+            return ofextended(u);
+        }
+        pairpush p;
+        const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
+        const double inverse = 1.0 / static_cast<double>(n->lng);
+        const double D = (A + B) * inverse;
+        const double W = (std::fabs(A) + std::fabs(B)) * inverse * 0x1p-50;
+        const float dx = offsetx(a, b), dy = offsety(a, b);
+        p.ux = -static_cast<double>(dx) * D;
+        p.uy = -static_cast<double>(dy) * D;
+        p.xbound = std::fabs(static_cast<double>(dx)) * W;
+        p.ybound = std::fabs(static_cast<double>(dy)) * W;
+        if (!apply) return p;
+        const double tx = b.fx + p.ux, ty = b.fy + p.uy;
+        if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
+            b.fx = static_cast<float>(tx);
+            b.fy = static_cast<float>(ty);
+        } else {
+            addpush(b, relaxpair(n, q, q2, pa, pna, a, b));
+        }
+        return p;
+    }
+    // An extended push rounded to double for the holder's sum.
+    static pairpush ofextended(const push& u) {
+        pairpush p;
+        p.ux = static_cast<double>(u.ux);
+        p.uy = static_cast<double>(u.uy);
+        p.xbound = std::fabs(p.ux) * 0x1p-52;
+        p.ybound = std::fabs(p.uy) * 0x1p-52;
+        return p;
+    }
+    static void add(sum& s, const pairpush& p) {
+        s.x += p.ux;
+        s.y += p.uy;
+        s.xbound += p.xbound + std::fabs(s.x) * 0x1p-52;
+        s.ybound += p.ybound + std::fabs(s.y) * 0x1p-52;
+    }
+    static bool finish(relaxstate& a, const sum& s) {
+        const double tx = a.fx - s.x, ty = a.fy - s.y;
+        if (__builtin_expect(!floatholds(tx, s.xbound) || !floatholds(ty, s.ybound), 0)) return false;
+        a.fx = static_cast<float>(tx);
+        a.fy = static_cast<float>(ty);
+        return true;
+    }
 };
 
-// The push of a record with a positive length in double precision, with
-// its bounds; applied to b when `apply`, by way of the extended form where
-// the bound cannot vouch for the float.
-inline checkedpush pushchecked(const storedrecord* n, float q, float q2, double pa, double pna, const relaxstate& a,
-                               relaxstate& b,
-                               bool apply) {
-    checkedpush p;
-    const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
-    const double inverse = 1.0 / static_cast<double>(n->lng);
-    const double D = (A + B) * inverse;
-    const double W = (std::fabs(A) + std::fabs(B)) * inverse * 0x1p-50;
-    const float dx = offsetx(a, b), dy = offsety(a, b);
-    p.ux = -static_cast<double>(dx) * D;
-    p.uy = -static_cast<double>(dy) * D;
-    p.xbound = std::fabs(static_cast<double>(dx)) * W;
-    p.ybound = std::fabs(static_cast<double>(dy)) * W;
-    if (!apply) return p;
-    const double tx = b.fx + p.ux, ty = b.fy + p.uy;
-    if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
-        b.fx = static_cast<float>(tx);
-        b.fy = static_cast<float>(ty);
-    } else {
-        const push u = relaxpair(n, q, q2, pa, pna, a, b);
-        b.fx = static_cast<float>(b.fx + u.ux);
-        b.fy = static_cast<float>(b.fy + u.uy);
-    }
-    return p;
-}
+// The form this build takes.
+using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 
+// The holder's pushes summed again at extended precision, taken from its
+// displacement. A zero length counts as the 1 it became in the holder's
+// pass, so this changes nothing but the sums.
 template <class sides>
-[[maybe_unused]] void relaxchecked(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a,
-                                   relaxstate& ra, float* qs, float* q2s, const sides& own, bool& zero) {
-    const double pa = ra.press, pna = ra.press_near;
-    double sx = 0, sy = 0, sxbound = 0, sybound = 0;
-    for (const auto& run : runs.at) {
-        for (std::int32_t done = 0; done < run[1]; done += qbatch) {
-            storedrecord* n = records + run[0] + done;
-            const std::int32_t count = std::min(run[1] - done, qbatch);
-            formq(n, count, qs, q2s);
-            for (std::int32_t m = 0; m < count; ++m, ++n) {
-                relaxstate& b = relaxed[own.at(n->j)];
-                const float q = qs[m], q2 = q2s[m];
-                std::int32_t lbits;
-                __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
-                checkedpush p;
-                if (__builtin_expect(lbits > 0, 1)) {
-                    p = pushchecked(n, q, q2, pa, pna, ra, b, own.owns(n->j));
-                } else {
-                    // A marked or zero length: the push at extended
-                    // precision, and its rounding to double (u |ux| at most)
-                    // as the bound.
-                    coincident<sides>(n, a, zero);
-                    const push u = relaxpair(n, q, q2, pa, pna, ra, b);
-                    if (own.owns(n->j)) {
-                        b.fx = static_cast<float>(b.fx + u.ux);
-                        b.fy = static_cast<float>(b.fy + u.uy);
-                    }
-                    p.ux = static_cast<double>(u.ux);
-                    p.uy = static_cast<double>(u.uy);
-                    p.xbound = std::fabs(p.ux) * 0x1p-52;
-                    p.ybound = std::fabs(p.uy) * 0x1p-52;
-                }
-                sx += p.ux;
-                sy += p.uy;
-                sxbound += p.xbound + std::fabs(sx) * 0x1p-52;
-                sybound += p.ybound + std::fabs(sy) * 0x1p-52;
-            }
-        }
-    }
-    const double tx = ra.fx - sx, ty = ra.fy - sy;
-    if (__builtin_expect(floatholds(tx, sxbound) && floatholds(ty, sybound), 1)) {
-        ra.fx = static_cast<float>(tx);
-        ra.fy = static_cast<float>(ty);
-        return;
-    }
-    // The holder's sums again, at extended precision. A zero length counts
-    // as the 1 it became above, so this changes nothing but the sums.
+void resum(const storedrecord* records, const relaxstate* relaxed, const recordruns& runs, real pa, real pna,
+           relaxstate& ra, const sides& own) {
     real ex = 0, ey = 0;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
@@ -279,44 +268,50 @@ template <class sides>
     ra.fy = static_cast<float>(ra.fy - ey);
 }
 
-// rimnative's work by way of double precision: relaxchecked's partner side.
-[[maybe_unused]] void rimchecked(const storedrecord* records, relaxstate* relaxed, const recordruns& runs,
-                                 const relaxstate& ra, const border& own) {
-    const double pa = ra.press, pna = ra.press_near;
+// Relaxes particle a's pairs (a's state in ra): pushes the partners that
+// `own` lets it, and takes the sum of its pushes from its own displacement.
+template <class sides, class form = relaxform>
+void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a, relaxstate& ra,
+                 float* qs, float* q2s, const sides& own, bool& zero) {
+    const typename form::pressure pa = ra.press, pna = ra.press_near;
+    // a's position for the offsets, which no push changes: held in
+    // registers through the loop, where through ra it would be read again
+    // after every store to a partner (which may be a itself).
+    const relaxstate at = ra;
+    typename form::sum sum;
+    for (const auto& run : runs.at) {
+        for (std::int32_t done = 0; done < run[1]; done += qbatch) {
+            storedrecord* n = records + run[0] + done;
+            const std::int32_t count = std::min(run[1] - done, qbatch);
+            formq(n, count, qs, q2s);
+            for (std::int32_t m = 0; m < count; ++m, ++n) {
+                relaxstate& b = relaxed[own.at(n->j)];
+                const float q = qs[m], q2 = q2s[m];
+                form::add(sum, form::pair(n, q, q2, pa, pna, at, b, own.owns(n->j),
+                                          [&a, &zero](storedrecord* r) { coincident<sides>(r, a, zero); }));
+            }
+        }
+    }
+    if (!form::finish(ra, sum)) resum(records, relaxed, runs, pa, pna, ra, own);
+}
+
+// The pushes that a particle of a tile's rim, held by another tile, gives
+// the tile's own particles: relaxholder's partner side alone, the same
+// arithmetic.
+template <class form = relaxform>
+void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns& runs, const relaxstate& ra,
+              const border& own) {
+    const typename form::pressure pa = ra.press, pna = ra.press_near;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
             relaxstate& b = relaxed[own.at(n->j)];
-            const float q = n->q(), q2 = q * q;
-            std::int32_t lbits;
-            __builtin_memcpy(&lbits, &n->lng, sizeof lbits);
-            if (__builtin_expect(lbits > 0, 1)) {
-                pushchecked(n, q, q2, pa, pna, ra, b, true);
-            } else {
-                const push u = relaxpair(n, q, q2, pa, pna, ra, b);
-                b.fx = static_cast<float>(b.fx + u.ux);
-                b.fy = static_cast<float>(b.fy + u.uy);
-            }
+            const float q = n->q();
+            // A zero length is for the holder's own tile to deal with.
+            form::pair(n, q, q * q, pa, pna, ra, b, true, [](const storedrecord*) {});
         }
     }
-}
-
-template <class sides>
-void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a, relaxstate& ra,
-                 float* qs, float* q2s, const sides& own, bool& zero) {
-    if constexpr (realisnative)
-        relaxnative(records, relaxed, runs, a, ra, qs, q2s, own, zero);
-    else
-        relaxchecked(records, relaxed, runs, a, ra, qs, q2s, own, zero);
-}
-
-void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns& runs, const relaxstate& ra,
-              const border& own) {
-    if constexpr (realisnative)
-        rimnative(records, relaxed, runs, ra, own);
-    else
-        rimchecked(records, relaxed, runs, ra, own);
 }
 
 // Particle p's pressures, and the state the relaxation works on.
@@ -328,7 +323,7 @@ relaxstate pressures(point& p) {
         // rho - 10, when exact in double, is exact at extended precision
         // too; k times it is then one rounding, checked by floatholds. A
         // product of two floats rounds to float alike either way
-        // (tests/fastarith_test.cpp).
+        // (tests/sim/fastarith_test.cpp).
         double s, t;
         if (sumexact(p.rho, -static_cast<double>(rest_density), s) && floatholds(t = k * s, 0))
             p.press = static_cast<float>(t);
@@ -349,11 +344,12 @@ relaxstate pressures(point& p) {
 // them once at the end. So particle b's displacement takes the pushes of
 // its holders below it in index order, then its own sum, then the pushes
 // of its holders above it. Those holders sit in b's cell or the cells left,
-// above, above-left and below-left of it (search/tiledsearch.h): within b's
-// tile or its rim (tiling::inrelaxrim). A tile visits its own particles and
-// those of its rim in index order, relaxing its own ones whole but pushing
-// only its own partners, and from the rim's only the pushes on its own
-// particles: every own particle receives exactly its pushes, in order.
+// above, above-left and below-left of it (searchthreaded in
+// searchneighbors.cpp): within b's tile or its rim (tiling::inrelaxrim). A
+// tile visits its own particles and those of its rim in index order,
+// relaxing its own ones whole but pushing only its own partners, and from
+// the rim's only the pushes on its own particles: every own particle
+// receives exactly its pushes, in order.
 //
 // Nothing else in the pass reads what a tile writes: the pressures and the
 // records are read only, and a holder's x (moved by coincident partners) is

@@ -15,67 +15,6 @@ namespace fluid {
 
 namespace {
 
-// Appends a record to a's list, for pairtest called on its own (the search
-// lays out every particle's records itself). A particle's records stay in at
-// most two unbroken runs: when a record cannot extend either, the second run
-// moves to the end of the store first, so the list stays in call order.
-void appendrecord(recordstore& neighbors, point& a, const storedrecord& n) {
-    const auto pos = static_cast<std::int32_t>(neighbors.size());
-    if (a.neighborcnt == 0) {
-        a.nbrfirst = pos;
-        a.nbrsplit = 1;
-    } else if (a.neighborcnt == a.nbrsplit) {
-        if (a.nbrfirst + a.nbrsplit == pos)
-            ++a.nbrsplit;
-        else
-            a.nbrsecond = pos;
-    } else {
-        const std::int32_t secondlen = a.neighborcnt - a.nbrsplit;
-        if (a.nbrsecond + secondlen != pos) {
-            const auto from = static_cast<std::size_t>(a.nbrsecond);
-            for (std::int32_t m = 0; m < secondlen; ++m) {
-                const storedrecord moved = neighbors[from + static_cast<std::size_t>(m)];
-                neighbors.push_back(moved);
-            }
-            a.nbrsecond = pos;
-        }
-    }
-    neighbors.push_back(n);
-    ++a.neighborcnt;
-}
-
-}  // namespace
-
-void pairtest(world& w, stepcontext& ctx, point& a, point& b) {
-    ++w.pairtests;
-    const float dx = static_cast<float>(static_cast<real>(a.x) - b.x);
-    if (std::fabs(static_cast<double>(dx)) > h) return;
-    const float dy = static_cast<float>(static_cast<real>(a.y) - b.y);
-    if (std::fabs(static_cast<double>(dy)) > h) return;
-    const real dd = static_cast<real>(dx) * dx + static_cast<real>(dy) * dy;
-    // Written as "not closer" rather than "at least h2 apart" so that a pair
-    // whose distance is not a number (a particle flung to infinity) is
-    // dropped; every finite distance is decided the same either way.
-    if (!(dd < h2)) return;
-    ++w.pairhits;
-
-    const float r = static_cast<float>(std::sqrt(static_cast<double>(dd)));
-    const qformed qf = qofdistanceformed(r);
-    const float q = qf.q;
-    const float q2 = static_cast<float>(static_cast<real>(q) * q);
-    const real q3 = static_cast<real>(q2) * q;
-    b.rho = static_cast<float>(b.rho + static_cast<real>(q2));
-    b.rho_near = static_cast<float>(b.rho_near + q3);
-    a.rho = static_cast<float>(a.rho + static_cast<real>(q2));
-    a.rho_near = static_cast<float>(a.rho_near + q3);
-
-    appendrecord(w.neighbors, a, storedrecord::of(b.ID, r, qf.bydouble));
-    // Records made one by one are not laid out as the tiles need them.
-    ctx.slots.tiled = false;
-}
-
-namespace {
-
 using detail::pairsearch;
 
 // Each pair of touching cells is served from one anchor: the anchor pairs its
@@ -88,7 +27,7 @@ void search(world& w, stepcontext& ctx) {
     ctx.slots.load(w.cells, w.allpoints, w.lastpoint, ctx.workspace);
     pairsearch<wide> counting(ctx.slots, w.cells, w.neighbors);
     counting.template walk<false>();
-    w.neighbors.discardandresize(ctx.slots.place(w.lastpoint));
+    w.neighbors.discard_and_resize(ctx.slots.place(w.lastpoint));
     pairsearch<wide> making(ctx.slots, w.cells, w.neighbors);
     making.template walk<true>();
     ctx.slots.store(w.allpoints, w.lastpoint);
@@ -122,11 +61,10 @@ struct searchbuild {
 #if FLUID_AVX2
 // The search compiled twice, everything it calls inlined: for any x86-64,
 // and for processors with AVX2, whose three-operand forms of the same SSE
-// instructions save register copies (9% of the search at 20,000 particles),
-// and with the bit instructions (popcnt, tzcnt, blsr) that came with it (1%
-// at 20,000, 3.5% at 50,000). The arithmetic is the same instructions on the
-// same operands, so the bits are too (tests/search_test.cpp runs a scene
-// both ways).
+// instructions save register copies, and with the bit instructions (popcnt,
+// tzcnt, blsr) that came with it (docs/performance.md has what each saves).
+// The arithmetic is the same instructions on the same operands, so the bits
+// are too (tests/sim/search/search_test.cpp runs a scene both ways).
 __attribute__((flatten)) void searchbaseline(world& w, stepcontext& ctx) { search<false>(w, ctx); }
 __attribute__((flatten)) void counttilebaseline(world& w, stepcontext& ctx, std::int32_t t) { counttile<false>(w, ctx, t); }
 __attribute__((flatten)) void maketilebaseline(world& w, stepcontext& ctx, std::int32_t t) { maketile<false>(w, ctx, t); }
@@ -155,17 +93,13 @@ constexpr searchbuild avx2 = baseline;
 bool hasavx2() { return false; }
 #endif
 
-std::uint32_t bitsof(float v) {
-    std::uint32_t b;
-    __builtin_memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 // Whether a density sum starts at +0 (a -0 stays -0 when nothing is added).
-bool startszero(float v) { return bitsof(v) == 0; }
+bool startszero(float v) { return floatbits(v) == 0; }
 
 // Whether a particle stands where integrate left it (the same bits).
-bool samebits(const position& at, const point& p) { return bitsof(at.x) == bitsof(p.x) && bitsof(at.y) == bitsof(p.y); }
+bool samebits(const position& at, const point& p) {
+    return floatbits(at.x) == floatbits(p.x) && floatbits(at.y) == floatbits(p.y);
+}
 
 // The slots filled from the cells on the threads, as searchslots::load
 // fills them: each slot's particle and position, tile by tile (tiles.h),
@@ -240,7 +174,7 @@ void loadthreaded(world& w, stepcontext& ctx) {
             if (!everyone && sl.slotof[static_cast<std::size_t>(i)] < 0) continue;
             const point& p = w.allpoints[i];
             if (!startszero(p.rho) || !startszero(p.rho_near)) zero = false;
-            if (!detail::searchslots::sumstartsinrange(p.rho_near)) inrange = false;
+            if (!detail::searchslots::sum_starts_in_range(p.rho_near)) inrange = false;
             if (placed && !samebits(ctx.positionof[static_cast<std::size_t>(i)], p)) placed = false;
         }
         std::uint8_t& found = sl.partfound[static_cast<std::size_t>(part)];
@@ -336,7 +270,7 @@ void searchthreaded(world& w, stepcontext& ctx, const searchbuild& build) {
         total += here;
         if (total > recordstore::maxrecords) throw std::bad_alloc();
     }
-    w.neighbors.discardandresize(total);
+    w.neighbors.discard_and_resize(total);
     ctx.pool->run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles[static_cast<std::size_t>(job)];
         std::size_t at = sl.tilerecords[static_cast<std::size_t>(job)];

@@ -18,11 +18,11 @@
 //   search writes every particle's records as one unbroken run, the runs in
 //   index order (on several threads, tile by tile, in the order of a
 //   tile's slots): nbrfirst is where the run starts, nbrsplit = neighborcnt,
-//   nbrsecond = 0. pairtest called on its own appends to its holder's list
-//   and may leave it in two runs: slots 0 .. nbrsplit - 1 from nbrfirst,
-//   the rest from nbrsecond (recordat). The report counts the records; the
-//   relaxation reads them, changing only a zero length (to relaxedzero).
-//   They stay until the next search.
+//   nbrsecond = 0. Records made one by one (the tests' plain pair test)
+//   are appended to the holder's list and may leave it in two runs: slots
+//   0 .. nbrsplit - 1 from nbrfirst, the rest from nbrsecond (recordat).
+//   The report counts the records; the relaxation reads them, changing only
+//   a zero length (to relaxedzero). They stay until the next search.
 // - The pair counters (world::pairtests, pairhits): searchneighbors adds
 //   this step's candidates and accepted pairs; report reads them; relax
 //   sets both to 0 first thing, whether a report was printed or not.
@@ -79,7 +79,8 @@ struct storedrecord {
 // old records: the old block is freed before the new one is taken, and the
 // memory held is about that of the busiest step so far (8 bytes a record; a
 // compressed box of 50,000 particles makes about 1.4 million a step). Only
-// records appended one by one (pairtest called by hand) are copied on growth.
+// records appended one by one (the tests' plain pair test) are copied on
+// growth.
 // Records are found by int32 positions, so the store never holds more than
 // INT32_MAX of them: asking for more throws std::bad_alloc, as running out
 // of memory does.
@@ -99,7 +100,7 @@ public:
         ++size_;
     }
     // Forgets the records and makes room for n, to be written by index.
-    void discardandresize(std::size_t n);
+    void discard_and_resize(std::size_t n);
 
 private:
     void grow();

@@ -40,9 +40,4 @@ void report(const world& w, platform::input& in, platform::console& out);
 // empties the cells.
 void relax(world& w, stepcontext& ctx);
 
-// Tests one candidate pair; an accepted pair adds to both densities and
-// leaves a record with `a` (no longer laid out as the relaxation's tiles
-// need: ctx.slots.tiled).
-void pairtest(world& w, stepcontext& ctx, point& a, point& b);
-
 }  // namespace fluid

@@ -13,7 +13,7 @@
 //   order, applying each side of a pair only to the particles it owns: every
 //   contribution a particle receives comes from a cell within that window,
 //   so each particle sees exactly the additions of the sequential pass, in
-//   its order (search/pairsearch.h and relax.cpp say why for each). A pair
+//   its order (searchneighbors.cpp and relax.cpp say why for each). A pair
 //   across a tile's border is computed by both owners, once for each side.
 #pragma once
 

@@ -99,10 +99,10 @@ TEST_F(records, refuses_more_records_than_int32_positions_reach) {
     for (const auto& c : cases) {
         recordstore store;
         if (c.refused) {
-            EXPECT_THROW(store.discardandresize(c.records), std::bad_alloc) << c.records;
+            EXPECT_THROW(store.discard_and_resize(c.records), std::bad_alloc) << c.records;
             EXPECT_EQ(store.size(), 0u) << "nothing kept of a refused size";
         } else {
-            EXPECT_NO_THROW(store.discardandresize(c.records)) << c.records;
+            EXPECT_NO_THROW(store.discard_and_resize(c.records)) << c.records;
             EXPECT_EQ(store.size(), c.records);
         }
     }

@@ -15,6 +15,7 @@
 #include "sim/random.h"
 #include "sim/scene.h"
 #include "support.h"
+#include "pairtest.h"
 
 namespace fluid::testing {
 namespace {

@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "arith/numeric.h"
+
 namespace fluid::testing {
 
-inline std::uint32_t bits(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
+inline std::uint32_t bits(float f) { return floatbits(f); }
 
 inline float frombits(std::uint32_t u) {
     float f;

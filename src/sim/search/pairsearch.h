@@ -15,10 +15,12 @@ namespace fluid::detail {
 // How the search forms a particle's pairs (pairsearch::formof).
 enum class pairform { exact, checked, extended };
 
-// The search's pair test, on slots. The arithmetic is pairtest's, to the
-// bit; only the decision which candidates to accept is reached another way.
+// The search's pair test, on slots. The arithmetic is the model's pair
+// test, to the bit (the tests hold it to that test written plainly,
+// tests/support/pairtest.cpp); only the decision which candidates to accept
+// is reached another way.
 //
-// pairtest accepts a pair when dd = dx^2 + dy^2, formed at extended
+// The model accepts a pair when dd = dx^2 + dy^2, formed at extended
 // precision, is below h2 = 625 (its tests of |dx| and |dy| against h only
 // reject early what this one rejects too: |dx| > 25 makes dx^2 > 625). The
 // same sum formed in single precision, two products and a sum each rounded
@@ -48,9 +50,9 @@ public:
           id_(slots.id.data()),
           count_(slots.count.data()),
           next_(slots.next.data()),
-          acceptedA_(slots.acceptedA),
-          acceptedB_(slots.acceptedB),
-          acceptedD_(slots.acceptedD),
+          accepted_own_lower_(slots.accepted_own_lower),
+          accepted_right_lower_right_(slots.accepted_right_lower_right),
+          accepted_anti_diagonal_(slots.accepted_anti_diagonal),
           uneven_(slots.uneven.data()),
           sumsinrange_(slots.sumsinrange),
           records_(records.data()) {}
@@ -90,8 +92,8 @@ public:
                 // The lower cell's slots follow the anchor's, and the
                 // lower-right cell's the right one's: a particle's candidates
                 // lie in two blocks, screened whole and then taken in the
-                // order pairtest would have them: own, right, lower,
-                // lower-right.
+                // order the plain pair test would have them: own, right,
+                // lower, lower-right.
                 std::size_t r0 = 0, r1 = 0, l0 = a1, l1 = a1, d0 = 0, d1 = 0;
                 if (hasright) range(cellindex(col + 1, row), r0, r1);
                 if (haslower) range(cellindex(col, row + 1), l0, l1);
@@ -119,13 +121,13 @@ public:
                                 const screened a = screen(s, s + 1, na), b = screen(s, r0, nb);
                                 A = resolve(s, s + 1, a);
                                 B = resolve(s, r0, b);
-                                acceptedA_[s] = A;
-                                acceptedB_[s] = B;
+                                accepted_own_lower_[s] = A;
+                                accepted_right_lower_right_[s] = B;
                                 if (((A & a.inexact) | (B & b.inexact)) != 0) uneven_[s] |= 1;
                                 count_[s] += popcount(A) + popcount(B);
                             } else {
-                                A = acceptedA_[s];
-                                B = acceptedB_[s];
+                                A = accepted_own_lower_[s];
+                                B = accepted_right_lower_right_[s];
                                 const std::uint64_t ownbits = lowbits(a1 - (s + 1));
                                 const std::uint64_t right = lowbits(r1 - r0);
                                 switch (formof(s, 1)) {
@@ -172,22 +174,20 @@ public:
                             if (!making) {
                                 const screened d = screen(s, r0, r1 - r0);
                                 const std::uint64_t D = resolve(s, r0, d);
-                                acceptedD_[s] = D;
+                                accepted_anti_diagonal_[s] = D;
                                 if ((D & d.inexact) != 0) uneven_[s] |= 2;
                                 count_[s] += popcount(D);
                             } else {
+                                const std::uint64_t D = accepted_anti_diagonal_[s];
                                 switch (formof(s, 2)) {
                                     case pairform::exact:
-                                        makeside<pairform::exact, tiled>(s, r0, acceptedD_[s], arho, arho_near,
-                                                                         ownl, ownr);
+                                        makeside<pairform::exact, tiled>(s, r0, D, arho, arho_near, ownl, ownr);
                                         break;
                                     case pairform::checked:
-                                        makeside<pairform::checked, tiled>(s, r0, acceptedD_[s], arho, arho_near,
-                                                                           ownl, ownr);
+                                        makeside<pairform::checked, tiled>(s, r0, D, arho, arho_near, ownl, ownr);
                                         break;
                                     case pairform::extended:
-                                        makeside<pairform::extended, tiled>(s, r0, acceptedD_[s], arho, arho_near,
-                                                                            ownl, ownr);
+                                        makeside<pairform::extended, tiled>(s, r0, D, arho, arho_near, ownl, ownr);
                                         break;
                                 }
                             }
@@ -277,7 +277,7 @@ private:
 
     // Makes slot a's partners among its own and lower cells' slots (bits A,
     // from slot a + 1) and its right and lower-right cells' (bits B, from
-    // r0) in pairtest's order: own, right, lower, lower-right.
+    // r0) in the plain pair test's order: own, right, lower, lower-right.
     template <pairform form, bool tiled>
     void makeblocks(std::size_t a, std::size_t r0, std::uint64_t A, std::uint64_t own, std::uint64_t B,
                     std::uint64_t right, float& arho, float& arho_near, const owners& sides) {
@@ -355,7 +355,7 @@ private:
         else if (__builtin_expect(!distancechecked(dx, dy, r), 0))
             r = distanceextended(dx, dy);
         // qofdistanceformed written out: returning the pair through a
-        // struct cost this path 3%.
+        // struct was measurably slower on this path.
         const double u = qbydouble(r);
         // u <= 1 always holds here: r is a square root, never negative.
         const bool bydouble = u >= 0x1p-10 && !nearfloatmidpoint(u);
@@ -394,7 +394,7 @@ private:
         }
     }
 
-    // What pairtest does with an accepted pair (a, b), once it has been
+    // What the model does with an accepted pair (a, b), once it has been
     // accepted: the distance, q, both density sums; returns the record.
     template <side sd = side::both>
     storedrecord accept(std::size_t a, std::size_t b, float& arho, float& arho_near) {
@@ -426,9 +426,9 @@ private:
     const std::int32_t* id_;
     std::int32_t* count_;
     std::int32_t* next_;
-    std::uint64_t* acceptedA_;
-    std::uint64_t* acceptedB_;
-    std::uint64_t* acceptedD_;
+    std::uint64_t* accepted_own_lower_;
+    std::uint64_t* accepted_right_lower_right_;
+    std::uint64_t* accepted_anti_diagonal_;
     std::uint8_t* uneven_;
     bool sumsinrange_;
     storedrecord* records_;

@@ -30,7 +30,7 @@ inline screened screenone(const float* x, const float* y, std::size_t a, std::si
                           float accepts, float rejects) {
     screened out;
     for (std::size_t k = 0; k < n; ++k) {
-        // The differences are pairtest's, rounded once (see
+        // The differences are the model's, rounded once (see
         // tests/sim/fastarith_test.cpp); the sum of squares is the estimate.
         const float dx = x[a] - x[t0 + k];
         const float dy = y[a] - y[t0 + k];

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "arith/numeric.h"
 #include "sim/records.h"
 #include "sim/scratch.h"
 #include "sim/searchresult.h"
@@ -31,9 +32,9 @@ struct searchslots {
     // and lower cells, the right and lower-right cells, and the anti-diagonal
     // right cell. They live in the context's workspace (scratch.h), from the
     // counting walk to the making walk.
-    std::uint64_t* acceptedA = nullptr;
-    std::uint64_t* acceptedB = nullptr;
-    std::uint64_t* acceptedD = nullptr;
+    std::uint64_t* accepted_own_lower = nullptr;
+    std::uint64_t* accepted_right_lower_right = nullptr;
+    std::uint64_t* accepted_anti_diagonal = nullptr;
     // By slot: bit 0 (own, right, lower and lower-right partners) and bit 1
     // (anti-diagonal partners) are set when a pair of that walk fails
     // squaresexact, so that the walk's distances must be checked.
@@ -59,9 +60,8 @@ struct searchslots {
 
     // Whether a near density sum (the one addweight forms) starting at v is
     // where addweight holds: zero or in [2^-126, 2^100).
-    static bool sumstartsinrange(float v) {
-        std::uint32_t b;
-        __builtin_memcpy(&b, &v, sizeof b);
+    static bool sum_starts_in_range(float v) {
+        const std::uint32_t b = floatbits(v);
         constexpr std::uint32_t lowest = 0x00800000, highest = 0x71800000;  // 2^-126, 2^100
         return b == 0 || (b >= lowest && b < highest);
     }
@@ -84,9 +84,9 @@ struct searchslots {
     // The accepted candidates' masks for `slots` slots, in `workspace`.
     void takemasks(scratch& workspace, std::size_t slots) {
         workspace.begin(3 * scratch::room<std::uint64_t>(slots));
-        acceptedA = workspace.take<std::uint64_t>(slots);
-        acceptedB = workspace.take<std::uint64_t>(slots);
-        acceptedD = workspace.take<std::uint64_t>(slots);
+        accepted_own_lower = workspace.take<std::uint64_t>(slots);
+        accepted_right_lower_right = workspace.take<std::uint64_t>(slots);
+        accepted_anti_diagonal = workspace.take<std::uint64_t>(slots);
     }
 
     // Copies the binned particles of `cells` into the slots.
@@ -126,7 +126,7 @@ struct searchslots {
             y[u] = p.y;
             rho[u] = p.rho;
             rho_near[u] = p.rho_near;
-            if (!sumstartsinrange(p.rho_near)) sumsinrange = false;
+            if (!sum_starts_in_range(p.rho_near)) sumsinrange = false;
         }
     }
 

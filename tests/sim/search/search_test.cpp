@@ -6,8 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "arith/numeric.h"
 #include "sim/invariants.h"
 #include "support.h"
+#include "pairtest.h"
 
 namespace fluid::testing {
 namespace {
@@ -257,6 +259,115 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
         }
         relax(sim, ctx);
         EXPECT_EQ(checkstepped(sim), "") << s.name;
+    }
+}
+
+// The plain pair test called in the order the search serves the pairs
+// (searchneighbors.cpp): the anchors column by column, each column from the
+// top; at each anchor, each of its particles with the later ones of its
+// cell, then with those of the right, lower and lower-right cells; then
+// each particle of the lower cell with those of the right one.
+void searchbyhand(world& w, stepcontext& ctx) {
+    const auto at = [&](std::int32_t col, std::int32_t row) -> const grid* {
+        if (col > gridw || row > gridh) return nullptr;
+        return &w.cells[static_cast<std::size_t>(cellindex(col, row))];
+    };
+    const auto particle = [&](const grid& g, std::int32_t m) -> point& {
+        return w.allpoints[g.points[static_cast<std::size_t>(m)]];
+    };
+    for (std::int32_t col = 0; col <= gridw; ++col) {
+        for (std::int32_t row = 0; row <= gridh; ++row) {
+            const grid& own = *at(col, row);
+            const grid* right = at(col + 1, row);
+            const grid* lower = at(col, row + 1);
+            const grid* lowerright = at(col + 1, row + 1);
+            for (std::int32_t m = 0; m < own.numpoints; ++m) {
+                point& a = particle(own, m);
+                for (std::int32_t k = m + 1; k < own.numpoints; ++k) pairtest(w, ctx, a, particle(own, k));
+                for (const grid* g : {right, lower, lowerright}) {
+                    if (g == nullptr) continue;
+                    for (std::int32_t k = 0; k < g->numpoints; ++k) pairtest(w, ctx, a, particle(*g, k));
+                }
+            }
+            if (right == nullptr || lower == nullptr) continue;
+            for (std::int32_t m = 0; m < lower->numpoints; ++m)
+                for (std::int32_t k = 0; k < right->numpoints; ++k)
+                    pairtest(w, ctx, particle(*lower, m), particle(*right, k));
+        }
+    }
+}
+
+// What a search leaves, to the bit: every particle's sums and its records
+// in order, each as its partner and the bits of its length.
+std::vector<std::uint32_t> searched(const world& w) {
+    std::vector<std::uint32_t> out;
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+        const point& p = w.allpoints[i];
+        out.push_back(floatbits(p.rho));
+        out.push_back(floatbits(p.rho_near));
+        out.push_back(static_cast<std::uint32_t>(p.neighborcnt));
+        for (std::int32_t slot = 0; slot < p.neighborcnt; ++slot) {
+            const storedrecord& n = w.neighbors[recordat(p, slot)];
+            out.push_back(static_cast<std::uint32_t>(n.j));
+            out.push_back(floatbits(n.lng));
+        }
+    }
+    return out;
+}
+
+// The search is the plain pair test, to the bit, in its own order: the same
+// sums, records and lengths (a q by way of double or not), the same count of
+// accepted pairs. Scenes with pairs at the edge of the reach (a lattice of
+// 5, whose pairs along an axis stop at exactly h, and one of 24.99),
+// coincident particles, distances near h within the screen's
+// band, and clusters dense enough for more than 64 candidates a block.
+TEST(searchoracle, the_search_gives_the_bits_of_the_plain_pair_test) {
+    struct {
+        const char* name;
+        int count;
+        float x0, y0, spread, lattice;
+    } scenes[] = {
+        {"random block", 1500, 300, 200, 220, 0},
+        {"lattice of 5, pairs at 25", 900, 400, 300, 0, 5},
+        {"lattice of 24.99, pairs just inside h", 300, 100, 100, 0, 24.99f},
+        {"coincident pairs and near-h jitter", 400, 500, 400, 0.001f, 12.5f},
+        {"dense cluster", 700, 600, 300, 30, 0},
+    };
+    for (const auto& s : scenes) {
+        std::vector<std::uint32_t> got, want;
+        std::uint64_t gothits = 0, wanthits = 0;
+        for (const bool plain : {false, true}) {
+            world w;
+            stepcontext ctx;
+            std::mt19937 gen(28);
+            std::uniform_real_distribution<float> u(0, 1);
+            for (int i = 0; i < s.count; ++i) {
+                float x, y;
+                if (s.lattice > 0) {
+                    x = s.x0 + s.lattice * static_cast<float>(i % 30);
+                    y = s.y0 + s.lattice * static_cast<float>(i / 30);
+                    // The jittered scene puts every other particle on its
+                    // neighbour's spot, or a hair away.
+                    if (s.spread > 0 && i % 2 == 1) x -= s.lattice * (u(gen) < 0.5f ? 1 : 1 - s.spread);
+                } else {
+                    x = s.x0 + s.spread * u(gen);
+                    y = s.y0 + s.spread * u(gen);
+                }
+                addparticle(w, x, y);
+            }
+            script::scriptedinput in;
+            integrate(w, ctx, in);
+            w.pairtests = w.pairhits = 0;
+            if (plain)
+                searchbyhand(w, ctx);
+            else
+                searchneighbors(w, ctx);
+            (plain ? want : got) = searched(w);
+            (plain ? wanthits : gothits) = w.pairhits;
+        }
+        EXPECT_GT(wanthits, 0u) << s.name;
+        EXPECT_EQ(gothits, wanthits) << s.name;
+        EXPECT_TRUE(got == want) << s.name;
     }
 }
 
