@@ -12,6 +12,7 @@
 
 #include "sim/parallel.h"
 #include "sim/scratch.h"
+#include "sim/search/search.h"
 #include "sim/search/searchslots.h"
 #include "sim/tiles.h"
 
@@ -46,10 +47,6 @@ struct relaxtiles {
 };
 
 }  // namespace detail
-
-// Whether this processor can take the search's AVX2 build (the default of
-// stepcontext::searchwithavx2).
-bool searchavx2supported();
 
 struct stepcontext {
     // The threads the steps run on, not owned: none is the calling thread

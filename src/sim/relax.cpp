@@ -370,7 +370,7 @@ void relaxwhole(world& w, stepcontext& ctx) {
 // them once at the end. So particle b's displacement takes the pushes of
 // its holders below it in index order, then its own sum, then the pushes
 // of its holders above it. Those holders sit in b's cell or the cells left,
-// above, above-left and below-left of it (search in searchneighbors.cpp):
+// above, above-left and below-left of it (search in search/search.cpp):
 // within b's tile or its rim (tiling::inrelaxrim). A tile visits its own
 // particles and those of its rim in index order, relaxing its own ones
 // whole but pushing only its own partners, and from the rim's only the

@@ -15,7 +15,7 @@
 //   same order, applying each side of a pair only to the particles it owns:
 //   every contribution a particle receives comes from a cell within that
 //   window, so each particle sees exactly the additions it would see in
-//   the whole grid's pass, in its order (searchneighbors.cpp and relax.cpp
+//   the whole grid's pass, in its order (search/search.cpp and relax.cpp
 //   say why for each). A pair across a tile's border is computed by both
 //   owners, once for each side.
 #pragma once

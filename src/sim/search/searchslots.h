@@ -180,7 +180,7 @@ struct searchslots {
             if ((found & 4) == 0) placed = false;
         }
         // After integrate every sum is zero, and each tile's making walk
-        // starts its own from zero (searchneighbors.cpp). Sums and positions
+        // starts its own from zero (search/search.cpp). Sums and positions
         // left otherwise (a search without integrate before it, a particle
         // moved by hand since) go into the slots from the particles.
         if (!sumszero || !placed) {
