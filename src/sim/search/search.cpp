@@ -118,7 +118,15 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
     // Tile t is job t: the pool deals the jobs to the threads in the same
     // blocks every time (exec/workers.h), so a thread keeps its part of the
     // screen from phase to phase.
+    const bool whole = cut.iswhole();
     pool.run(ntiles, [&](std::int32_t job) {
+        // The whole grid's holders' records are counted by place below.
+        if (whole) {
+            std::fill(sl.count.begin(), sl.count.end(), 0);
+            std::fill(sl.uneven.begin(), sl.uneven.end(), 0);
+            build.count(w, ctx, cut, job);
+            return;
+        }
         const tile& own = tiles[static_cast<std::size_t>(job)];
         // A tile's counting walk counts and marks its own holders alone.
         sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
@@ -140,7 +148,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
     // other pass touches the slots' cursors. The whole grid's runs go in
     // index order, the order in which the relaxation reads them.
     std::size_t total = 0;
-    if (cut.iswhole()) {
+    if (whole) {
         total = sl.place(w.lastpoint);
     } else {
         for (std::size_t& records : sl.tilerecords) {
@@ -156,7 +164,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
         std::size_t at = sl.tilerecords[static_cast<std::size_t>(job)];
         // A tile's making walk reads and writes the sums of its own
         // particles alone.
-        const bool zero = sl.sumszero, placed = cut.iswhole();
+        const bool zero = sl.sumszero, placed = whole;
         if (zero || !placed) {
             sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
                 const auto v = static_cast<std::size_t>(u);

@@ -263,7 +263,7 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
 }
 
 // The plain pair test called in the order the search serves the pairs
-// (searchneighbors.cpp): the anchors column by column, each column from the
+// (search/search.cpp): the anchors column by column, each column from the
 // top; at each anchor, each of its particles with the later ones of its
 // cell, then with those of the right, lower and lower-right cells; then
 // each particle of the lower cell with those of the right one.
