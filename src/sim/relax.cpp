@@ -378,11 +378,12 @@ void relaxwhole(world& w, stepcontext& ctx) {
 // pushes, in order.
 //
 // That holds for the records as this step's search left them, each
-// particle binned where integrate said (stepcontext::cellof) and holding
-// one run, the one its slot says. The pass checks it on the way, particle
-// by particle, as it reads them; where it does not hold (records made one
-// by one, particles filed by hand) it returns false before any particle's
-// displacement changes, and the caller takes the whole grid as one tile.
+// particle binned where integrate said (stepcontext::cellof, which the
+// search checked: searchslots::binnedascellof) and holding one run, the
+// one its slot says. Where it does not hold (records made one by one after
+// the search, which grow the store; particles filed by hand) the pass
+// returns false before it starts, and the caller takes the whole grid as
+// one tile.
 //
 // Nothing else in the pass reads what a tile writes: the pressures and the
 // records are read only, and a holder's x (moved by coincident partners) is
@@ -394,8 +395,8 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     const auto n = static_cast<std::size_t>(parts.n);
     // (A world of a billion particles, which no memory holds, would not fit
     // the lists' entries.)
-    if (ctx.cellof.size() != n || sl.slotof.size() != n || sl.id.size() != n ||
-        parts.n >= (std::int32_t{1} << 30))
+    if (!sl.binnedascellof || w.neighbors.size() != sl.records || ctx.cellof.size() != n || sl.slotof.size() != n ||
+        sl.id.size() != n || parts.n >= (std::int32_t{1} << 30))
         return false;
     detail::relaxtiles& r = ctx.relaxing;
     const auto ntiles = static_cast<std::int32_t>(tiles.tiles().size());
@@ -443,47 +444,33 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     // The entries are the particles' slots in the search, whose slot arrays
     // say where each particle's records are and are small enough to stay
     // in cache: the particles themselves lie scattered over memory in a
-    // tile's order. There are as many slots as particles, and each particle
-    // is checked to be its slot's, so the slots are the particles, in
-    // another order. The states are by slot too, written here from the
+    // tile's order. Every particle is binned, so the slots are the
+    // particles, in another order. The states are by slot too, written here from the
     // particles read in index order: a write to another core's cache line
     // waits in the store buffer, where a read of it would stall.
     const std::int32_t* const ids = sl.id.data();
     const std::int32_t* const slotof = sl.slotof.data();
-    const std::int32_t* const ends = sl.next.data();
-    const std::int32_t* const counts = sl.count.data();
-    std::atomic<bool> astray{false};
     pool.run(parts.count, [&](std::int32_t part) {
         std::int32_t* next = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
-        bool found = true;
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
             const std::uint16_t t = tiles.ownerof(c);
             const tile& own = tiles.tiles()[t];
             const grid& g = w.cells[c];
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
-            const std::int32_t at = slotof[i];
-            point& p = w.allpoints[i];
-            // The particle is its slot's, the slot in the particle's cell,
-            // and its records the one run the slot says.
-            const std::int32_t cellfirst = sl.first[c];
-            if (at < cellfirst || at >= cellfirst + g.numpoints || ids[at] != i || p.neighborcnt != counts[at] ||
-                p.nbrsplit < p.neighborcnt || p.nbrfirst != ends[at] - counts[at])
-                found = false;
-            const auto slot = static_cast<std::uint32_t>(at);
-            if (!found) break;
-            relaxed[slot] = pressures(p);
+            const auto slot = static_cast<std::uint32_t>(slotof[i]);
+            relaxed[slot] = pressures(w.allpoints[i]);
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
                 if (reader == tiling::none) break;
                 list[next[reader]++] = slot | rimonly;
             }
         }
-        if (!found) astray.store(true, std::memory_order_relaxed);
     });
-    if (astray.load(std::memory_order_relaxed)) return false;
 
     storedrecord* const records = w.neighbors.data();
+    const std::int32_t* const ends = sl.next.data();
+    const std::int32_t* const counts = sl.count.data();
     pool.run(ntiles, [&](std::int32_t job) {
         alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
         const auto t = static_cast<std::uint16_t>(job);

@@ -109,7 +109,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
     parallelfor& pool = ctx.threads();
     const tiling& cut = ctx.tilesfor(pool.count());
     detail::searchslots& sl = ctx.slots;
-    sl.load(w.cells, w.allpoints, w.lastpoint, ctx.positionof, cut, pool, ctx.workspace);
+    sl.load(w.cells, w.allpoints, w.lastpoint, ctx.cellof, ctx.positionof, cut, pool, ctx.workspace);
     const std::vector<tile>& tiles = cut.tiles();
     const auto ntiles = static_cast<std::int32_t>(tiles.size());
     sl.tiletests.resize(static_cast<std::size_t>(ntiles));
@@ -159,6 +159,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
         }
     }
     w.neighbors.discard_and_resize(total);
+    sl.records = total;
     pool.run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles[static_cast<std::size_t>(job)];
         std::size_t at = sl.tilerecords[static_cast<std::size_t>(job)];

@@ -58,6 +58,12 @@ struct searchslots {
     // that each tile zeroes its own.
     bool sumszero = false;
 
+    // What the relaxation's tiles rely on (relax.cpp): whether every
+    // particle is binned where the step context's cellof says, and how many
+    // records this search made (records made one by one after it grow the
+    // store).
+    bool binnedascellof = false;
+    std::size_t records = 0;
     // Each tile's counters of this step.
     std::vector<std::uint64_t> tiletests, tilehits;
     // By tile and by part of the indices: what loading them found (load).
@@ -102,11 +108,13 @@ struct searchslots {
     // one for every particle), which is 8 bytes a particle to read where a
     // particle is 80; then a pass by index that reads the particles in
     // order and checks what the tiles' passes took on trust (the positions,
-    // and whether the sums start at zero). Each tile's thread then finds its
+    // and whether the sums start at zero); and whether each particle is
+    // binned where `cellof` says. Each tile's thread then finds its
     // slots in its own cache for the walks: slots written scattered from a
     // pass by index would each sit in whichever core wrote them last.
     void load(const std::vector<grid>& cells, const pointarray& allpoints, std::int32_t lastpoint,
-              const std::vector<position>& positionof, const tiling& tiles, parallelfor& pool, scratch& workspace) {
+              const std::vector<std::uint16_t>& cellof, const std::vector<position>& positionof, const tiling& tiles,
+              parallelfor& pool, scratch& workspace) {
         const auto particles = static_cast<std::size_t>(lastpoint + 1);
         first.resize(static_cast<std::size_t>(cellcount));
         std::size_t total = 0;
@@ -134,11 +142,14 @@ struct searchslots {
         const std::vector<tile>& own = tiles.tiles();
         const indexparts parts(lastpoint + 1, pool.count());
         // By tile and by part: bit 0, every density sum in range; bit 1,
-        // every sum +0; bit 2, every position as integrate left it.
-        partfound.assign(std::max(own.size(), static_cast<std::size_t>(parts.count)), 7);
+        // every sum +0; bit 2, every position as integrate left it; bit 3,
+        // every particle binned where cellof says.
+        partfound.assign(std::max(own.size(), static_cast<std::size_t>(parts.count)), 15);
         const bool haspositions = positionof.size() == particles;
+        const bool hascellof = cellof.size() == particles;
         pool.run(static_cast<std::int32_t>(own.size()), [&](std::int32_t t) {
             const tile& here = own[static_cast<std::size_t>(t)];
+            bool where = hascellof;
             for (std::int32_t col = here.c0; col < here.c1; ++col) {
                 for (std::int32_t row = here.r0; row < here.r1; ++row) {
                     const std::int32_t c = cellindex(col, row);
@@ -148,6 +159,7 @@ struct searchslots {
                         const std::int32_t i = g.points[static_cast<std::size_t>(m)];
                         id[s] = i;
                         slotof[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s);
+                        if (where && cellof[static_cast<std::size_t>(i)] != c) where = false;
                         if (haspositions) {
                             const position& at = positionof[static_cast<std::size_t>(i)];
                             x[s] = at.x;
@@ -156,6 +168,7 @@ struct searchslots {
                     }
                 }
             }
+            if (!where) partfound[static_cast<std::size_t>(t)] &= 7;
         });
         pool.run(parts.count, [&](std::int32_t part) {
             bool inrange = true, zero = true, placed = haspositions;
@@ -174,7 +187,9 @@ struct searchslots {
         bool placed = true;
         sumsinrange = true;
         sumszero = true;
+        binnedascellof = everyone;
         for (const std::uint8_t found : partfound) {
+            if ((found & 8) == 0) binnedascellof = false;
             if ((found & 1) == 0) sumsinrange = false;
             if ((found & 2) == 0) sumszero = false;
             if ((found & 4) == 0) placed = false;
