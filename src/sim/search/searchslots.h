@@ -146,7 +146,9 @@ struct searchslots {
         // every particle binned where cellof says.
         partfound.assign(std::max(own.size(), static_cast<std::size_t>(parts.count)), 15);
         const bool haspositions = positionof.size() == particles;
-        const bool hascellof = cellof.size() == particles;
+        // (The whole grid's one tile has no use for cellof: it owns every
+        // particle, and binnedascellof is left false.)
+        const bool hascellof = cellof.size() == particles && !tiles.iswhole();
         pool.run(static_cast<std::int32_t>(own.size()), [&](std::int32_t t) {
             const tile& here = own[static_cast<std::size_t>(t)];
             bool where = hascellof;
@@ -187,7 +189,7 @@ struct searchslots {
         bool placed = true;
         sumsinrange = true;
         sumszero = true;
-        binnedascellof = everyone;
+        binnedascellof = everyone && hascellof;
         for (const std::uint8_t found : partfound) {
             if ((found & 8) == 0) binnedascellof = false;
             if ((found & 1) == 0) sumsinrange = false;
