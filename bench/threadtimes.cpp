@@ -12,9 +12,7 @@
 // move a median.
 //
 // Usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]
-//        (default: 300 steps, 1 and 2 threads; a count of 1t is one
-//        thread taking the passes of several, tile by tile, which shows
-//        what cutting the work costs: 1 1t)
+//        (default: 300 steps, 1 and 2 threads)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,14 +33,9 @@ using namespace fluid;
 
 constexpr int compareevery = 64;
 
-// A thread count as given: N, or 1t for one thread taking the passes of
-// several (stepcontext::tiledalone).
-bool readthreads(const std::string& text, int& threads, bool& alone) {
-    alone = text == "1t";
+bool readthreads(const char* text, int& threads) {
     std::string why;
-    if (!alone) return readthreadcount(text.c_str(), threads, why);
-    threads = 1;
-    return true;
+    return readthreadcount(text, threads, why);
 }
 
 double median(std::vector<double> v) {
@@ -54,13 +47,12 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     int threads[2] = {1, 2};
-    bool alone[2] = {false, false};
     const int steps = argc > 2 ? std::atoi(argv[2]) : 300;
     if (argc < 2 || steps < 2 || (argc > 3 && argc != 5) ||
-        (argc == 5 && (!readthreads(argv[3], threads[0], alone[0]) || !readthreads(argv[4], threads[1], alone[1])))) {
+        (argc == 5 && (!readthreads(argv[3], threads[0]) || !readthreads(argv[4], threads[1])))) {
         std::fprintf(stderr,
                      "usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]\n"
-                     "  THREADS: 1 to %d, or 1t for one thread taking the passes of several\n",
+                     "  THREADS: 1 to %d\n",
                      workers::most);
         return 2;
     }
@@ -80,7 +72,6 @@ int main(int argc, char** argv) {
     stepcontext contexts[2];
     for (int v = 0; v < 2; ++v) {
         contexts[v].pool = &pools[v];
-        contexts[v].tiledalone = alone[v];
         placepool(worlds[v], pool);
     }
     script::scriptedinput in;
@@ -89,7 +80,7 @@ int main(int argc, char** argv) {
     std::vector<double> times[2][4];
     // The thread counts as given, for the messages.
     std::string named[2];
-    for (int v = 0; v < 2; ++v) named[v] = std::to_string(threads[v]) + (alone[v] ? "t" : "");
+    for (int v = 0; v < 2; ++v) named[v] = std::to_string(threads[v]);
     int sameafter = 0;  // the last step after which the worlds were compared
     for (int n = 0; n < steps; ++n) {
         // Which goes first alternates, so that neither always finds the

@@ -12,19 +12,15 @@
 
 #include "sim/parallel.h"
 #include "sim/scratch.h"
+#include "sim/search/search.h"
 #include "sim/search/searchslots.h"
 #include "sim/tiles.h"
 
 namespace fluid {
 
-// A particle's position, x and y.
-struct position {
-    float x, y;
-};
-
 namespace detail {
 
-// The binning's working memory on several threads (integrate.cpp), besides
+// The binning's working memory (integrate.cpp), besides
 // its counts of particles per part and cell in the workspace.
 struct binning {
     // The pointer as read for each particle while a button is held, one
@@ -36,7 +32,7 @@ struct binning {
     std::vector<reading> readings;
 };
 
-// The relaxation's working memory on several threads (relax.cpp), besides
+// The relaxation's working memory on several tiles (relax.cpp), besides
 // its tiles' lists in the workspace.
 struct relaxtiles {
     // Where each tile's list starts.
@@ -52,21 +48,12 @@ struct relaxtiles {
 
 }  // namespace detail
 
-// Whether this processor can take the search's AVX2 build (the default of
-// stepcontext::searchwithavx2).
-bool searchavx2supported();
-
 struct stepcontext {
-    // The threads the steps run on, not owned: none, or one thread, is the
-    // calling thread alone, every phase as a single pass.
+    // The threads the steps run on, not owned: none is the calling thread
+    // alone, as is a pool of one.
     parallelfor* pool = nullptr;
-    // Whether one thread takes the passes of several threads all the same,
-    // tile by tile: the benchmark measures what cutting the work costs, and
-    // tests hold those passes to the bits of the single ones where no
-    // second thread runs.
-    bool tiledalone = false;
-    // How a step on several threads cuts the grid. Tests cut it otherwise
-    // to show that the results do not depend on it.
+    // How the grid is cut: as the number of threads says (tilesfor), unless
+    // a cut is chosen (tiling::cut).
     tiling tiles;
     // Whether searchneighbors takes its AVX2 build: true where the
     // processor has AVX2 (and the bit instructions that came with it). Both
@@ -79,13 +66,26 @@ struct stepcontext {
     // fills it, so a context may step one world, then another.
     detail::searchslots slots;
     detail::scratch workspace;
-    // By index, on several threads: the cell each particle was binned into
+    // By index: the cell each particle was binned into
     // this step (cellindex) and where it stood, left by integrate with the
     // cells.
     std::vector<std::uint16_t> cellof;
     std::vector<position> positionof;
     detail::binning binned;
     detail::relaxtiles relaxing;
+
+    // The threads a step runs on.
+    parallelfor& threads() {
+        static callingthread alone;
+        return pool != nullptr ? *pool : alone;
+    }
+    // The tiles of a step on `threads` threads: the chosen cut, or else one
+    // tile of the whole grid on one thread and tiles.h's cut on several.
+    // Any cut gives the same bits (tiles.h); the one tile spares one
+    // thread the rims and the pairs computed twice.
+    const tiling& tilesfor(int threads) const {
+        return tiles.chosen() || threads > 1 ? tiles : tiling::whole();
+    }
 };
 
 }  // namespace fluid

@@ -165,11 +165,10 @@ void advance(point& p) {
     p.neighborcnt = 0;
 }
 
-// integrate on the threads of ctx.pool, the same bits. The particles are
-// taken in parts of consecutive indices (tiles.h). Each particle's own
-// arithmetic is the same whichever thread does it; only the pointer
-// readings and the order of the particles in the cells depend on the order
-// of the particles, and both keep it:
+// Each particle's own arithmetic is the same whichever thread does it; only
+// the pointer readings and the order of the particles in the cells depend
+// on the order of the particles, and both keep it. The particles are taken
+// in parts of consecutive indices (tiles.h):
 //
 // - While a button is held, the pointer is read for every particle in index
 //   order, x then y, on the calling thread (input is never read anywhere
@@ -178,9 +177,12 @@ void advance(point& p) {
 //   applied from it afterwards.
 // - The binning is a counting sort that keeps the index order: each part
 //   counts its particles per cell; a cell's particles then go part by part,
-//   each part's in index order, which is the order of the indices.
-void integratethreaded(world& w, stepcontext& ctx, int buttons, platform::input& in) {
-    const indexparts parts(w.lastpoint + 1);
+//   each part's in index order, which is the order of the indices. It
+//   leaves each particle's cell and position by index for the search
+//   (stepcontext::cellof, positionof).
+void bin(world& w, stepcontext& ctx, int buttons, platform::input& in) {
+    parallelfor& pool = ctx.threads();
+    const indexparts parts(w.lastpoint + 1, pool.count());
     const auto cells = static_cast<std::size_t>(cellcount);
     detail::binning& b = ctx.binned;
     ctx.cellof.resize(static_cast<std::size_t>(parts.n));
@@ -199,7 +201,7 @@ void integratethreaded(world& w, stepcontext& ctx, int buttons, platform::input&
                 b.readings.push_back({i, mx, my});
         }
     };
-    ctx.pool->run(parts.count, readpointer, [&](std::int32_t part) {
+    pool.run(parts.count, readpointer, [&](std::int32_t part) {
         std::int32_t* count = counts + static_cast<std::size_t>(part) * cells;
         std::fill(count, count + cells, 0);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
@@ -212,7 +214,7 @@ void integratethreaded(world& w, stepcontext& ctx, int buttons, platform::input&
         }
     });
     if (buttons != 0) {
-        ctx.pool->run(parts.count, [&](std::int32_t part) {
+        pool.run(parts.count, [&](std::int32_t part) {
             const std::int32_t begin = parts.begin(part), end = parts.end(part);
             if (begin == end) return;
             // The reading in force at the part's first particle.
@@ -229,7 +231,7 @@ void integratethreaded(world& w, stepcontext& ctx, int buttons, platform::input&
     // Where each part's particles go in each cell; cells of the same
     // range are independent.
     constexpr std::int32_t cellranges = 16;
-    ctx.pool->run(cellranges, [&](std::int32_t range) {
+    pool.run(cellranges, [&](std::int32_t range) {
         const std::size_t c0 = cells * static_cast<std::size_t>(range) / cellranges;
         const std::size_t c1 = cells * static_cast<std::size_t>(range + 1) / cellranges;
         for (std::size_t c = c0; c < c1; ++c) {
@@ -251,7 +253,7 @@ void integratethreaded(world& w, stepcontext& ctx, int buttons, platform::input&
         while (static_cast<std::size_t>(g.numpoints) + 2 >= room) room += 10;
         if (room != g.points.size()) g.points.resize(room);
     }
-    ctx.pool->run(parts.count, [&](std::int32_t part) {
+    pool.run(parts.count, [&](std::int32_t part) {
         std::int32_t* next = counts + static_cast<std::size_t>(part) * cells;
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
@@ -265,21 +267,7 @@ void integratethreaded(world& w, stepcontext& ctx, int buttons, platform::input&
 void integrate(world& w, stepcontext& ctx, platform::input& in) {
     int buttons = in.buttondown(platform::button_left) != 0 ? 1 : 0;
     if (in.buttondown(platform::button_right) != 0) buttons = -1;
-    if (threaded(w, ctx)) {
-        integratethreaded(w, ctx, buttons, in);
-        return;
-    }
-
-    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
-        point& p = w.allpoints[i];
-        advance(p);
-        if (buttons != 0) {
-            const int mx = in.pointerx();
-            const int my = in.pointery();
-            mouse(p, buttons, mx, my);
-        }
-        w.cells[static_cast<std::size_t>(cellunder(p))].addpoint(p);
-    }
+    bin(w, ctx, buttons, in);
 }
 
 }  // namespace fluid

@@ -22,7 +22,7 @@ std::string checkstepped(const world& w);
 // What tells two worlds apart: the particle count, the pair counters, a
 // particle's fields, its records slot by slot, or a cell's particles; else
 // an empty string. Where a particle's records lie in the store is left
-// out: a step on several threads lays the store out otherwise, and nothing
+// out: a step cut into several tiles lays the store out otherwise, and nothing
 // reads a record but through its holder (recordat).
 std::string difference(const world& a, const world& b);
 

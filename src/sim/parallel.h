@@ -75,4 +75,13 @@ private:
     int count_;
 };
 
+// The calling thread alone: what a step given no threads runs on.
+class callingthread final : public parallelfor {
+public:
+    callingthread() : parallelfor(1) {}
+
+private:
+    void runregion(const region&) override {}  // never called: one thread runs its jobs inline
+};
+
 }  // namespace fluid

@@ -334,9 +334,35 @@ relaxstate pressures(point& p) {
     return relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
 }
 
-// The relaxation on the threads of ctx.pool, the same bits, when the records
-// are the search's of this step and every particle is binned where cellof
-// says (searchslots::tiled): tiles.h cuts the grid.
+// The relaxation of the whole grid as one tile: every particle its own, the
+// states by index, each holder's records in the runs its point gives
+// (runsof), however they were made.
+void relaxwhole(world& w, stepcontext& ctx) {
+    const std::int32_t last = w.lastpoint;
+    pointarray& allpoints = w.allpoints;
+    const auto n = static_cast<std::size_t>(last + 1);
+    ctx.workspace.begin(detail::scratch::room<relaxstate>(n));
+    relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
+    // q and q2 of up to qbatch records at a time (two more for formq's
+    // last pair).
+    alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
+    for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i]);
+    storedrecord* const records = w.neighbors.data();
+    bool zero = false;
+    for (std::int32_t i = 0; i <= last; ++i) {
+        point& a = allpoints[i];
+        relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, zero);
+    }
+    for (std::int32_t i = 0; i <= last; ++i) {
+        point& p = allpoints[i];
+        const relaxstate& r = relaxed[i];
+        p.fx = r.fx;
+        p.fy = r.fy;
+    }
+}
+
+// The relaxation in the tiles of `tiles` (tiles.h), on the threads of
+// `pool`, the same bits.
 //
 // The passes over the records visit the holders in index order, each
 // holder's records in slot order; a holder adds each push to its partner's
@@ -344,22 +370,36 @@ relaxstate pressures(point& p) {
 // them once at the end. So particle b's displacement takes the pushes of
 // its holders below it in index order, then its own sum, then the pushes
 // of its holders above it. Those holders sit in b's cell or the cells left,
-// above, above-left and below-left of it (searchthreaded in
-// searchneighbors.cpp): within b's tile or its rim (tiling::inrelaxrim). A
-// tile visits its own particles and those of its rim in index order,
-// relaxing its own ones whole but pushing only its own partners, and from
-// the rim's only the pushes on its own particles: every own particle
-// receives exactly its pushes, in order.
+// above, above-left and below-left of it (search in search/search.cpp):
+// within b's tile or its rim (tiling::inrelaxrim). A tile visits its own
+// particles and those of its rim in index order, relaxing its own ones
+// whole but pushing only its own partners, and from the rim's only the
+// pushes on its own particles: every own particle receives exactly its
+// pushes, in order.
+//
+// That holds for the records as this step's search left them, each
+// particle binned where integrate said (stepcontext::cellof, which the
+// search checked: searchslots::binnedascellof) and holding one run, the
+// one its slot says. Where it does not hold (records made one by one after
+// the search, which grow the store; particles filed by hand) the pass
+// returns false before it starts, and the caller takes the whole grid as
+// one tile.
 //
 // Nothing else in the pass reads what a tile writes: the pressures and the
 // records are read only, and a holder's x (moved by coincident partners) is
 // read by no one. The marks of zero lengths wait for the end, when no tile
 // reads the records any more.
-void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
-    detail::relaxtiles& r = ctx.relaxing;
-    const tiling& tiles = ctx.tiles;
-    const auto ntiles = static_cast<std::int32_t>(tiles.tiles().size());
+bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& tiles) {
+    const indexparts parts(w.lastpoint + 1, pool.count());
+    const detail::searchslots& sl = ctx.slots;
     const auto n = static_cast<std::size_t>(parts.n);
+    // (A world of a billion particles, which no memory holds, would not fit
+    // the lists' entries.)
+    if (!sl.binnedascellof || w.neighbors.size() != sl.records || ctx.cellof.size() != n || sl.slotof.size() != n ||
+        sl.id.size() != n || parts.n >= (std::int32_t{1} << 30))
+        return false;
+    detail::relaxtiles& r = ctx.relaxing;
+    const auto ntiles = static_cast<std::int32_t>(tiles.tiles().size());
     // One bit a particle, set by the tile that owns it: atomic, as a word
     // holds the bits of particles of other tiles. Every bit is clear
     // between relaxations.
@@ -373,7 +413,7 @@ void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
     // Each own entry says whether every partner of the particle is the
     // tile's (its cell is not on the tile's right, top or bottom edge).
     constexpr std::uint32_t inneronly = 1u << 30, rimonly = 2u << 30, indexbits = (1u << 30) - 1;
-    ctx.pool->run(parts.count, [&](std::int32_t part) {
+    pool.run(parts.count, [&](std::int32_t part) {
         std::int32_t* count = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
@@ -404,15 +444,13 @@ void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
     // The entries are the particles' slots in the search, whose slot arrays
     // say where each particle's records are and are small enough to stay
     // in cache: the particles themselves lie scattered over memory in a
-    // tile's order. Every particle is binned (searchslots::tiled), so the
-    // slots are the particles, in another order. The states are by slot
-    // too, written here from the particles read in index order: a write
-    // to another core's cache line waits in the store buffer, where a read
-    // of it would stall.
-    const detail::searchslots& sl = ctx.slots;
+    // tile's order. Every particle is binned, so the slots are the
+    // particles, in another order. The states are by slot too, written here from the
+    // particles read in index order: a write to another core's cache line
+    // waits in the store buffer, where a read of it would stall.
     const std::int32_t* const ids = sl.id.data();
     const std::int32_t* const slotof = sl.slotof.data();
-    ctx.pool->run(parts.count, [&](std::int32_t part) {
+    pool.run(parts.count, [&](std::int32_t part) {
         std::int32_t* next = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
@@ -420,7 +458,7 @@ void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
             const tile& own = tiles.tiles()[t];
             const grid& g = w.cells[c];
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
-            const auto slot = static_cast<std::uint32_t>(sl.slotof[static_cast<std::size_t>(i)]);
+            const auto slot = static_cast<std::uint32_t>(slotof[i]);
             relaxed[slot] = pressures(w.allpoints[i]);
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
@@ -433,7 +471,7 @@ void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
     storedrecord* const records = w.neighbors.data();
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
-    ctx.pool->run(ntiles, [&](std::int32_t job) {
+    pool.run(ntiles, [&](std::int32_t job) {
         alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
         const auto t = static_cast<std::uint16_t>(job);
         const border edge{slotof, ctx.cellof.data(), &tiles, t};
@@ -461,7 +499,7 @@ void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
     // The displacements handed back tile by tile: each thread reads the
     // states its tiles wrote, and the particles' writes go to the store
     // buffer, where a read of another core's cache line would wait for it.
-    ctx.pool->run(ntiles, [&](std::int32_t job) {
+    pool.run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles.tiles()[static_cast<std::size_t>(job)];
         sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t s) {
             const std::int32_t i = ids[s];
@@ -479,6 +517,7 @@ void relaxtiled(world& w, stepcontext& ctx, const indexparts& parts) {
             }
         });
     });
+    return true;
 }
 
 }  // namespace
@@ -487,31 +526,9 @@ void relax(world& w, stepcontext& ctx) {
     w.pairtests = 0;
     w.pairhits = 0;
 
-    const std::int32_t last = w.lastpoint;
-    pointarray& allpoints = w.allpoints;
-    if (threaded(w, ctx) && ctx.slots.tiled) {
-        relaxtiled(w, ctx, indexparts(last + 1));
-    } else {
-        const auto n = static_cast<std::size_t>(last + 1);
-        ctx.workspace.begin(detail::scratch::room<relaxstate>(n));
-        relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
-        // q and q2 of up to qbatch records at a time (two more for formq's
-        // last pair).
-        alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-        for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i]);
-        storedrecord* const records = w.neighbors.data();
-        bool zero = false;
-        for (std::int32_t i = 0; i <= last; ++i) {
-            point& a = allpoints[i];
-            relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, zero);
-        }
-        for (std::int32_t i = 0; i <= last; ++i) {
-            point& p = allpoints[i];
-            const relaxstate& r = relaxed[i];
-            p.fx = r.fx;
-            p.fy = r.fy;
-        }
-    }
+    parallelfor& pool = ctx.threads();
+    const tiling& cut = ctx.tilesfor(pool.count());
+    if (cut.iswhole() || !relaxtiled(w, ctx, pool, cut)) relaxwhole(w, ctx);
 
     for (grid& c : w.cells) c.numpoints = 0;
 }

@@ -16,7 +16,7 @@
 //   searchneighbors throws away the last step's store and writes each
 //   accepted pair's record once, with its first particle (the holder). The
 //   search writes every particle's records as one unbroken run, the runs in
-//   index order (on several threads, tile by tile, in the order of a
+//   index order (cut into several tiles, tile by tile, in the order of a
 //   tile's slots): nbrfirst is where the run starts, nbrsplit = neighborcnt,
 //   nbrsecond = 0. Records made one by one (the tests' plain pair test)
 //   are appended to the holder's list and may leave it in two runs: slots

@@ -3,6 +3,7 @@
 
 #include "sim/console.h"
 #include "sim/input.h"
+#include "sim/search/search.h"
 #include "sim/world.h"
 
 namespace fluid {
@@ -28,12 +29,7 @@ void step(world& w, stepcontext& ctx, platform::input& in, platform::console& ou
 // Applies last step's displacement, integrates, adds wall and mouse terms and
 // bins every particle into its cell.
 void integrate(world& w, stepcontext& ctx, platform::input& in);
-// Offers the grid's candidate pairs to the pair test, accumulating densities
-// and writing neighbour records.
-void searchneighbors(world& w, stepcontext& ctx);
-// The instructions the search runs on in `ctx`: "AVX2", "SSE2" (any
-// x86-64) or "C++" (the plain build elsewhere).
-const char* searchpath(const stepcontext& ctx);
+// searchneighbors (search/search.h) comes between.
 // Prints the neighbour-search report when the space bar was hit.
 void report(const world& w, platform::input& in, platform::console& out);
 // Resets the pair counters, forms pressures, relaxes every recorded pair and

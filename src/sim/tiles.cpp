@@ -2,7 +2,7 @@
 
 namespace fluid {
 
-void tiling::cut(std::int32_t width, std::int32_t height) {
+void tiling::cutinto(std::int32_t width, std::int32_t height) {
     width_ = std::clamp<std::int32_t>(width, 1, gridw + 1);
     height_ = std::clamp<std::int32_t>(height, 1, gridh + 1);
     tiles_.clear();
@@ -32,6 +32,15 @@ void tiling::cut(std::int32_t width, std::int32_t height) {
             rim_[c][static_cast<std::size_t>(readers)] = none;
         }
     }
+}
+
+const tiling& tiling::whole() {
+    static const tiling one = [] {
+        tiling t;
+        t.cutinto(gridw + 1, gridh + 1);
+        return t;
+    }();
+    return one;
 }
 
 }  // namespace fluid

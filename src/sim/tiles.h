@@ -1,6 +1,8 @@
-// How a step on several threads cuts its work. Neither cut depends on the
-// number of threads, and no result depends on either cut: they decide only
-// which thread computes what.
+// How a step cuts its work among threads. No result depends on either cut:
+// they decide only which thread computes what. So both follow the number of
+// threads (stepcontext::tilesfor), and on one thread the cuts vanish: one
+// part of all the indices, one tile of the whole grid, which has no rim,
+// owns every particle and computes no pair twice.
 //
 // - Passes over the particles one by one (moving, pressures, handing results
 //   back) take them in parts of consecutive indices. No particle reads
@@ -8,13 +10,14 @@
 // - The two passes where particles meet, the search with its density sums
 //   and the relaxation, take the grid in tiles: rectangles of cells. A tile
 //   owns the particles binned into its cells and is the only writer of
-//   their sums, records and displacements. It replays the sequential pass
-//   over its own cells and a one-cell rim around them, in the sequential
-//   order, applying each side of a pair only to the particles it owns: every
-//   contribution a particle receives comes from a cell within that window,
-//   so each particle sees exactly the additions of the sequential pass, in
-//   its order (searchneighbors.cpp and relax.cpp say why for each). A pair
-//   across a tile's border is computed by both owners, once for each side.
+//   their sums, records and displacements. It replays the pass of the
+//   whole grid over its own cells and a one-cell rim around them, in the
+//   same order, applying each side of a pair only to the particles it owns:
+//   every contribution a particle receives comes from a cell within that
+//   window, so each particle sees exactly the additions it would see in
+//   the whole grid's pass, in its order (search/search.cpp and relax.cpp
+//   say why for each). A pair across a tile's border is computed by both
+//   owners, once for each side.
 #pragma once
 
 #include <algorithm>
@@ -33,16 +36,18 @@ struct tile {
     bool holds(std::int32_t col, std::int32_t row) const { return col >= c0 && col < c1 && row >= r0 && row < r1; }
 };
 
-// Parts of consecutive particle indices: 1,024 particles or more each (a
-// part costs a hand-over between threads, a few microseconds), and at most
-// 16, so that the binning's count of particles per part and cell stays
-// small (16 times 4,617 counts).
+// Parts of consecutive particle indices: on one thread one part of them
+// all; on several, 1,024 particles or more each (a part costs a hand-over
+// between threads, a few microseconds), and at most 16, so that the
+// binning's count of particles per part and cell stays small (16 times
+// 4,617 counts).
 struct indexparts {
     static constexpr std::int32_t fewest = 1024;
     static constexpr std::int32_t most = 16;
 
-    explicit indexparts(std::int32_t particles)
-        : n(particles), count(std::clamp<std::int32_t>((particles + fewest - 1) / fewest, 1, most)) {}
+    indexparts(std::int32_t particles, int threads)
+        : n(particles),
+          count(threads <= 1 ? 1 : std::clamp<std::int32_t>((particles + fewest - 1) / fewest, 1, most)) {}
     std::int32_t begin(std::int32_t part) const {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * part / count);
     }
@@ -74,9 +79,22 @@ public:
     // below and one above.
     static constexpr int mostreaders = 5;
 
-    tiling() { cut(defaultwidth, defaultheight); }
-    // Cuts the grid again, into tiles of the given size (at least 1 by 1).
-    void cut(std::int32_t width, std::int32_t height);
+    // The cut of several threads, until a cut is chosen.
+    tiling() { cutinto(defaultwidth, defaultheight); }
+    // Cuts the grid again, into tiles of the given size (at least 1 by 1),
+    // on any number of threads: tests choose cuts to show that the results
+    // do not depend on them.
+    void cut(std::int32_t width, std::int32_t height) {
+        cutinto(width, height);
+        chosen_ = true;
+    }
+    // Whether cut chose this cut.
+    bool chosen() const { return chosen_; }
+    // One tile, the whole grid.
+    static const tiling& whole();
+    // Whether the one tile is the whole grid: every particle is its own and
+    // it has no rim.
+    bool iswhole() const { return tiles_.size() == 1; }
 
     const std::vector<tile>& tiles() const { return tiles_; }
     std::int32_t width() const { return width_; }
@@ -103,6 +121,9 @@ public:
     }
 
 private:
+    void cutinto(std::int32_t width, std::int32_t height);
+
+    bool chosen_ = false;
     std::int32_t width_ = 0, height_ = 0;
     std::vector<tile> tiles_;
     std::vector<std::uint16_t> owner_;

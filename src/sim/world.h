@@ -28,14 +28,6 @@ struct world {
     std::uint64_t pairhits = 0;
 };
 
-// Whether the phases of a step of `w` in `ctx` take the passes that share
-// their work among threads. (A world of a billion particles, which no
-// memory holds, would not fit the relaxation's lists of indices and flags.)
-inline bool threaded(const world& w, const stepcontext& ctx) {
-    return ctx.pool != nullptr && (ctx.pool->count() > 1 || ctx.tiledalone) &&
-           w.lastpoint < (std::int32_t{1} << 30) - 1;
-}
-
 // Appends point::Create(x, y) at index lastpoint + 1 and raises lastpoint.
 point& addparticle(world& w, float x, float y);
 

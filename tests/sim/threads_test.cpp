@@ -64,12 +64,11 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
     struct cut {
         int threads;
         std::int32_t width, height;
-        bool alone = false;  // the passes of several threads on a pool of one
     };
     constexpr std::int32_t w0 = tiling::defaultwidth, h0 = tiling::defaultheight;
     const cut cuts[] = {{3, 1, 1},   {3, 1, 57},  {3, 81, 1}, {3, 3, 5},  {3, w0, h0},       {3, 17, 29},
                         {3, 41, 29}, {3, 81, 57}, {3, 2, 57}, {3, 7, 3},  {2, w0, h0},       {8, w0, h0},
-                        {1, w0, h0, true},        {1, 7, 3, true}};
+                        {1, w0, h0},  {1, 7, 3}};
     for (const scene& s : scenes) {
         world alone;
         stepcontext single;
@@ -80,14 +79,13 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
             world w;
             stepcontext ctx;
             ctx.pool = &pool;
-            ctx.tiledalone = c.alone;
             ctx.tiles.cut(c.width, c.height);
-            ASSERT_TRUE(threaded(w, ctx));
+            ASSERT_EQ(&ctx.tilesfor(c.threads), &ctx.tiles) << "the cut chosen, on any number of threads";
             const std::vector<std::string> got = states(w, ctx, s.script);
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t f = 0; f < got.size(); ++f)
                 ASSERT_TRUE(got[f] == want[f])
-                    << s.name << ", " << c.threads << (c.alone ? " thread taking the tiles" : " threads")
+                    << s.name << ", " << c.threads << " threads"
                     << ", tiles of " << c.width << " x " << c.height << " cells: differs after frame " << f + 1;
         }
     }
@@ -178,8 +176,8 @@ TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
             integrate(w, ctx, in);
             searchneighbors(w, ctx);
             // More records by hand, after the search's: the holder's second run.
-            for (int i = 0; i + 1 < 40; i += 3) pairtest(w, ctx, w.allpoints[i], w.allpoints[i + 1]);
-            pairtest(w, ctx, w.allpoints[5], w.allpoints[5]);
+            for (int i = 0; i + 1 < 40; i += 3) pairtest(w, w.allpoints[i], w.allpoints[i + 1]);
+            pairtest(w, w.allpoints[5], w.allpoints[5]);
             relax(w, ctx);
             relax(w, ctx);
             return state(w);
@@ -191,7 +189,7 @@ TEST(threads, records_made_one_by_one_are_relaxed_as_on_one_thread) {
 // left them, against one thread:
 // - a particle added after integrate and filed by hand, and one not filed
 //   at all (it takes no part): cellof cannot be trusted, and the
-//   relaxation takes the one-thread pass over the search's tiled records;
+//   relaxation takes the whole grid as one tile over the search's records;
 // - sums left by hand, and a second search over the first one's sums;
 // - a negative zero alone, on a lone particle, where it stays negative as
 //   nothing is added;
@@ -246,7 +244,6 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     stepcontext ctx;
     ctx.pool = &pool;
     ctx.tiles.cut(7, 3);
-    ctx.tiledalone = true;
     ctx.searchwithavx2 = false;
     platform::random rng;
     script::scriptedinput in;
@@ -256,8 +253,7 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     for (int n = 0; n < 3; ++n) step(w, ctx, in, out);
     restart(w, rng);
     EXPECT_EQ(ctx.pool, &pool);
-    EXPECT_TRUE(threaded(w, ctx));
-    EXPECT_TRUE(ctx.tiledalone);
+    EXPECT_TRUE(ctx.tiles.chosen());
     EXPECT_EQ(ctx.tiles.width(), 7);
     EXPECT_EQ(ctx.tiles.height(), 3);
     EXPECT_FALSE(ctx.searchwithavx2);

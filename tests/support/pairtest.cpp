@@ -45,7 +45,7 @@ void appendrecord(recordstore& neighbors, point& a, const storedrecord& n) {
 
 }  // namespace
 
-void pairtest(world& w, stepcontext& ctx, point& a, point& b) {
+void pairtest(world& w, point& a, point& b) {
     ++w.pairtests;
     const float dx = static_cast<float>(static_cast<real>(a.x) - b.x);
     if (std::fabs(static_cast<double>(dx)) > h) return;
@@ -69,8 +69,6 @@ void pairtest(world& w, stepcontext& ctx, point& a, point& b) {
     a.rho_near = static_cast<float>(a.rho_near + q3);
 
     appendrecord(w.neighbors, a, storedrecord::of(b.ID, r, qf.bydouble));
-    // Records made one by one are not laid out as the tiles need them.
-    ctx.slots.tiled = false;
 }
 
 }  // namespace fluid::testing

@@ -1,14 +1,26 @@
 // The neighbour search's working copy of the binned particles, slot by slot.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 #include "arith/numeric.h"
+#include "sim/parallel.h"
 #include "sim/records.h"
 #include "sim/scratch.h"
 #include "sim/searchresult.h"
+#include "sim/tiles.h"
+
+namespace fluid {
+
+// A particle's position, x and y.
+struct position {
+    float x, y;
+};
+
+}  // namespace fluid
 
 namespace fluid::detail {
 
@@ -42,19 +54,20 @@ struct searchslots {
     // Whether every density sum starts where the double-precision forms
     // of the search hold (addweight): zero or in [2^-126, 2^100).
     bool sumsinrange = true;
-    // On several threads: whether every density sum starts at +0, as
-    // integrate leaves them, so that each tile zeroes its own.
+    // Whether every density sum starts at +0, as integrate leaves them, so
+    // that each tile zeroes its own.
     bool sumszero = false;
 
-    // On several threads (searchneighbors.cpp): whether the records of this
-    // step are the tiled search's and every particle is binned where the
-    // context's cellof says, so that the relaxation can take the same tiles;
-    // and each tile's counters of this step.
-    bool tiled = false;
+    // What the relaxation's tiles rely on (relax.cpp): whether every
+    // particle is binned where the step context's cellof says, and how many
+    // records this search made (records made one by one after it grow the
+    // store).
+    bool binnedascellof = false;
+    std::size_t records = 0;
+    // Each tile's counters of this step.
     std::vector<std::uint64_t> tiletests, tilehits;
-    // By tile and by part of the indices: what loading them found
-    // (searchneighbors.cpp). By tile: its holders' records, then where its
-    // first run goes.
+    // By tile and by part of the indices: what loading them found (load).
+    // By tile: its holders' records, then where its first run goes.
     std::vector<std::uint8_t> partfound;
     std::vector<std::size_t> tilerecords;
 
@@ -89,44 +102,120 @@ struct searchslots {
         accepted_anti_diagonal = workspace.take<std::uint64_t>(slots);
     }
 
-    // Copies the binned particles of `cells` into the slots.
+    // Copies the binned particles of `cells` into the slots, on the threads
+    // of `pool`: each slot's particle and position, tile by tile, the
+    // positions as integrate left them by index (`positionof`, when it has
+    // one for every particle), which is 8 bytes a particle to read where a
+    // particle is 80; then a pass by index that reads the particles in
+    // order and checks what the tiles' passes took on trust (the positions,
+    // and whether the sums start at zero); and whether each particle is
+    // binned where `cellof` says. Each tile's thread then finds its
+    // slots in its own cache for the walks: slots written scattered from a
+    // pass by index would each sit in whichever core wrote them last.
     void load(const std::vector<grid>& cells, const pointarray& allpoints, std::int32_t lastpoint,
-              scratch& workspace) {
+              const std::vector<std::uint16_t>& cellof, const std::vector<position>& positionof, const tiling& tiles,
+              parallelfor& pool, scratch& workspace) {
+        const auto particles = static_cast<std::size_t>(lastpoint + 1);
         first.resize(static_cast<std::size_t>(cellcount));
         std::size_t total = 0;
-        for (const grid& g : cells) total += static_cast<std::size_t>(g.numpoints);
-        for (auto* v : {&id, &next}) v->resize(total);
-        takemasks(workspace, total);
-        uneven.assign(total, 0);
-        count.assign(total, 0);
-        // x and y have room for the eight-wide reads past the last slot.
-        for (auto* v : {&x, &y}) v->resize(total + 7);
-        for (auto* v : {&rho, &rho_near}) v->resize(total);
-        slotof.assign(static_cast<std::size_t>(lastpoint + 1), -1);
-        sumsinrange = true;
-        std::int32_t s = 0;
         for (std::int32_t col = 0; col <= gridw; ++col) {
             for (std::int32_t row = 0; row <= gridh; ++row) {
                 const std::int32_t c = cellindex(col, row);
-                const grid& g = cells[static_cast<std::size_t>(c)];
-                first[static_cast<std::size_t>(c)] = s;
-                for (std::int32_t m = 0; m < g.numpoints; ++m, ++s) {
-                    const std::int32_t i = g.points[static_cast<std::size_t>(m)];
-                    id[static_cast<std::size_t>(s)] = i;
-                    slotof[static_cast<std::size_t>(i)] = s;
-                }
+                first[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(total);
+                total += static_cast<std::size_t>(cells[static_cast<std::size_t>(c)].numpoints);
             }
         }
-        for (std::int32_t i = 0; i <= lastpoint; ++i) {
-            const std::int32_t at = slotof[static_cast<std::size_t>(i)];
-            if (at < 0) continue;  // not binned: takes no part in the search
-            const point& p = allpoints[i];
-            const auto u = static_cast<std::size_t>(at);
-            x[u] = p.x;
-            y[u] = p.y;
-            rho[u] = p.rho;
-            rho_near[u] = p.rho_near;
-            if (!sum_starts_in_range(p.rho_near)) sumsinrange = false;
+        for (auto* v : {&id, &next, &count}) v->resize(total);
+        takemasks(workspace, total);
+        uneven.resize(total);
+        // x and y have room for the eight-wide reads past the last slot.
+        for (auto* v : {&x, &y}) v->resize(total + 7);
+        for (auto* v : {&rho, &rho_near}) v->resize(total);
+        // A particle not binned takes no part in the search (none is, after
+        // integrate).
+        const bool everyone = total == particles;
+        if (everyone)
+            slotof.resize(particles);
+        else
+            slotof.assign(particles, -1);
+
+        const std::vector<tile>& own = tiles.tiles();
+        const indexparts parts(lastpoint + 1, pool.count());
+        // By tile and by part: bit 0, every density sum in range; bit 1,
+        // every sum +0; bit 2, every position as integrate left it; bit 3,
+        // every particle binned where cellof says.
+        partfound.assign(std::max(own.size(), static_cast<std::size_t>(parts.count)), 15);
+        const bool haspositions = positionof.size() == particles;
+        // (The whole grid's one tile has no use for cellof: it owns every
+        // particle, and binnedascellof is left false.)
+        const bool hascellof = cellof.size() == particles && !tiles.iswhole();
+        pool.run(static_cast<std::int32_t>(own.size()), [&](std::int32_t t) {
+            const tile& here = own[static_cast<std::size_t>(t)];
+            bool where = hascellof;
+            for (std::int32_t col = here.c0; col < here.c1; ++col) {
+                for (std::int32_t row = here.r0; row < here.r1; ++row) {
+                    const std::int32_t c = cellindex(col, row);
+                    const grid& g = cells[static_cast<std::size_t>(c)];
+                    auto s = static_cast<std::size_t>(first[static_cast<std::size_t>(c)]);
+                    for (std::int32_t m = 0; m < g.numpoints; ++m, ++s) {
+                        const std::int32_t i = g.points[static_cast<std::size_t>(m)];
+                        id[s] = i;
+                        slotof[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s);
+                        if (where && cellof[static_cast<std::size_t>(i)] != c) where = false;
+                        if (haspositions) {
+                            const position& at = positionof[static_cast<std::size_t>(i)];
+                            x[s] = at.x;
+                            y[s] = at.y;
+                        }
+                    }
+                }
+            }
+            if (!where) partfound[static_cast<std::size_t>(t)] &= 7;
+        });
+        pool.run(parts.count, [&](std::int32_t part) {
+            bool inrange = true, zero = true, placed = haspositions;
+            for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+                if (!everyone && slotof[static_cast<std::size_t>(i)] < 0) continue;
+                const point& p = allpoints[i];
+                if (!startszero(p.rho) || !startszero(p.rho_near)) zero = false;
+                if (!sum_starts_in_range(p.rho_near)) inrange = false;
+                if (placed && !samebits(positionof[static_cast<std::size_t>(i)], p)) placed = false;
+            }
+            std::uint8_t& found = partfound[static_cast<std::size_t>(part)];
+            if (!inrange) found &= 6;
+            if (!zero) found &= 5;
+            if (!placed) found &= 3;
+        });
+        bool placed = true;
+        sumsinrange = true;
+        sumszero = true;
+        binnedascellof = everyone && hascellof;
+        for (const std::uint8_t found : partfound) {
+            if ((found & 8) == 0) binnedascellof = false;
+            if ((found & 1) == 0) sumsinrange = false;
+            if ((found & 2) == 0) sumszero = false;
+            if ((found & 4) == 0) placed = false;
+        }
+        // After integrate every sum is zero, and each tile's making walk
+        // starts its own from zero (search/search.cpp). Sums and positions
+        // left otherwise (a search without integrate before it, a particle
+        // moved by hand since) go into the slots from the particles.
+        if (!sumszero || !placed) {
+            const bool sums = !sumszero;
+            pool.run(parts.count, [&](std::int32_t part) {
+                for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+                    const std::int32_t at = slotof[static_cast<std::size_t>(i)];
+                    if (at < 0) continue;
+                    const point& p = allpoints[i];
+                    const auto u = static_cast<std::size_t>(at);
+                    x[u] = p.x;
+                    y[u] = p.y;
+                    if (sums) {
+                        rho[u] = p.rho;
+                        rho_near[u] = p.rho_near;
+                    }
+                }
+            });
         }
     }
 
@@ -147,10 +236,10 @@ struct searchslots {
         return at;
     }
 
-    // Hands the search's results to the particles: the density sums, and
-    // every particle's records as one run (searchresult.h).
-    void store(pointarray& allpoints, std::int32_t lastpoint) const {
-        for (std::int32_t i = 0; i <= lastpoint; ++i) {
+    // Hands the search's results to particles begin .. end - 1: the density
+    // sums, and every particle's records as one run (searchresult.h).
+    void store(pointarray& allpoints, std::int32_t begin, std::int32_t end) const {
+        for (std::int32_t i = begin; i < end; ++i) {
             const std::int32_t at = slotof[static_cast<std::size_t>(i)];
             if (at < 0) continue;
             point& p = allpoints[i];
@@ -163,7 +252,15 @@ struct searchslots {
             p.nbrsecond = 0;
         }
     }
-};
 
+private:
+    // Whether a density sum starts at +0 (a -0 stays -0 when nothing is
+    // added).
+    static bool startszero(float v) { return floatbits(v) == 0; }
+    // Whether a particle stands where integrate left it (the same bits).
+    static bool samebits(const position& at, const point& p) {
+        return floatbits(at.x) == floatbits(p.x) && floatbits(at.y) == floatbits(p.y);
+    }
+};
 
 }  // namespace fluid::detail

@@ -38,7 +38,7 @@ TEST_F(search, pair_counters_count_past_32_bits) {
     point& a = add(1, 1);
     point& b = add(11, 1);
     sim.pairtests = sim.pairhits = 0xffffffffULL;
-    pairtest(sim, ctx, a, b);
+    pairtest(sim, a, b);
     EXPECT_EQ(sim.pairtests, 0x100000000ULL);
     EXPECT_EQ(sim.pairhits, 0x100000000ULL);
 
@@ -164,7 +164,7 @@ TEST_F(search, records_stay_in_call_order_whatever_the_interleaving) {
     point& a = sim.allpoints[0];
     point& c = sim.allpoints[1];
     const int order[][2] = {{0, 2}, {1, 3}, {0, 4}, {1, 5}, {0, 6}, {1, 2}, {0, 3}};
-    for (const auto& o : order) pairtest(sim, ctx, sim.allpoints[o[0]], sim.allpoints[o[1]]);
+    for (const auto& o : order) pairtest(sim, sim.allpoints[o[0]], sim.allpoints[o[1]]);
     EXPECT_EQ(recordids(sim, a), (std::vector<std::int32_t>{2, 4, 6, 3}));
     EXPECT_EQ(recordids(sim, c), (std::vector<std::int32_t>{3, 5, 2}));
 }
@@ -263,11 +263,11 @@ TEST_F(search, offers_every_touching_pair_once_with_the_right_holder) {
 }
 
 // The plain pair test called in the order the search serves the pairs
-// (searchneighbors.cpp): the anchors column by column, each column from the
+// (search/search.cpp): the anchors column by column, each column from the
 // top; at each anchor, each of its particles with the later ones of its
 // cell, then with those of the right, lower and lower-right cells; then
 // each particle of the lower cell with those of the right one.
-void searchbyhand(world& w, stepcontext& ctx) {
+void searchbyhand(world& w) {
     const auto at = [&](std::int32_t col, std::int32_t row) -> const grid* {
         if (col > gridw || row > gridh) return nullptr;
         return &w.cells[static_cast<std::size_t>(cellindex(col, row))];
@@ -283,16 +283,16 @@ void searchbyhand(world& w, stepcontext& ctx) {
             const grid* lowerright = at(col + 1, row + 1);
             for (std::int32_t m = 0; m < own.numpoints; ++m) {
                 point& a = particle(own, m);
-                for (std::int32_t k = m + 1; k < own.numpoints; ++k) pairtest(w, ctx, a, particle(own, k));
+                for (std::int32_t k = m + 1; k < own.numpoints; ++k) pairtest(w, a, particle(own, k));
                 for (const grid* g : {right, lower, lowerright}) {
                     if (g == nullptr) continue;
-                    for (std::int32_t k = 0; k < g->numpoints; ++k) pairtest(w, ctx, a, particle(*g, k));
+                    for (std::int32_t k = 0; k < g->numpoints; ++k) pairtest(w, a, particle(*g, k));
                 }
             }
             if (right == nullptr || lower == nullptr) continue;
             for (std::int32_t m = 0; m < lower->numpoints; ++m)
                 for (std::int32_t k = 0; k < right->numpoints; ++k)
-                    pairtest(w, ctx, particle(*lower, m), particle(*right, k));
+                    pairtest(w, particle(*lower, m), particle(*right, k));
         }
     }
 }
@@ -359,7 +359,7 @@ TEST(searchoracle, the_search_gives_the_bits_of_the_plain_pair_test) {
             integrate(w, ctx, in);
             w.pairtests = w.pairhits = 0;
             if (plain)
-                searchbyhand(w, ctx);
+                searchbyhand(w);
             else
                 searchneighbors(w, ctx);
             (plain ? want : got) = searched(w);

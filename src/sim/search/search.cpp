@@ -1,0 +1,207 @@
+// The second phase of the step: every pair of particles closer than h, found
+// cell by cell, adds to both particles' density sums and leaves a record.
+// Intermediates and their roundings: the convention in arith/extended.h.
+#include "sim/search/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "arith/numeric.h"
+#include "sim/pairarith.h"
+#include "sim/search/pairsearch.h"
+#include "sim/search/searchslots.h"
+#include "sim/world.h"
+
+namespace fluid {
+
+namespace {
+
+using detail::pairsearch;
+
+// The walks of one tile (pairsearch::walk). A walk over the whole grid
+// owns every particle: the walk without the tile's tests of ownership.
+template <bool wide>
+void counttile(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    pairsearch<wide> counting(ctx.slots, w.cells, w.neighbors);
+    if (tiles.iswhole())
+        counting.template walk<false>();
+    else
+        counting.template walk<false, true>(tiles.tiles()[static_cast<std::size_t>(t)]);
+}
+
+template <bool wide>
+void maketile(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    pairsearch<wide> making(ctx.slots, w.cells, w.neighbors);
+    if (tiles.iswhole())
+        making.template walk<true>();
+    else
+        making.template walk<true, true>(tiles.tiles()[static_cast<std::size_t>(t)]);
+    ctx.slots.tiletests[static_cast<std::size_t>(t)] = making.tests();
+    ctx.slots.tilehits[static_cast<std::size_t>(t)] = making.hits();
+}
+
+// One build of the search: the walks of a tile.
+struct searchbuild {
+    void (*count)(world&, stepcontext&, const tiling&, std::int32_t);
+    void (*make)(world&, stepcontext&, const tiling&, std::int32_t);
+};
+
+#if FLUID_AVX2
+// The search compiled twice, everything it calls inlined: for any x86-64,
+// and for processors with AVX2, whose three-operand forms of the same SSE
+// instructions save register copies, and with the bit instructions (popcnt,
+// tzcnt, blsr) that came with it (docs/performance.md has what each saves).
+// The arithmetic is the same instructions on the same operands, so the bits
+// are too (tests/sim/search/search_test.cpp runs a scene both ways).
+__attribute__((flatten)) void counttilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    counttile<false>(w, ctx, tiles, t);
+}
+__attribute__((flatten)) void maketilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    maketile<false>(w, ctx, tiles, t);
+}
+#define FLUID_AVX2_BUILD __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten))
+FLUID_AVX2_BUILD void counttileavx2(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    counttile<true>(w, ctx, tiles, t);
+}
+FLUID_AVX2_BUILD void maketileavx2(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    maketile<true>(w, ctx, tiles, t);
+}
+#undef FLUID_AVX2_BUILD
+constexpr searchbuild baseline{counttilebaseline, maketilebaseline};
+constexpr searchbuild avx2{counttileavx2, maketileavx2};
+
+// AVX2 and the bit instructions that came with it (every such processor has
+// them; the test is for completeness).
+bool hasavx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2");
+}
+#else
+// Elsewhere one build, in plain C++.
+__attribute__((flatten)) void counttilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    counttile<false>(w, ctx, tiles, t);
+}
+__attribute__((flatten)) void maketilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
+    maketile<false>(w, ctx, tiles, t);
+}
+constexpr searchbuild baseline{counttilebaseline, maketilebaseline};
+constexpr searchbuild avx2 = baseline;
+bool hasavx2() { return false; }
+#endif
+
+// The search, in tiles (tiles.h): the walks of pairsearch. Per particle the
+// search makes, in the order it visits the anchors: as a partner of the
+// particles of the above-left cell, of the left cell and then
+// (anti-diagonal) of the below-left cell's, of the cell above and then as
+// the holder of its anti-diagonal pairs with the above-right cell, and last
+// in its own cell as a partner of the earlier particles and the holder of
+// its own pairs. The holders of its records and of the pairs that add to
+// its sums are thus in its cell and the cells left, above, above-left and
+// below-left of it, all anchors of its tile's walk, visited in the same
+// order: every tile makes exactly its particles' records and sums, in
+// order, whatever the tiles are and whichever thread takes which. The
+// counting walk must be over for every tile before any makes its records:
+// a tile making the partner side of another tile's holder reads the
+// holder's accepted candidates.
+void search(world& w, stepcontext& ctx, const searchbuild& build) {
+    parallelfor& pool = ctx.threads();
+    const tiling& cut = ctx.tilesfor(pool.count());
+    detail::searchslots& sl = ctx.slots;
+    sl.load(w.cells, w.allpoints, w.lastpoint, ctx.cellof, ctx.positionof, cut, pool, ctx.workspace);
+    const std::vector<tile>& tiles = cut.tiles();
+    const auto ntiles = static_cast<std::int32_t>(tiles.size());
+    sl.tiletests.resize(static_cast<std::size_t>(ntiles));
+    sl.tilehits.resize(static_cast<std::size_t>(ntiles));
+    sl.tilerecords.resize(static_cast<std::size_t>(ntiles));
+    // Tile t is job t: the pool deals the jobs to the threads in the same
+    // blocks every time (exec/workers.h), so a thread keeps its part of the
+    // screen from phase to phase.
+    const bool whole = cut.iswhole();
+    pool.run(ntiles, [&](std::int32_t job) {
+        // The whole grid's holders' records are counted by place below.
+        if (whole) {
+            std::fill(sl.count.begin(), sl.count.end(), 0);
+            std::fill(sl.uneven.begin(), sl.uneven.end(), 0);
+            build.count(w, ctx, cut, job);
+            return;
+        }
+        const tile& own = tiles[static_cast<std::size_t>(job)];
+        // A tile's counting walk counts and marks its own holders alone.
+        sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
+            sl.count[static_cast<std::size_t>(u)] = 0;
+            sl.uneven[static_cast<std::size_t>(u)] = 0;
+        });
+        build.count(w, ctx, cut, job);
+        std::size_t records = 0;
+        sl.eachslot(own.c0, own.c1, own.r0, own.r1,
+                    [&](std::int32_t u) { records += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]); });
+        sl.tilerecords[static_cast<std::size_t>(job)] = records;
+    });
+    // Each particle's records go in one run. Where a run lies is the
+    // search's own business: the records and their order in each run are
+    // the same. On several tiles the records go tile by tile, a tile's runs
+    // in the order of its slots (eachslot), placed by the tile before its
+    // making walk: a tile's records then lie in one stretch of the store,
+    // which its own thread writes and the relaxation's tile reads, and no
+    // other pass touches the slots' cursors. The whole grid's runs go in
+    // index order, the order in which the relaxation reads them.
+    std::size_t total = 0;
+    if (whole) {
+        total = sl.place(w.lastpoint);
+    } else {
+        for (std::size_t& records : sl.tilerecords) {
+            const std::size_t here = records;
+            records = total;
+            total += here;
+            if (total > recordstore::maxrecords) throw std::bad_alloc();
+        }
+    }
+    w.neighbors.discard_and_resize(total);
+    sl.records = total;
+    pool.run(ntiles, [&](std::int32_t job) {
+        const tile& own = tiles[static_cast<std::size_t>(job)];
+        std::size_t at = sl.tilerecords[static_cast<std::size_t>(job)];
+        // A tile's making walk reads and writes the sums of its own
+        // particles alone.
+        const bool zero = sl.sumszero, placed = whole;
+        if (zero || !placed) {
+            sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) {
+                const auto v = static_cast<std::size_t>(u);
+                if (!placed) {
+                    sl.next[v] = static_cast<std::int32_t>(at);
+                    at += static_cast<std::size_t>(sl.count[v]);
+                }
+                if (zero) {
+                    sl.rho[v] = 0;
+                    sl.rho_near[v] = 0;
+                }
+            });
+        }
+        build.make(w, ctx, cut, job);
+    });
+
+    const indexparts parts(w.lastpoint + 1, pool.count());
+    pool.run(parts.count, [&](std::int32_t part) { sl.store(w.allpoints, parts.begin(part), parts.end(part)); });
+    for (std::int32_t t = 0; t < ntiles; ++t) {
+        w.pairtests += sl.tiletests[static_cast<std::size_t>(t)];
+        w.pairhits += sl.tilehits[static_cast<std::size_t>(t)];
+    }
+}
+
+}  // namespace
+
+bool searchavx2supported() { return hasavx2(); }
+
+const char* searchpath(const stepcontext& ctx) {
+    if (ctx.searchwithavx2) return "AVX2";
+    return FLUID_SSE2 ? "SSE2" : "C++";
+}
+
+void searchneighbors(world& w, stepcontext& ctx) {
+    const searchbuild& build = ctx.searchwithavx2 ? avx2 : baseline;
+    search(w, ctx, build);
+}
+
+}  // namespace fluid
