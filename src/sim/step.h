@@ -3,10 +3,11 @@
 
 #include "sim/console.h"
 #include "sim/input.h"
-#include "sim/search/search.h"
 #include "sim/world.h"
 
 namespace fluid {
+
+struct stepcontext;
 
 // The parts of a frame's work, in the order they run.
 enum class phase { pour, integrate, search, report, relax, done };
@@ -29,7 +30,12 @@ void step(world& w, stepcontext& ctx, platform::input& in, platform::console& ou
 // Applies last step's displacement, integrates, adds wall and mouse terms and
 // bins every particle into its cell.
 void integrate(world& w, stepcontext& ctx, platform::input& in);
-// searchneighbors (search/search.h) comes between.
+// Offers the grid's candidate pairs to the pair test, accumulating densities
+// and writing neighbour records: the search (search/search.h).
+void searchneighbors(world& w, stepcontext& ctx);
+// The instructions the search runs on in `ctx`: "AVX2", "SSE2" (any
+// x86-64) or "C++" (the plain build elsewhere).
+const char* searchpath(const stepcontext& ctx);
 // Prints the neighbour-search report when the space bar was hit.
 void report(const world& w, platform::input& in, platform::console& out);
 // Resets the pair counters, forms pressures, relaxes every recorded pair and

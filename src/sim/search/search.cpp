@@ -11,7 +11,6 @@
 #include "sim/pairarith.h"
 #include "sim/search/pairsearch.h"
 #include "sim/search/searchslots.h"
-#include "sim/world.h"
 
 namespace fluid {
 
@@ -22,8 +21,8 @@ using detail::pairsearch;
 // The walks of one tile (pairsearch::walk). A walk over the whole grid
 // owns every particle: the walk without the tile's tests of ownership.
 template <bool wide>
-void counttile(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    pairsearch<wide> counting(ctx.slots, w.cells, w.neighbors);
+void counttile(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    pairsearch<wide> counting(g.slots, g.cells, g.neighbors);
     if (tiles.iswhole())
         counting.template walk<false>();
     else
@@ -31,20 +30,20 @@ void counttile(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) 
 }
 
 template <bool wide>
-void maketile(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    pairsearch<wide> making(ctx.slots, w.cells, w.neighbors);
+void maketile(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    pairsearch<wide> making(g.slots, g.cells, g.neighbors);
     if (tiles.iswhole())
         making.template walk<true>();
     else
         making.template walk<true, true>(tiles.tiles()[static_cast<std::size_t>(t)]);
-    ctx.slots.tiletests[static_cast<std::size_t>(t)] = making.tests();
-    ctx.slots.tilehits[static_cast<std::size_t>(t)] = making.hits();
+    g.slots.tiletests[static_cast<std::size_t>(t)] = making.tests();
+    g.slots.tilehits[static_cast<std::size_t>(t)] = making.hits();
 }
 
 // One build of the search: the walks of a tile.
 struct searchbuild {
-    void (*count)(world&, stepcontext&, const tiling&, std::int32_t);
-    void (*make)(world&, stepcontext&, const tiling&, std::int32_t);
+    void (*count)(const searchgrid&, const tiling&, std::int32_t);
+    void (*make)(const searchgrid&, const tiling&, std::int32_t);
 };
 
 #if FLUID_AVX2
@@ -54,18 +53,18 @@ struct searchbuild {
 // tzcnt, blsr) that came with it (docs/performance.md has what each saves).
 // The arithmetic is the same instructions on the same operands, so the bits
 // are too (tests/sim/search/search_test.cpp runs a scene both ways).
-__attribute__((flatten)) void counttilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    counttile<false>(w, ctx, tiles, t);
+__attribute__((flatten)) void counttilebaseline(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    counttile<false>(g, tiles, t);
 }
-__attribute__((flatten)) void maketilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    maketile<false>(w, ctx, tiles, t);
+__attribute__((flatten)) void maketilebaseline(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    maketile<false>(g, tiles, t);
 }
 #define FLUID_AVX2_BUILD __attribute__((target("avx2,popcnt,bmi,bmi2"), flatten))
-FLUID_AVX2_BUILD void counttileavx2(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    counttile<true>(w, ctx, tiles, t);
+FLUID_AVX2_BUILD void counttileavx2(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    counttile<true>(g, tiles, t);
 }
-FLUID_AVX2_BUILD void maketileavx2(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    maketile<true>(w, ctx, tiles, t);
+FLUID_AVX2_BUILD void maketileavx2(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    maketile<true>(g, tiles, t);
 }
 #undef FLUID_AVX2_BUILD
 constexpr searchbuild baseline{counttilebaseline, maketilebaseline};
@@ -80,11 +79,11 @@ bool hasavx2() {
 }
 #else
 // Elsewhere one build, in plain C++.
-__attribute__((flatten)) void counttilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    counttile<false>(w, ctx, tiles, t);
+__attribute__((flatten)) void counttilebaseline(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    counttile<false>(g, tiles, t);
 }
-__attribute__((flatten)) void maketilebaseline(world& w, stepcontext& ctx, const tiling& tiles, std::int32_t t) {
-    maketile<false>(w, ctx, tiles, t);
+__attribute__((flatten)) void maketilebaseline(const searchgrid& g, const tiling& tiles, std::int32_t t) {
+    maketile<false>(g, tiles, t);
 }
 constexpr searchbuild baseline{counttilebaseline, maketilebaseline};
 constexpr searchbuild avx2 = baseline;
@@ -105,11 +104,10 @@ bool hasavx2() { return false; }
 // counting walk must be over for every tile before any makes its records:
 // a tile making the partner side of another tile's holder reads the
 // holder's accepted candidates.
-void search(world& w, stepcontext& ctx, const searchbuild& build) {
-    parallelfor& pool = ctx.threads();
-    const tiling& cut = ctx.tilesfor(pool.count());
-    detail::searchslots& sl = ctx.slots;
-    sl.load(w.cells, w.allpoints, w.lastpoint, ctx.cellof, ctx.positionof, cut, pool, ctx.workspace);
+void search(const searchgrid& g, parallelfor& pool, const tiling& cut, const searchbuild& build,
+            std::uint64_t& pairtests, std::uint64_t& pairhits) {
+    detail::searchslots& sl = g.slots;
+    sl.load(g.cells, g.allpoints, g.lastpoint, g.cellof, g.positionof, cut, pool, g.workspace);
     const std::vector<tile>& tiles = cut.tiles();
     const auto ntiles = static_cast<std::int32_t>(tiles.size());
     sl.tiletests.resize(static_cast<std::size_t>(ntiles));
@@ -124,7 +122,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
         if (whole) {
             std::fill(sl.count.begin(), sl.count.end(), 0);
             std::fill(sl.uneven.begin(), sl.uneven.end(), 0);
-            build.count(w, ctx, cut, job);
+            build.count(g, cut, job);
             return;
         }
         const tile& own = tiles[static_cast<std::size_t>(job)];
@@ -133,7 +131,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
             sl.count[static_cast<std::size_t>(u)] = 0;
             sl.uneven[static_cast<std::size_t>(u)] = 0;
         });
-        build.count(w, ctx, cut, job);
+        build.count(g, cut, job);
         std::size_t records = 0;
         sl.eachslot(own.c0, own.c1, own.r0, own.r1,
                     [&](std::int32_t u) { records += static_cast<std::size_t>(sl.count[static_cast<std::size_t>(u)]); });
@@ -149,7 +147,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
     // index order, the order in which the relaxation reads them.
     std::size_t total = 0;
     if (whole) {
-        total = sl.place(w.lastpoint);
+        total = sl.place(g.lastpoint);
     } else {
         for (std::size_t& records : sl.tilerecords) {
             const std::size_t here = records;
@@ -158,7 +156,7 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
             if (total > recordstore::maxrecords) throw std::bad_alloc();
         }
     }
-    w.neighbors.discard_and_resize(total);
+    g.neighbors.discard_and_resize(total);
     sl.records = total;
     pool.run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles[static_cast<std::size_t>(job)];
@@ -179,14 +177,14 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
                 }
             });
         }
-        build.make(w, ctx, cut, job);
+        build.make(g, cut, job);
     });
 
-    const indexparts parts(w.lastpoint + 1, pool.count());
-    pool.run(parts.count, [&](std::int32_t part) { sl.store(w.allpoints, parts.begin(part), parts.end(part)); });
+    const indexparts parts(g.lastpoint + 1, pool.count());
+    pool.run(parts.count, [&](std::int32_t part) { sl.store(g.allpoints, parts.begin(part), parts.end(part)); });
     for (std::int32_t t = 0; t < ntiles; ++t) {
-        w.pairtests += sl.tiletests[static_cast<std::size_t>(t)];
-        w.pairhits += sl.tilehits[static_cast<std::size_t>(t)];
+        pairtests += sl.tiletests[static_cast<std::size_t>(t)];
+        pairhits += sl.tilehits[static_cast<std::size_t>(t)];
     }
 }
 
@@ -194,14 +192,14 @@ void search(world& w, stepcontext& ctx, const searchbuild& build) {
 
 bool searchavx2supported() { return hasavx2(); }
 
-const char* searchpath(const stepcontext& ctx) {
-    if (ctx.searchwithavx2) return "AVX2";
+const char* searchbuildname(bool withavx2) {
+    if (withavx2) return "AVX2";
     return FLUID_SSE2 ? "SSE2" : "C++";
 }
 
-void searchneighbors(world& w, stepcontext& ctx) {
-    const searchbuild& build = ctx.searchwithavx2 ? avx2 : baseline;
-    search(w, ctx, build);
+void search(const searchgrid& g, parallelfor& pool, const tiling& cut, bool withavx2, std::uint64_t& pairtests,
+            std::uint64_t& pairhits) {
+    search(g, pool, cut, withavx2 ? avx2 : baseline, pairtests, pairhits);
 }
 
 }  // namespace fluid
