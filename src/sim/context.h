@@ -20,8 +20,8 @@ namespace fluid {
 
 namespace detail {
 
-// The binning's working memory (integrate.cpp), besides
-// its counts of particles per part and cell in the workspace.
+// The binning's working memory (integrate.cpp), besides its counts of
+// particles per part and cell in the workspace.
 struct binning {
     // The pointer as read for each particle while a button is held, one
     // entry per change: from particle `from` on, (x, y).
@@ -66,9 +66,8 @@ struct stepcontext {
     // fills it, so a context may step one world, then another.
     detail::searchslots slots;
     detail::scratch workspace;
-    // By index: the cell each particle was binned into
-    // this step (cellindex) and where it stood, left by integrate with the
-    // cells.
+    // By index: the cell each particle was binned into this step
+    // (cellindex) and where it stood, left by integrate with the cells.
     std::vector<std::uint16_t> cellof;
     std::vector<position> positionof;
     detail::binning binned;
@@ -79,10 +78,9 @@ struct stepcontext {
         static callingthread alone;
         return pool != nullptr ? *pool : alone;
     }
-    // The tiles of a step on `threads` threads: the chosen cut, or else one
-    // tile of the whole grid on one thread and tiles.h's cut on several.
-    // Any cut gives the same bits (tiles.h); the one tile spares one
-    // thread the rims and the pairs computed twice.
+    // The tiles of a step on `threads` threads: the chosen cut, or else
+    // as tiles.h has it, one tile of the whole grid on one thread and the
+    // default cut on several.
     const tiling& tilesfor(int threads) const {
         return tiles.chosen() || threads > 1 ? tiles : tiling::whole();
     }

@@ -31,13 +31,14 @@ inline float offsetx(const relaxstate& a, const relaxstate& b) { return pairdelt
 inline float offsety(const relaxstate& a, const relaxstate& b) { return pairdelta(a.y, b.y); }
 
 // Whose displacements a holder's pass may change, what it does with a
-// record of length zero, and where a particle's relaxstate is. On one
-// thread (`whole`): every particle's, and the record is marked at once; the
-// states are by index. A tile's own particle: only those of the tile's
-// particles (`border`), or every partner where all of them are the tile's
-// (`inner`); the record is marked when every tile is done reading the
-// records; the states are by the search's slot, so that each tile's lie
-// together and threads do not write into each other's cache lines.
+// record of length zero, and where a particle's relaxstate is. In the one
+// tile of the whole grid (`whole`): every particle's, and the record is
+// marked at once; the states are by index. A particle of one of several
+// tiles: only those of the tile's particles (`border`), or every partner
+// where all of them are the tile's (`inner`); the record is marked when
+// every tile is done reading the records; the states are by the search's
+// slot, so that each tile's lie together and threads do not write into
+// each other's cache lines.
 struct whole {
     static constexpr bool marksnow = true;
     bool owns(std::int32_t) const { return true; }
