@@ -28,7 +28,7 @@ struct phasetimes {
 };
 
 // The phases of step, in its order, each timed.
-inline phasetimes timedstep(world& w, stepcontext& ctx, platform::input& in, platform::console& out) {
+inline phasetimes timedstep(world& w, stepcontext& ctx, input& in, console& out) {
     const double t0 = milliseconds();
     integrate(w, ctx, in);
     const double t1 = milliseconds();

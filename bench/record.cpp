@@ -16,6 +16,7 @@
 
 namespace {
 
+using namespace fluid;
 using namespace fluid::platform;
 using fluid::script::recordinput;
 using fluid::script::scriptedinput;

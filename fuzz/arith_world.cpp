@@ -12,7 +12,7 @@
 namespace fluid {
 namespace {
 
-class keptconsole final : public platform::console {
+class keptconsole final : public console {
 public:
     void printline(const std::string& text) override { lines += text + "\n"; }
     std::string lines;
@@ -23,7 +23,7 @@ struct arithsim {
     world w;
     stepcontext ctx;
     script::scriptedinput keys;
-    platform::random rng;
+    random rng;
 };
 std::unique_ptr<arithsim> sim;
 
@@ -40,7 +40,7 @@ std::string arithrun(const arithframe& f, std::int32_t cap) {
     keys.leftdown = f.left;
     keys.rightdown = f.right;
     keys.adown = f.a;
-    if (f.space) keys.hit(platform::key_space);
+    if (f.space) keys.hit(key_space);
     keptconsole out;
     if (keys.adown && sim->w.lastpoint + 1 + pourcount <= cap) pour(sim->w, keys, sim->rng);
     step(sim->w, sim->ctx, keys, out);

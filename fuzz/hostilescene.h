@@ -65,7 +65,7 @@ inline void hostileinput(FuzzedDataProvider& in, const world& w, std::initialize
         case 2: for (script::scriptedinput* to : keys) to->leftdown ^= 1; break;
         case 3: for (script::scriptedinput* to : keys) to->rightdown ^= 1; break;
         case 4: for (script::scriptedinput* to : keys) to->adown ^= 1; break;
-        case 5: for (script::scriptedinput* to : keys) to->hit(platform::key_space); break;
+        case 5: for (script::scriptedinput* to : keys) to->hit(key_space); break;
         default: break;
     }
 }

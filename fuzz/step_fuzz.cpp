@@ -38,7 +38,7 @@ constexpr int maxstart = 48;       // particles placed before the first frame
 constexpr int maxframes = 16;
 constexpr std::int32_t maxparticles = 200;  // pouring stops here
 
-class nullconsole final : public platform::console {
+class nullconsole final : public console {
 public:
     void printline(const std::string&) override {}
 };
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world w;
     stepcontext ctx;
     script::scriptedinput keys;
-    platform::random rng;
+    random rng;
     nullconsole out;
 
     hostileparticles(in, w, maxstart);

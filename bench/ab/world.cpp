@@ -38,6 +38,13 @@
 #include "sim/records.h"
 #endif
 
+// The console and input interfaces were the platform's (platform::console)
+// before the simulation took them as its own (fluid::console): named
+// platform:: here, they are found either way.
+namespace fluid::platform {
+using namespace ::fluid;
+}
+
 namespace fluid {
 namespace {
 

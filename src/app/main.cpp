@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         if (!opt.play.empty()) {
             status = fluid::app::playsession(*win, out, script, opt.play, opt.readback, *pool, panel.get());
         } else {
-            fluid::platform::random rng;
+            fluid::random rng;
             status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record, *pool, panel.get());
         }
     } catch (const std::bad_alloc&) {

@@ -25,7 +25,7 @@ EM_JS(void, publishcontrols, (const char* json), {
 
 class htmlpanel final : public pagepanel {
 public:
-    htmlpanel(platform::window& win, platform::console& out) : win_(win), out_(out) {
+    htmlpanel(platform::window& win, console& out) : win_(win), out_(out) {
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = 1;
         publishcontrols(pagecontrols().c_str());
@@ -33,12 +33,12 @@ public:
 
     // A page has no close button of its own: closing the tab ends it all.
     bool closing() const override { return false; }
-    platform::input& fluidinput() override { return win_.events(); }
+    input& fluidinput() override { return win_.events(); }
     // The page shows the report itself.
-    platform::console& console() override { return out_; }
+    console& console() override { return out_; }
     phasewatch* phases() override { return &meter_.timer; }
 
-    bool controls(world& w, platform::random& rng, script::recordinput* recording) override {
+    bool controls(world& w, random& rng, script::recordinput* recording) override {
         const panelrequests asked = asked_;
         asked_ = {};
         return controls_.apply(win_.events(), asked, w, rng, recording);
@@ -62,7 +62,7 @@ public:
 
 private:
     platform::window& win_;
-    platform::console& out_;
+    console& out_;
     panelmeter meter_;
     panelcontrols controls_;
     panelrequests asked_;
@@ -71,7 +71,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<pagepanel> openpagepanel(platform::window& win, platform::console& out) {
+std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out) {
     return std::make_unique<htmlpanel>(win, out);
 }
 

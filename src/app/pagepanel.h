@@ -18,6 +18,6 @@ public:
 };
 
 // The page's panel for the fluid on `win`, reports going to `out`.
-std::unique_ptr<pagepanel> openpagepanel(platform::window& win, platform::console& out);
+std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out);
 
 }  // namespace fluid::app

@@ -19,9 +19,9 @@ constexpr std::int64_t second = 1000000000;  // ns
 // over the panel is the panel's until it is released, and the fluid sees the
 // button up; one that begins over the fluid stays the fluid's when dragged
 // over the panel.
-class fluidmouse final : public platform::input {
+class fluidmouse final : public input {
 public:
-    fluidmouse(platform::input& from, const panel& p) : from_(from), panel_(p) {}
+    fluidmouse(input& from, const panel& p) : from_(from), panel_(p) {}
     int keyhit(int key) override { return from_.keyhit(key); }
     int keydown(int key) override { return from_.keydown(key); }
     int buttondown(int button) override {
@@ -45,14 +45,14 @@ public:
 
 private:
     enum class owner : std::uint8_t { none, fluid, panel };
-    platform::input& from_;
+    input& from_;
     const panel& panel_;
     owner owners_[3] = {owner::none, owner::none, owner::none};
 };
 
 class imguipanel final : public panelmode {
 public:
-    imguipanel(platform::window& win, platform::console& out, int threads)
+    imguipanel(platform::window& win, fluid::console& out, int threads)
         : win_(win), report_(out), panel_(win.pixelscale()), mouse_(win.events(), panel_),
           closes_(win.closerequests()) {
         figures_.arithmetic = realisnative ? "x87" : "portable";
@@ -61,13 +61,13 @@ public:
     }
 
     bool closing() const override { return win_.closerequests() != closes_; }
-    platform::input& fluidinput() override { return mouse_; }
-    platform::console& console() override { return report_; }
+    input& fluidinput() override { return mouse_; }
+    fluid::console& console() override { return report_; }
     phasewatch* phases() override { return &meter_.timer; }
 
-    bool controls(world& w, platform::random& rng, script::recordinput* recording) override {
+    bool controls(world& w, random& rng, script::recordinput* recording) override {
         platform::eventinput& keys = win_.events();
-        if (keys.keyhit(platform::key_f1) % 2 != 0) panel_.visible = !panel_.visible;
+        if (keys.keyhit(key_f1) % 2 != 0) panel_.visible = !panel_.visible;
         mouse_.see();
         const panelrequests asked = asked_;
         asked_ = {};
@@ -100,7 +100,7 @@ public:
 
     void played(bool paused) override {
         platform::eventinput& keys = win_.events();
-        if (keys.keyhit(platform::key_f1) % 2 != 0) panel_.visible = !panel_.visible;
+        if (keys.keyhit(key_f1) % 2 != 0) panel_.visible = !panel_.visible;
         controls_.played(keys, paused);
         asked_ = {};
     }
@@ -122,7 +122,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<panelmode> openpanel(platform::window& win, platform::console& out, int threads) {
+std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads) {
     return std::make_unique<imguipanel>(win, out, threads);
 }
 

@@ -26,14 +26,14 @@ public:
     // Before the frame's work: the panel's keys and buttons carried out (and
     // written to `recording` when given). Returns whether the frame works
     // (pours and steps) or, paused, only asks for Escape.
-    virtual bool controls(world& w, platform::random& rng, script::recordinput* recording) = 0;
+    virtual bool controls(world& w, random& rng, script::recordinput* recording) = 0;
 
     // The input the fluid reads: the window's, with presses that began over
     // the panel taken out.
-    virtual platform::input& fluidinput() = 0;
+    virtual input& fluidinput() = 0;
     // The console the frames' reports go to: the program's, with the
     // panel's copy of the last report.
-    virtual platform::console& console() = 0;
+    virtual fluid::console& console() = 0;
     // Told of every frame's phases, to time them.
     virtual phasewatch* phases() = 0;
 
@@ -51,6 +51,6 @@ public:
 
 // The panel in `win`, reports going on to `out`; `threads`: the threads that
 // step the fluid, as shown.
-std::unique_ptr<panelmode> openpanel(platform::window& win, platform::console& out, int threads);
+std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads);
 
 }  // namespace fluid::app

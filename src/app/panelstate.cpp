@@ -31,30 +31,30 @@ void phasetimer::begin(phase p) {
     start_ = now;
 }
 
-bool panelcontrols::apply(platform::input& keys, const panelrequests& asked, world& w, platform::random& rng,
+bool panelcontrols::apply(input& keys, const panelrequests& asked, world& w, random& rng,
                           script::recordinput* recording) {
     const auto control = [&](script::op o) {
         script::apply(o, frame_, w, rng);
         if (recording) recording->control(o);
     };
     // Presses of R within one frame restart once.
-    if (keys.keyhit(platform::key_r) + (asked.restart ? 1 : 0) > 0) control(script::op::restart);
-    for (int n = keys.keyhit(platform::key_p) + (asked.pause ? 1 : 0); n > 0; --n)
+    if (keys.keyhit(key_r) + (asked.restart ? 1 : 0) > 0) control(script::op::restart);
+    for (int n = keys.keyhit(key_p) + (asked.pause ? 1 : 0); n > 0; --n)
         control(frame_.paused() ? script::op::resume : script::op::pause);
     // The presses of N while paused are run one a frame; the recording has a
     // step where one runs.
-    for (int n = keys.keyhit(platform::key_n) + (asked.step ? 1 : 0); n > 0; --n) frame_.step();
+    for (int n = keys.keyhit(key_n) + (asked.step ? 1 : 0); n > 0; --n) frame_.step();
     const bool stepping = frame_.paused();
     const bool works = frame_.take();
     if (stepping && works && recording) recording->control(script::op::step);
     return works;
 }
 
-void panelcontrols::played(platform::input& keys, bool paused) {
+void panelcontrols::played(input& keys, bool paused) {
     frame_ = script::framestate(paused);
-    keys.keyhit(platform::key_p);
-    keys.keyhit(platform::key_n);
-    keys.keyhit(platform::key_r);
+    keys.keyhit(key_p);
+    keys.keyhit(key_n);
+    keys.keyhit(key_r);
 }
 
 panelmeter::panelmeter() : last_(platform::precisens()) {}

@@ -22,15 +22,15 @@ namespace fluid::app {
 
 // The report's lines go on to the program's console and are kept as the
 // frame's, for the panel.
-class reportconsole final : public platform::console {
+class reportconsole final : public console {
 public:
-    explicit reportconsole(platform::console& to) : to_(to) {}
+    explicit reportconsole(console& to) : to_(to) {}
     void printline(const std::string& text) override;
     int failure() const override { return to_.failure(); }
     std::vector<std::string> lines;
 
 private:
-    platform::console& to_;
+    console& to_;
 };
 
 // The phases' times on the platform's clock, summed until taken.
@@ -54,11 +54,11 @@ public:
     // carried out on `w` (written to `recording` when given). Returns
     // whether the frame works (pours and steps) or, paused, only asks for
     // Escape.
-    bool apply(platform::input& keys, const panelrequests& asked, world& w, platform::random& rng,
+    bool apply(input& keys, const panelrequests& asked, world& w, random& rng,
                script::recordinput* recording);
     // A script has the controls (`paused` as it has it): P, N and R hit
     // meanwhile are dropped.
-    void played(platform::input& keys, bool paused);
+    void played(input& keys, bool paused);
     bool paused() const { return frame_.paused(); }
 
 private:

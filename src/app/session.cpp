@@ -27,14 +27,14 @@ bool windowpicture(const world& w, const std::string& path, std::string& why) {
 // Reports that standard output could not be written go on standard error
 // once, when it happens; the fluid goes on (the window is what the user is
 // looking at) and the program ends with exitfile.
-void noteoutputfailure(const platform::console& out, bool& said) {
+void noteoutputfailure(const console& out, bool& said) {
     if (said || out.failure() == 0) return;
     std::fprintf(stderr, "fluid2d: cannot write standard output: %s\n", std::strerror(out.failure()));
     said = true;
 }
 
 // One frame's controls and work on `w`: false when the frame saw Escape.
-bool work(world& w, stepcontext& ctx, platform::input& in, platform::console& out, platform::random& rng,
+bool work(world& w, stepcontext& ctx, input& in, console& out, random& rng,
           panelmode* panel, script::recordinput* recorded) {
     if (panel == nullptr) return script::runframe(true, w, ctx, in, out, rng);
     const bool works = panel->controls(w, rng, recorded);
@@ -50,7 +50,7 @@ void show(const world& w, const stepcontext& ctx, platform::window& win, panelmo
 
 }  // namespace
 
-session::session(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+session::session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
                  std::string recordpath, panelmode* panel)
     : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)), panel_(panel) {
     startscene(w_, rng_);
@@ -70,7 +70,7 @@ void session::notefailures() {
 bool session::frame() {
     if (panel_ && panel_->closing()) return false;
     script::recordinput* recorded = recorded_ ? &*recorded_ : nullptr;
-    platform::input& in = recorded ? *recorded : panel_ ? panel_->fluidinput() : win_.events();
+    input& in = recorded ? *recorded : panel_ ? panel_->fluidinput() : win_.events();
     const bool more = work(w_, ctx_, in, out_, rng_, panel_, recorded);
     if (recorded) recorded->endframe();
     notefailures();
@@ -92,7 +92,7 @@ int session::finish() {
     return said_ || saidoutput_ ? exitfile : exitok;
 }
 
-int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+int livesession(platform::window& win, console& out, random& rng, platform::recordfile* recording,
                 const std::string& recordpath, parallelfor& pool, panelmode* panel) {
     session s(win, out, rng, recording, recordpath, panel);
     s.steps().pool = &pool;
@@ -101,7 +101,7 @@ int livesession(platform::window& win, platform::console& out, platform::random&
     return s.finish();
 }
 
-int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
+int playsession(platform::window& win, console& out, const std::vector<script::command>& script,
                 const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel) {
     world w;
     stepcontext ctx;
@@ -109,12 +109,12 @@ int playsession(platform::window& win, platform::console& out, const std::vector
     script::player play(w, ctx, script, stdout, panel ? panel->console() : out);
     if (panel) play.phases = panel->phases();
     if (readback) play.takepicture = windowpicture;
-    platform::input& user = win.events();
+    input& user = win.events();
     try {
         for (bool playing = true; playing;) {
             // The user's own Escape ends a play as well, and the panel's
             // close button.
-            if (user.keyhit(platform::key_escape) != 0 || (panel && panel->closing())) return exitok;
+            if (user.keyhit(key_escape) != 0 || (panel && panel->closing())) return exitok;
             switch (play.next()) {
                 case script::player::result::frame:
                     if (panel) panel->played(play.paused());
@@ -138,9 +138,9 @@ int playsession(platform::window& win, platform::console& out, const std::vector
         return exitoutofmemory;
     }
     // The space bar pressed while the script ran was not the user's report.
-    user.keyhit(platform::key_space);
+    user.keyhit(key_space);
     bool said = false;
-    platform::input& in = panel ? panel->fluidinput() : user;
+    input& in = panel ? panel->fluidinput() : user;
     if (panel) panel->handover(play.paused());
     while (!(panel && panel->closing()) && work(w, ctx, in, out, play.generator(), panel, nullptr)) {
         noteoutputfailure(out, said);

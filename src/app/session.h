@@ -25,7 +25,7 @@ public:
     // From the start scene; every frame's input is written to `recording`
     // when there is one, named `recordpath` in messages. With `panel`, its
     // controls and its picture too (it outlives the session).
-    session(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+    session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
             std::string recordpath, panelmode* panel = nullptr);
     session(const session&) = delete;
     session& operator=(const session&) = delete;
@@ -52,8 +52,8 @@ private:
     void notefailures();
 
     platform::window& win_;
-    platform::console& out_;
-    platform::random& rng_;
+    console& out_;
+    random& rng_;
     platform::recordfile* recording_;
     std::string recordpath_;
     panelmode* panel_;
@@ -68,12 +68,12 @@ private:
 // From the start scene until Escape (or the panel's close button), the
 // fluid stepped on the threads of `pool`; every frame's input written to
 // `recording` when there is one. Returns the exit status.
-int livesession(platform::window& win, platform::console& out, platform::random& rng, platform::recordfile* recording,
+int livesession(platform::window& win, console& out, random& rng, platform::recordfile* recording,
                 const std::string& recordpath, parallelfor& pool, panelmode* panel);
 
 // The script's frames at the window's pace, then the user's, on the threads
 // of `pool`. Returns the exit status.
-int playsession(platform::window& win, platform::console& out, const std::vector<script::command>& script,
+int playsession(platform::window& win, console& out, const std::vector<script::command>& script,
                 const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel);
 
 }  // namespace fluid::app

@@ -21,7 +21,7 @@ std::int64_t framestate::take(std::int64_t frames) {
     return working;
 }
 
-void apply(op control, framestate& state, world& w, platform::random& rng) {
+void apply(op control, framestate& state, world& w, random& rng) {
     switch (control) {
         case op::pause: state.pause(); break;
         case op::resume: state.resume(); break;
@@ -31,14 +31,14 @@ void apply(op control, framestate& state, world& w, platform::random& rng) {
     }
 }
 
-bool runframe(bool works, world& w, stepcontext& ctx, platform::input& in, platform::console& out, platform::random& rng,
+bool runframe(bool works, world& w, stepcontext& ctx, input& in, console& out, random& rng,
               phasewatch* watch) {
-    if (in.keyhit(platform::key_escape) != 0) return false;
+    if (in.keyhit(key_escape) != 0) return false;
     if (!works) return true;
     // The pouring is timed as a phase of its own: the panel shows it beside
     // the step's.
     if (watch != nullptr) watch->begin(phase::pour);
-    if (in.keydown(platform::key_a) != 0) pour(w, in, rng);
+    if (in.keydown(key_a) != 0) pour(w, in, rng);
     step(w, ctx, in, out, watch);
     return true;
 }

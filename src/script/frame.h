@@ -57,13 +57,13 @@ private:
 
 // Carries out `control` (pause, resume, step or restart) on `state` and,
 // for a restart, on `w`, which starts again from `rng` afresh.
-void apply(op control, framestate& state, world& w, platform::random& rng);
+void apply(op control, framestate& state, world& w, random& rng);
 
 // One frame's work on `w`, carried out as `ctx` says: the Escape query,
 // then, when the frame `works`, pouring while A is held and the step, its
 // phases told to `watch`. Returns false, having done nothing else, when
 // Escape was hit.
-bool runframe(bool works, world& w, stepcontext& ctx, platform::input& in, platform::console& out,
-              platform::random& rng, phasewatch* watch = nullptr);
+bool runframe(bool works, world& w, stepcontext& ctx, input& in, console& out,
+              random& rng, phasewatch* watch = nullptr);
 
 }  // namespace fluid::script

@@ -56,7 +56,7 @@ std::int64_t framesof(const std::vector<command>& script) {
 }
 
 player::player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto,
-               platform::console& out, watcher* watch, runstatus* track)
+               console& out, watcher* watch, runstatus* track)
     : status(track != nullptr ? *track : own_), world_(w), context_(ctx), script_(script), dumpto_(dumpto), out_(out),
       watch_(watch) {}
 
@@ -112,7 +112,7 @@ player::result player::next() {
                 keystate(in_, c.which) = c.what == op::hold ? 1 : 0;
                 break;
             case op::hit:
-                in_.hit(c.which == key::space ? platform::key_space : platform::key_escape);
+                in_.hit(c.which == key::space ? key_space : key_escape);
                 break;
             case op::frames:
                 framesleft_ = c.n;
@@ -148,7 +148,7 @@ player::result player::next() {
     return result::frame;
 }
 
-bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out,
          runstatus& status, watcher* watch) {
     player play(w, ctx, script, dumpto, out, watch, &status);
     for (;;) {
@@ -164,12 +164,12 @@ bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FI
     }
 }
 
-bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out) {
     runstatus status;
     return run(w, ctx, script, dumpto, out, status);
 }
 
-bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out) {
+bool run(const std::vector<command>& script, std::FILE* dumpto, console& out) {
     world w;
     stepcontext ctx;
     return run(w, ctx, script, dumpto, out);

@@ -42,7 +42,7 @@ public:
     // Plays on `w`, a world as made (no particles), stepped as `ctx` says.
     // Dumps go to `dumpto`, the report to `out`; where the run has got to
     // goes to `track` when given.
-    player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+    player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out,
            watcher* watch = nullptr, runstatus* track = nullptr);
     player(const player&) = delete;
     player& operator=(const player&) = delete;
@@ -71,7 +71,7 @@ public:
 
     // The generator after the script's draws: the window goes on with it
     // when the user takes over.
-    platform::random& generator() { return rng_; }
+    random& generator() { return rng_; }
 
     // Whether the script has the frames paused (`pause`, until `resume`).
     bool paused() const { return frame_.paused(); }
@@ -88,10 +88,10 @@ private:
     stepcontext& context_;
     const std::vector<command>& script_;
     std::FILE* dumpto_;
-    platform::console& out_;
+    console& out_;
     watcher* watch_;
     scriptedinput in_;
-    platform::random rng_;
+    random rng_;
     std::size_t at_ = 0;           // the next command
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
     framestate frame_;
@@ -101,11 +101,11 @@ private:
 // says; dumps go to `dumpto`, the report to `out`. Returns when the script ends or a frame
 // sees Escape: true, or false when a picture, a dump or a report could not
 // be written (`status` says where and why).
-bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out,
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out,
          runstatus& status, watcher* watch = nullptr);
-bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
+bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out);
 // The same on a world and a context of its own (one thread).
-bool run(const std::vector<command>& script, std::FILE* dumpto, platform::console& out);
+bool run(const std::vector<command>& script, std::FILE* dumpto, console& out);
 
 // The frames the script steps when it runs to its end or to the frame that
 // sees Escape.

@@ -23,7 +23,7 @@ command keycommand(op what, key which) {
 
 }  // namespace
 
-recordinput::recordinput(platform::input& from, platform::clock& c, platform::recordfile& to)
+recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& to)
     : from_(from), clock_(c), to_(to), lastflush_(c.now()) {
     moves_.push_back(move{0, {0, 0}});
     // The session begins where the window does: the start scene made with
@@ -34,21 +34,21 @@ recordinput::recordinput(platform::input& from, platform::clock& c, platform::re
 
 int recordinput::keyhit(int key) {
     const int n = from_.keyhit(key);
-    if (key == platform::key_escape) escapes_ += n;
-    if (key == platform::key_space) spaces_ += n;
+    if (key == key_escape) escapes_ += n;
+    if (key == key_space) spaces_ += n;
     return n;
 }
 
 int recordinput::keydown(int key) {
     const int v = from_.keydown(key);
-    if (key == platform::key_a) newa_ = v != 0 ? 1 : 0;
+    if (key == key_a) newa_ = v != 0 ? 1 : 0;
     return v;
 }
 
 int recordinput::buttondown(int button) {
     const int v = from_.buttondown(button);
-    if (button == platform::button_left) newleft_ = v != 0 ? 1 : 0;
-    if (button == platform::button_right) newright_ = v != 0 ? 1 : 0;
+    if (button == button_left) newleft_ = v != 0 ? 1 : 0;
+    if (button == button_right) newright_ = v != 0 ? 1 : 0;
     return v;
 }
 

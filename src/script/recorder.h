@@ -20,9 +20,9 @@ namespace fluid::script {
 // press of Escape or the space bar, and the pointer where a reading saw it
 // move, with `at N` for a move within a frame. Frames with nothing new are
 // counted and written as one `frames N`.
-class recordinput final : public platform::input {
+class recordinput final : public input {
 public:
-    recordinput(platform::input& from, platform::clock& c, platform::recordfile& to);
+    recordinput(input& from, platform::clock& c, platform::recordfile& to);
 
     int keyhit(int key) override;
     int keydown(int key) override;
@@ -49,7 +49,7 @@ private:
     void reading(int axis, int value);
     void writeframes();
 
-    platform::input& from_;
+    input& from_;
     platform::clock& clock_;
     platform::recordfile& to_;
     std::uint32_t lastflush_;

@@ -9,7 +9,7 @@
 
 namespace fluid::script {
 
-class scriptedinput final : public platform::input {
+class scriptedinput final : public input {
 public:
     int keyhit(int key) override {
         int& count = hitslot(key);
@@ -17,10 +17,10 @@ public:
         count = 0;
         return n;
     }
-    int keydown(int key) override { return key == platform::key_a ? adown : 0; }
+    int keydown(int key) override { return key == key_a ? adown : 0; }
     int buttondown(int button) override {
-        if (button == platform::button_left) return leftdown;
-        if (button == platform::button_right) return rightdown;
+        if (button == button_left) return leftdown;
+        if (button == button_right) return rightdown;
         return 0;
     }
     int pointerx() override {
@@ -70,8 +70,8 @@ private:
     long long readings_ = 0;
     int otherhits_ = 0;  // keys with no script command are never pressed
     int& hitslot(int key) {
-        if (key == platform::key_space) return spacehits;
-        if (key == platform::key_escape) return escapehits;
+        if (key == key_space) return spacehits;
+        if (key == key_escape) return escapehits;
         otherhits_ = 0;
         return otherhits_;
     }

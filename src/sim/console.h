@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace fluid::platform {
+namespace fluid {
 
 class console {
 public:
@@ -16,4 +16,4 @@ public:
     virtual int failure() const { return 0; }
 };
 
-}  // namespace fluid::platform
+}  // namespace fluid

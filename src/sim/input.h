@@ -3,7 +3,7 @@
 // implement it.
 #pragma once
 
-namespace fluid::platform {
+namespace fluid {
 
 // Keys are named by their Windows virtual-key codes; the controls are
 // documented in those terms, and both input layers translate to them.
@@ -35,4 +35,4 @@ public:
     virtual int pointery() = 0;
 };
 
-}  // namespace fluid::platform
+}  // namespace fluid

@@ -180,7 +180,7 @@ void advance(point& p) {
 //   each part's in index order, which is the order of the indices. It
 //   leaves each particle's cell and position by index for the search
 //   (stepcontext::cellof, positionof).
-void bin(world& w, stepcontext& ctx, int buttons, platform::input& in) {
+void bin(world& w, stepcontext& ctx, int buttons, input& in) {
     parallelfor& pool = ctx.threads();
     const indexparts parts(w.lastpoint + 1, pool.count());
     const auto cells = static_cast<std::size_t>(cellcount);
@@ -264,9 +264,9 @@ void bin(world& w, stepcontext& ctx, int buttons, platform::input& in) {
 
 }  // namespace
 
-void integrate(world& w, stepcontext& ctx, platform::input& in) {
-    int buttons = in.buttondown(platform::button_left) != 0 ? 1 : 0;
-    if (in.buttondown(platform::button_right) != 0) buttons = -1;
+void integrate(world& w, stepcontext& ctx, input& in) {
+    int buttons = in.buttondown(button_left) != 0 ? 1 : 0;
+    if (in.buttondown(button_right) != 0) buttons = -1;
     bin(w, ctx, buttons, in);
 }
 

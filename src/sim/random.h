@@ -8,7 +8,7 @@
 
 #include "arith/extended.h"
 
-namespace fluid::platform {
+namespace fluid {
 
 class random {
 public:
@@ -31,4 +31,4 @@ private:
     std::mt19937_64 gen_;
 };
 
-}  // namespace fluid::platform
+}  // namespace fluid

@@ -17,8 +17,8 @@ std::string floattext(float v) { return numbertext("%#.9g", static_cast<double>(
 }  // namespace
 
 
-void report(const world& w, platform::input& in, platform::console& out) {
-    if (in.keyhit(platform::key_space) == 0) return;
+void report(const world& w, input& in, console& out) {
+    if (in.keyhit(key_space) == 0) return;
     out.printline("||||||||||||||||||||||||||||||||||||||");
     out.printline("Simulation Statistics");
 

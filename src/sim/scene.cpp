@@ -10,7 +10,7 @@ float offsetcoord(int pointer, double offset) {
 }
 }  // namespace
 
-void startscene(world& w, platform::random& rng) {
+void startscene(world& w, random& rng) {
     const float y = static_cast<float>(rng.range(0, 700));
     const float x = static_cast<float>(rng.range(0, 400));
     addparticle(w, x, y);
@@ -23,13 +23,13 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
                         static_cast<float>(y + static_cast<double>(r) * gap));
 }
 
-void restart(world& w, platform::random& rng) {
+void restart(world& w, random& rng) {
     w = world();
-    rng = platform::random();
+    rng = random();
     startscene(w, rng);
 }
 
-void pour(world& w, platform::input& in, platform::random& rng) {
+void pour(world& w, input& in, random& rng) {
     for (int n = 0; n < pourcount; ++n) {
         // y first: the pointer's y and its offset, then x and its offset.
         const int py = in.pointery();

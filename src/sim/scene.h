@@ -16,7 +16,7 @@ inline constexpr int pourcount = 6;
 // The program's starting scene, added to the particles `w` has (none when
 // the program starts): one particle at a random place in the left part of
 // the box, y drawn in [0, 700), then x in [0, 400).
-void startscene(world& w, platform::random& rng);
+void startscene(world& w, random& rng);
 
 // `cols` x `rows` particles at rest, `gap` pixels apart, the first at
 // (x, y), row by row: each position formed in double precision, then
@@ -27,10 +27,10 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
 // generator back at its seed, then the start scene, so that what follows is
 // what follows a fresh start. How the steps run is no part of the world
 // (stepcontext): the same context steps the world restarted.
-void restart(world& w, platform::random& rng);
+void restart(world& w, random& rng);
 
 // Six particles within 50 pixels of the pointer, each with a downward kick
 // of one pixel for its first step.
-void pour(world& w, platform::input& in, platform::random& rng);
+void pour(world& w, input& in, random& rng);
 
 }  // namespace fluid

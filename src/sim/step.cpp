@@ -8,7 +8,7 @@ void mark(phasewatch* watch, phase p) {
 }
 }  // namespace
 
-void step(world& w, stepcontext& ctx, platform::input& in, platform::console& out, phasewatch* watch) {
+void step(world& w, stepcontext& ctx, input& in, console& out, phasewatch* watch) {
     mark(watch, phase::integrate);
     integrate(w, ctx, in);
     mark(watch, phase::search);

@@ -25,11 +25,11 @@ public:
 // Advances every particle of `w` by one step, carried out as `ctx` says:
 // the phases below, in this order. What each leaves for the next:
 // searchresult.h.
-void step(world& w, stepcontext& ctx, platform::input& in, platform::console& out, phasewatch* watch = nullptr);
+void step(world& w, stepcontext& ctx, input& in, console& out, phasewatch* watch = nullptr);
 
 // Applies last step's displacement, integrates, adds wall and mouse terms and
 // bins every particle into its cell.
-void integrate(world& w, stepcontext& ctx, platform::input& in);
+void integrate(world& w, stepcontext& ctx, input& in);
 // Offers the grid's candidate pairs to the pair test, accumulating densities
 // and writing neighbour records: the search (search/search.h).
 void searchneighbors(world& w, stepcontext& ctx);
@@ -37,7 +37,7 @@ void searchneighbors(world& w, stepcontext& ctx);
 // x86-64) or "C++" (the plain build elsewhere).
 const char* searchpath(const stepcontext& ctx);
 // Prints the neighbour-search report when the space bar was hit.
-void report(const world& w, platform::input& in, platform::console& out);
+void report(const world& w, input& in, console& out);
 // Resets the pair counters, forms pressures, relaxes every recorded pair and
 // empties the cells.
 void relax(world& w, stepcontext& ctx);

@@ -37,62 +37,62 @@ struct fixture {
 
 TEST(eventinput, PressCountsOnceHoweverLongHeldAndHoweverOftenQueried) {
     fixture f;
-    f.later([](eventinput& in) { in.keypressed(pf::key_a); });
+    f.later([](eventinput& in) { in.keypressed(fluid::key_a); });
     f.tick();
-    EXPECT_EQ(f.in.keyhit(pf::key_a), 1);
+    EXPECT_EQ(f.in.keyhit(fluid::key_a), 1);
     for (int n = 0; n < 5; ++n) {
         // The keyboard repeats while the key is held; none of it is a press.
-        f.later([](eventinput& in) { in.keypressed(pf::key_a); });
+        f.later([](eventinput& in) { in.keypressed(fluid::key_a); });
         f.tick();
-        EXPECT_EQ(f.in.keyhit(pf::key_a), 0);
-        EXPECT_EQ(f.in.keydown(pf::key_a), 1);
+        EXPECT_EQ(f.in.keyhit(fluid::key_a), 0);
+        EXPECT_EQ(f.in.keydown(fluid::key_a), 1);
     }
-    f.later([](eventinput& in) { in.keyreleased(pf::key_a); });
+    f.later([](eventinput& in) { in.keyreleased(fluid::key_a); });
     f.tick();
-    EXPECT_EQ(f.in.keydown(pf::key_a), 0);
-    EXPECT_EQ(f.in.keyhit(pf::key_a), 0);
+    EXPECT_EQ(f.in.keydown(fluid::key_a), 0);
+    EXPECT_EQ(f.in.keyhit(fluid::key_a), 0);
 }
 
 TEST(eventinput, HitsBetweenQueriesAddUpAndTheQueryClearsThem) {
     fixture f;
     for (int n = 0; n < 3; ++n) {
-        f.in.keypressed(pf::key_space);
-        f.in.keyreleased(pf::key_space);
+        f.in.keypressed(fluid::key_space);
+        f.in.keyreleased(fluid::key_space);
     }
-    EXPECT_EQ(f.in.keydown(pf::key_space), 0);
-    EXPECT_EQ(f.in.keyhit(pf::key_space), 3);
-    EXPECT_EQ(f.in.keyhit(pf::key_space), 0);
+    EXPECT_EQ(f.in.keydown(fluid::key_space), 0);
+    EXPECT_EQ(f.in.keyhit(fluid::key_space), 3);
+    EXPECT_EQ(f.in.keyhit(fluid::key_space), 0);
     // Each key keeps its own count.
-    f.in.keypressed(pf::key_escape);
-    EXPECT_EQ(f.in.keyhit(pf::key_space), 0);
-    EXPECT_EQ(f.in.keyhit(pf::key_escape), 1);
+    f.in.keypressed(fluid::key_escape);
+    EXPECT_EQ(f.in.keyhit(fluid::key_space), 0);
+    EXPECT_EQ(f.in.keyhit(fluid::key_escape), 1);
 }
 
 TEST(eventinput, FocusChangeClearsEveryTableBothWays) {
     fixture f;
-    f.in.keypressed(pf::key_a);
-    f.in.keypressed(pf::key_space);
-    f.in.buttonpressed(pf::button_left);
-    f.in.buttonpressed(pf::button_right);
+    f.in.keypressed(fluid::key_a);
+    f.in.keypressed(fluid::key_space);
+    f.in.buttonpressed(fluid::button_left);
+    f.in.buttonpressed(fluid::button_right);
     f.in.focuschanged();  // lost
-    EXPECT_EQ(f.in.keydown(pf::key_a), 0);
-    EXPECT_EQ(f.in.keyhit(pf::key_space), 0);
-    EXPECT_EQ(f.in.buttondown(pf::button_left), 0);
-    EXPECT_EQ(f.in.buttondown(pf::button_right), 0);
+    EXPECT_EQ(f.in.keydown(fluid::key_a), 0);
+    EXPECT_EQ(f.in.keyhit(fluid::key_space), 0);
+    EXPECT_EQ(f.in.buttondown(fluid::button_left), 0);
+    EXPECT_EQ(f.in.buttondown(fluid::button_right), 0);
 
     // Pressed while away (the system would not tell us), then regained: a
     // key still physically held counts only when pressed anew.
-    f.in.keypressed(pf::key_a);
-    f.in.buttonpressed(pf::button_left);
+    f.in.keypressed(fluid::key_a);
+    f.in.buttonpressed(fluid::button_left);
     f.in.focuschanged();  // regained
-    EXPECT_EQ(f.in.keydown(pf::key_a), 0);
-    EXPECT_EQ(f.in.keyhit(pf::key_a), 0);
-    EXPECT_EQ(f.in.buttondown(pf::button_left), 0);
+    EXPECT_EQ(f.in.keydown(fluid::key_a), 0);
+    EXPECT_EQ(f.in.keyhit(fluid::key_a), 0);
+    EXPECT_EQ(f.in.buttondown(fluid::button_left), 0);
     // A late second release from the system harms nothing.
-    f.in.keyreleased(pf::key_a);
-    f.in.keypressed(pf::key_a);
-    EXPECT_EQ(f.in.keydown(pf::key_a), 1);
-    EXPECT_EQ(f.in.keyhit(pf::key_a), 1);
+    f.in.keyreleased(fluid::key_a);
+    f.in.keypressed(fluid::key_a);
+    EXPECT_EQ(f.in.keydown(fluid::key_a), 1);
+    EXPECT_EQ(f.in.keyhit(fluid::key_a), 1);
 }
 
 TEST(eventinput, EventsAreTakenInAtMostOncePerMillisecond) {
@@ -113,9 +113,9 @@ TEST(eventinput, EventsAreTakenInAtMostOncePerMillisecond) {
 
     // Every kind of query takes events in.
     const std::vector<std::function<int(eventinput&)>> queries = {
-        [](eventinput& in) { return in.keyhit(pf::key_escape); },
-        [](eventinput& in) { return in.keydown(pf::key_a); },
-        [](eventinput& in) { return in.buttondown(pf::button_left); },
+        [](eventinput& in) { return in.keyhit(fluid::key_escape); },
+        [](eventinput& in) { return in.keydown(fluid::key_a); },
+        [](eventinput& in) { return in.buttondown(fluid::button_left); },
         [](eventinput& in) { return in.pointerx(); },
         [](eventinput& in) { return in.pointery(); },
     };
@@ -127,10 +127,10 @@ TEST(eventinput, EventsAreTakenInAtMostOncePerMillisecond) {
     }
     // Across the wrap of the clock, too.
     f.clock.now_ = 0xFFFFFFFFu;
-    f.in.keydown(pf::key_a);
+    f.in.keydown(fluid::key_a);
     f.clock.now_ = 0;
     const int before = f.pumps;
-    f.in.keydown(pf::key_a);
+    f.in.keydown(fluid::key_a);
     EXPECT_EQ(f.pumps, before + 1);
 }
 
@@ -152,11 +152,11 @@ TEST(eventinput, PointerIsWholePixelsAndMayLieOutsideTheClientArea) {
 
 TEST(eventinput, ButtonsAreSeparateAndOutOfRangeCodesAreIgnored) {
     fixture f;
-    f.in.buttonpressed(pf::button_right);
-    EXPECT_EQ(f.in.buttondown(pf::button_left), 0);
-    EXPECT_EQ(f.in.buttondown(pf::button_right), 1);
-    f.in.buttonreleased(pf::button_right);
-    EXPECT_EQ(f.in.buttondown(pf::button_right), 0);
+    f.in.buttonpressed(fluid::button_right);
+    EXPECT_EQ(f.in.buttondown(fluid::button_left), 0);
+    EXPECT_EQ(f.in.buttondown(fluid::button_right), 1);
+    f.in.buttonreleased(fluid::button_right);
+    EXPECT_EQ(f.in.buttondown(fluid::button_right), 0);
     for (int bad : {-1, 256, 100000}) {
         f.in.keypressed(bad);
         f.in.buttonpressed(bad);

@@ -19,9 +19,9 @@ TEST(keymap, GlfwKeysAndButtonsInTheProgramsTerms) {
                          row{GLFW_KEY_KP_0, 96}, row{GLFW_KEY_LEFT_SHIFT, 160}, row{GLFW_KEY_UNKNOWN, 0},
                          row{GLFW_KEY_WORLD_1, 0}, row{GLFW_KEY_MENU, 0}})
         EXPECT_EQ(pf::virtualkey(r.glfw), r.vk) << r.glfw;
-    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_LEFT), pf::button_left);
-    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_RIGHT), pf::button_right);
-    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_MIDDLE), pf::button_middle);
+    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_LEFT), fluid::button_left);
+    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_RIGHT), fluid::button_right);
+    EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_MIDDLE), fluid::button_middle);
     EXPECT_EQ(pf::buttonnumber(GLFW_MOUSE_BUTTON_4), 0);
 }
 

@@ -41,7 +41,7 @@ TEST_F(replay_record, new_commands_bad_lines_are_named_and_nothing_runs) {
 // The window's start: the same particle as the window program's start scene,
 // and the generator goes on from where the scene left it.
 TEST_F(replay_record, start_is_the_window_programs_first_particle) {
-    platform::random rng;
+    random rng;
     world sim;
     startscene(sim, rng);
     char expect[200];

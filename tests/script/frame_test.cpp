@@ -99,7 +99,7 @@ protected:
     }
     std::int32_t particles() const { return sim.lastpoint + 1; }
 
-    platform::random rng;
+    fluid::random rng;
     phaselog log;
 };
 
@@ -151,7 +151,7 @@ TEST_F(frame, escapeendswithnothingdone) {
     for (const bool paused : {false, true}) {
         framestate state(paused);
         state.step();
-        in.hit(platform::key_escape);
+        in.hit(key_escape);
         EXPECT_FALSE(run(state)) << (paused ? "paused" : "running");
         EXPECT_EQ(particles(), 1) << "nothing poured";
         EXPECT_EQ(sim.allpoints[0].x, before.x) << "no step";
@@ -162,7 +162,7 @@ TEST_F(frame, escapeendswithnothingdone) {
 }
 
 TEST_F(frame, restartgivesthestartsceneandkeepsthepause) {
-    platform::random fresh;
+    fluid::random fresh;
     world start;
     startscene(start, fresh);
     for (int i = 0; i < 20; ++i) add(static_cast<float>(100 + 5 * i), 400);
@@ -178,7 +178,7 @@ TEST_F(frame, restartgivesthestartsceneandkeepsthepause) {
 
 TEST(frameapply, thescriptscontrols) {
     world w;
-    platform::random rng;
+    fluid::random rng;
     framestate s;
     script::apply(op::pause, s, w, rng);
     EXPECT_TRUE(s.paused());

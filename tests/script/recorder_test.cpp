@@ -27,17 +27,17 @@ using recorder = replay;
 // A user who changes things at any query: the pointer jumps between any two
 // readings, keys and buttons go up and down, the space bar is pressed now
 // and then; Escape comes when asked for.
-class restlessuser final : public platform::input {
+class restlessuser final : public input {
 public:
     explicit restlessuser(unsigned seed) : gen_(seed) {}
     int keyhit(int key) override {
-        if (key == platform::key_escape) return quit ? 1 : 0;
-        if (key == platform::key_space) return chance(8) ? 1 + chance(4) : 0;
+        if (key == key_escape) return quit ? 1 : 0;
+        if (key == key_space) return chance(8) ? 1 + chance(4) : 0;
         return 0;
     }
     int keydown(int key) override {
-        if (key == platform::key_a && chance(6)) a_ = !a_;
-        return key == platform::key_a ? a_ : 0;
+        if (key == key_a && chance(6)) a_ = !a_;
+        return key == key_a ? a_ : 0;
     }
     int buttondown(int button) override {
         if (chance(10)) b_[button & 3] = !b_[button & 3];
@@ -109,7 +109,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
             restlessuser user(seed);
             tickingclock clock;
             script::recordinput in(user, clock, *file);
-            platform::random rng;
+            random rng;
             startscene(livesim, rng);
             // The panel's controls as the window carries them out: restarts,
             // pauses and resumes, steps asked for while paused and run one

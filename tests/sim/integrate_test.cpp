@@ -67,7 +67,7 @@ TEST_F(integrate_, binning_truncates_then_clamps_to_the_grid) {
 }
 
 // Records the order of the pointer queries.
-class tracedinput final : public platform::input {
+class tracedinput final : public input {
 public:
     int keyhit(int) override { return 0; }
     int keydown(int) override { return 0; }

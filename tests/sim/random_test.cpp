@@ -7,7 +7,7 @@ namespace fluid::testing {
 namespace {
 
 TEST(random, range_lies_between_its_bounds_in_either_order) {
-    platform::random rng;
+    random rng;
     for (int i = 0; i < 10000; ++i) {
         const double a = rng.range(-50, 50), b = rng.range(700, 0);
         ASSERT_GE(a, -50.0);

@@ -12,7 +12,7 @@ namespace {
 TEST(scene, six_particles_around_the_pointer_with_a_kick) {
     world sim;
     script::scriptedinput in;
-    platform::random rng;
+    random rng;
     in.px = -20;
     in.py = 700;
     pour(sim, in, rng);
@@ -30,7 +30,7 @@ TEST(scene, six_particles_around_the_pointer_with_a_kick) {
 }
 
 TEST(scene, start_scene_is_the_same_every_run) {
-    platform::random first, second;
+    random first, second;
     world one, two;
     startscene(one, first);
     startscene(two, second);

@@ -92,7 +92,7 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
 }
 
 // Answers the queries of scripted input, noting which thread asked what.
-class watchedinput final : public platform::input {
+class watchedinput final : public input {
 public:
     explicit watchedinput(script::scriptedinput& to) : to_(to), caller_(std::this_thread::get_id()) {}
     int keyhit(int key) override { return note('h', to_.keyhit(key)); }
@@ -124,7 +124,7 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
         ctx.pool = &pool;
         script::scriptedinput keys;
         watchedinput in(keys);
-        platform::random rng;
+        random rng;
         capturedconsole out;
         for (int i = 0; i < 3000; ++i) addparticle(w, static_cast<float>(100 + (i % 80) * 5), static_cast<float>(200 + (i / 80) * 5));
         keys.px = 300;
@@ -136,7 +136,7 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
             // The pointer moves at the 1,001st reading of the frame, in the
             // middle of the particles.
             keys.moveat(1001, 350 + frame, 280 - frame);
-            if (frame == 4) keys.hit(platform::key_space);
+            if (frame == 4) keys.hit(key_space);
             ASSERT_TRUE(script::runframe(true, w, ctx, in, out, rng));
             keys.endframe();
         }
@@ -245,7 +245,7 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     ctx.pool = &pool;
     ctx.tiles.cut(7, 3);
     ctx.searchwithavx2 = false;
-    platform::random rng;
+    random rng;
     script::scriptedinput in;
     platform::nullconsole out;
     startscene(w, rng);
@@ -261,7 +261,7 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     block(w, 300, 300, 10, 10, 5);
     world fresh;
     stepcontext freshctx;
-    platform::random freshrng;
+    random freshrng;
     startscene(fresh, freshrng);
     block(fresh, 300, 300, 10, 10, 5);
     for (int n = 0; n < 3; ++n) {

@@ -28,7 +28,7 @@ public:
     capture& operator=(const capture&) = delete;
 
     std::FILE* file() { return file_; }
-    platform::console& console() { return out_; }
+    fluid::console& console() { return out_; }
     std::string text() {
         std::fflush(file_);
         std::rewind(file_);

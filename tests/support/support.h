@@ -13,7 +13,7 @@
 
 namespace fluid::testing {
 
-class capturedconsole final : public platform::console {
+class capturedconsole final : public console {
 public:
     void printline(const std::string& text) override { lines.push_back(text); }
     std::vector<std::string> lines;

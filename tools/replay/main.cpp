@@ -24,9 +24,9 @@ constexpr int exitoutofmemory = 3;
 
 // The report's lines erase the progress line first, in case both go to the
 // same terminal.
-class besideprogress final : public fluid::platform::console {
+class besideprogress final : public fluid::console {
 public:
-    besideprogress(fluid::platform::console& to, fluid::replay::progress& shown) : to_(to), shown_(shown) {}
+    besideprogress(fluid::console& to, fluid::replay::progress& shown) : to_(to), shown_(shown) {}
     void printline(const std::string& text) override {
         shown_.erase();
         to_.printline(text);
@@ -34,7 +34,7 @@ public:
     int failure() const override { return to_.failure(); }
 
 private:
-    fluid::platform::console& to_;
+    fluid::console& to_;
     fluid::replay::progress& shown_;
 };
 
