@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     world w;
     stepcontext ctx;
     script::scriptedinput keys;
-    random rng;
+    fluid::random rng;
     nullconsole out;
 
     hostileparticles(in, w, maxstart);

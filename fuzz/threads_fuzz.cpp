@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t i = 0; i <= w[0].lastpoint; ++i) addparticle(w[1], 0, 0) = w[0].allpoints[i];
 
     script::scriptedinput keys[2];
-    random rng[2];
+    fluid::random rng[2];
     platform::nullconsole out;
     const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
     for (int f = 1; f <= frames; ++f) {

@@ -38,7 +38,7 @@ constexpr const char* recordpath = "/fluid2d.rp";
 struct page {
     std::unique_ptr<platform::window> win;
     platform::pageconsole out;
-    random rng;
+    fluid::random rng;
     std::unique_ptr<platform::recordfile> recording;
     std::unique_ptr<app::pagepanel> panel;
     std::unique_ptr<app::session> session;

@@ -25,7 +25,7 @@ EM_JS(void, publishcontrols, (const char* json), {
 
 class htmlpanel final : public pagepanel {
 public:
-    htmlpanel(platform::window& win, console& out) : win_(win), out_(out) {
+    htmlpanel(platform::window& win, fluid::console& out) : win_(win), out_(out) {
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = 1;
         publishcontrols(pagecontrols().c_str());
@@ -35,7 +35,7 @@ public:
     bool closing() const override { return false; }
     input& fluidinput() override { return win_.events(); }
     // The page shows the report itself.
-    console& console() override { return out_; }
+    fluid::console& console() override { return out_; }
     phasewatch* phases() override { return &meter_.timer; }
 
     bool controls(world& w, random& rng, script::recordinput* recording) override {
@@ -62,7 +62,7 @@ public:
 
 private:
     platform::window& win_;
-    console& out_;
+    fluid::console& out_;
     panelmeter meter_;
     panelcontrols controls_;
     panelrequests asked_;
