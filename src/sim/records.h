@@ -55,7 +55,10 @@ struct grid {
     std::vector<std::int32_t> points;   // size() is the capacity
     std::int32_t numpoints = 0;
 
-    grid() : points(50) {}
+    // The slots a cell starts with.
+    static constexpr std::size_t firstroom = 50;
+
+    grid() : points(firstroom) {}
     static grid Create(std::int32_t x, std::int32_t y);
     // Appends one particle; grows the slots by 10 when fewer than three are
     // left, so the next call always has room.
@@ -77,6 +80,8 @@ public:
     point& operator[](std::int32_t i) { return blocks_[static_cast<std::size_t>(i >> blockbits)][i & (blocksize - 1)]; }
     const point& operator[](std::int32_t i) const { return blocks_[static_cast<std::size_t>(i >> blockbits)][i & (blocksize - 1)]; }
     std::int32_t size() const { return size_; }
+    // No particles; the blocks stay for the particles appended next.
+    void clear() { size_ = 0; }
 
     // Appends `p` at index size().
     void append(const point& p);

@@ -24,7 +24,7 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
 }
 
 void restart(world& w, random& rng) {
-    w = world();
+    clearworld(w);
     rng = random();
     startscene(w, rng);
 }

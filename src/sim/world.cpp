@@ -8,6 +8,22 @@ world::world() : cells(static_cast<std::size_t>(cellcount)) {
             cells[static_cast<std::size_t>(cellindex(col, row))] = grid::Create(col, row);
 }
 
+void clearworld(world& w) {
+    // Every field of the world is set here; a new one must be too.
+    static_assert(sizeof(void*) != 8 || sizeof(world) == 104, "a field added to the world: clear it in clearworld");
+    w.allpoints.clear();
+    w.lastpoint = -1;
+    w.nextid = 0;
+    // Shrinking a vector keeps its memory.
+    for (grid& g : w.cells) {
+        g.numpoints = 0;
+        g.points.resize(grid::firstroom);
+    }
+    w.neighbors.discard_and_resize(0);
+    w.pairtests = 0;
+    w.pairhits = 0;
+}
+
 point& addparticle(world& w, float x, float y) {
     w.allpoints.append(point::Create(w.nextid, x, y));
     ++w.lastpoint;

@@ -28,6 +28,10 @@ struct world {
     std::uint64_t pairhits = 0;
 };
 
+// `w` as made (no particles, every cell empty with its first room, the
+// counters zero), in the memory it holds: a restart costs no allocation.
+void clearworld(world& w);
+
 // Appends point::Create(x, y) at index lastpoint + 1 and raises lastpoint.
 point& addparticle(world& w, float x, float y);
 

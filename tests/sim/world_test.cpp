@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "script/loader.h"
 #include "script/player.h"
+#include "sim/invariants.h"
+#include "sim/scene.h"
 #include "support.h"
 
 namespace fluid::testing {
@@ -114,6 +116,43 @@ TEST(world, stepped_by_turns_each_gives_the_bytes_it_gives_alone) {
         const std::string text = r->out.text();
         EXPECT_FALSE(text.empty()) << r->name;
         EXPECT_TRUE(text == alone(r->script)) << r->name << ": differs from the same script run alone";
+    }
+}
+
+// A restart is a fresh start in the memory the world already has: the
+// cells' slots, the particles' blocks and the record store are kept, and
+// the state is a new world's to the byte, stepped on as one.
+TEST(world, a_restart_is_a_fresh_start_in_the_memory_it_holds) {
+    world w;
+    stepcontext ctx;
+    script::scriptedinput in;
+    platform::nullconsole out;
+    random rng;
+    startscene(w, rng);
+    block(w, 100, 100, 90, 70, 1);  // crowded cells grow their slots
+    for (int n = 0; n < 3; ++n) step(w, ctx, in, out);
+    const auto crowded = static_cast<std::size_t>(cellindex(12, 12));  // under (150, 150)
+    const std::int32_t* slots = w.cells[crowded].points.data();
+    const storedrecord* records = w.neighbors.data();
+    const point* first = &w.allpoints[0];
+    ASSERT_GT(w.cells[crowded].points.size(), grid::firstroom);
+
+    restart(w, rng);
+    EXPECT_EQ(w.cells[crowded].points.data(), slots) << "a cell's slots were made anew";
+    EXPECT_EQ(w.neighbors.data(), records) << "the record store was made anew";
+    EXPECT_EQ(&w.allpoints[0], first) << "the particles' block was made anew";
+
+    world fresh;
+    random freshrng;
+    startscene(fresh, freshrng);
+    EXPECT_EQ(statebytes(w), statebytes(fresh));
+    EXPECT_EQ(w.nextid, fresh.nextid);
+    stepcontext freshctx;
+    for (world* v : {&w, &fresh}) block(*v, 300, 300, 20, 20, 5);
+    for (int n = 0; n < 5; ++n) {
+        step(w, ctx, in, out);
+        step(fresh, freshctx, in, out);
+        ASSERT_EQ(difference(w, fresh), "") << "after step " << n + 1;
     }
 }
 
