@@ -81,7 +81,10 @@ private:
 // from standard input must mean what it means from a file (no CR dropped, no
 // end at a Ctrl-Z byte). And a write to a pipe whose reader has gone fails
 // with EPIPE, which the program reports, where POSIX would otherwise end the
-// program at once with SIGPIPE, saying nothing.
+// program at once with SIGPIPE, saying nothing. A stream the program was
+// started without (closed) keeps its descriptor from every file and
+// connection the program opens, and a write to it fails as to a full disk
+// does. Called first thing in main, before anything is opened.
 void setupstdio();
 
 // Lets the memory allocator keep what a frame frees for the next frame.

@@ -61,7 +61,29 @@ void sleepms(std::uint32_t ms) {
 timerresolution::timerresolution() = default;
 timerresolution::~timerresolution() = default;
 
-void setupstdio() { std::signal(SIGPIPE, SIG_IGN); }
+// A program started with a standard stream closed (`>&-`) would hand its
+// descriptor to the next file it opened: the display's connection, the
+// recording, a picture would become standard output, and every report
+// written there would land in them. So each closed one of the three is
+// taken first, by /dev/null opened the other way round (for writing on
+// standard input, for reading on the other two): reading or writing it then
+// fails with EBADF, as on the closed descriptor, and the program says so as
+// for any stream that cannot be written. (open gives the lowest free
+// descriptor, so going up from 0 fills each closed one in its place.)
+// Under node the descriptors are node's own.
+void setupstdio() {
+#if !defined(__EMSCRIPTEN__)
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int taken = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (taken >= 0 && taken != fd) {
+            dup2(taken, fd);
+            close(taken);
+        }
+    }
+#endif
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void setupheap() {
 #if defined(__GLIBC__)

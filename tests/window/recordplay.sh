@@ -346,6 +346,98 @@ writefailures)
     check "  and no temporary file" [ -z "$(ls "$harness_tmp" | grep '^p\.png\.' || true)" ]
     ;;
 
+closedstreams)
+    # Started with a standard stream closed: no file or connection the
+    # program opens takes its descriptor. The window, --record and --play go
+    # on as with the stream open; a report that cannot be written is said on
+    # standard error once and the session ends with 2 at Escape; a played
+    # script stops at its line with 2, as on a full disk. The runner alike.
+    start_xvfb
+    real=$FLUID
+    names=(input output error)
+    printf 'start\nblock 300 450 20 10 6\nframes 20\nhit space\nframes 1\ndump\npicture %s/p.png\nhit escape\nframes 1\n' \
+        "$harness_tmp" >"$harness_tmp/play.rp"
+    "$REPLAY" "$harness_tmp/play.rp" >"$harness_tmp/play.expected"
+    for fd in 0 1 2; do
+        what="standard ${names[$fd]} closed"
+        printf '#!/bin/sh\nexec "%s" "$@" %d>&-\n' "$real" "$fd" >"$harness_tmp/wrapped"
+        printf '#!/bin/sh\nexec "%s" "$@" %d>&-\n' "$REPLAY" "$fd" >"$harness_tmp/wrappedreplay"
+        chmod +x "$harness_tmp/wrapped" "$harness_tmp/wrappedreplay"
+        FLUID=$harness_tmp/wrapped
+
+        # The window, live: a report, then Escape.
+        start_fluid
+        sleep 0.3
+        if [ "$fd" -eq 1 ]; then
+            xdotool key space
+            n=0
+            until [ -s "$harness_tmp/err" ]; do
+                n=$((n + 1))
+                [ $n -le 200 ] || fail "$what: no message after the space bar"
+                sleep 0.05
+            done
+            sleep 0.2
+            check "$what: the window says the report cannot be written" \
+                [ "$(cat "$harness_tmp/err")" = "fluid2d: cannot write standard output: Bad file descriptor" ]
+            check "  and goes on" kill -0 "$fluid_pid"
+        else
+            space
+        fi
+        xdotool key Escape
+        wait_exit
+        check "$what: the window ends at Escape with $((fd == 1 ? 2 : 0))" [ "$rc" -eq $((fd == 1 ? 2 : 0)) ]
+        [ "$fd" -eq 1 ] || check "  nothing on stderr" [ ! -s "$harness_tmp/err" ]
+
+        # A recording: poured, reported, and replayed to the same reports.
+        start_fluid --record "$harness_tmp/rec.rp"
+        xdotool mousemove --window "$win" 300 200 keydown a
+        sleep 0.3
+        xdotool mousemove --window "$win" 350 220 keyup a
+        if [ "$fd" -eq 1 ]; then xdotool key space; sleep 0.3; else space; fi
+        xdotool key Escape
+        wait_exit
+        check "$what: --record ends with $((fd == 1 ? 2 : 0))" [ "$rc" -eq $((fd == 1 ? 2 : 0)) ]
+        "$REPLAY" "$harness_tmp/rec.rp" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
+            fail "$what: the recording does not replay: $(cat "$harness_tmp/replay.err")"
+        check "  the recording holds no report" [ "$(grep -c '|||' "$harness_tmp/rec.rp" || true)" -eq 0 ]
+        check "  and replays to the session's report" [ "$(grep -c '^||||' "$harness_tmp/replayed" || true)" -eq 1 ]
+        [ "$fd" -eq 1 ] || check "  byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+
+        # A played script with a report, a dump and a picture.
+        rm -f "$harness_tmp/p.png"
+        start_fluid --play "$harness_tmp/play.rp"
+        wait_exit
+        if [ "$fd" -eq 1 ]; then
+            check "$what: --play stops with 2" [ "$rc" -eq 2 ]
+            check "  naming the line" [ "$(cat "$harness_tmp/err")" = \
+                "fluid2d: $harness_tmp/play.rp: line 5: cannot write standard output: Bad file descriptor" ]
+        else
+            check "$what: --play ends with 0" [ "$rc" -eq 0 ]
+            check "  printing what fluid2d-replay prints" cmp "$harness_tmp/out" "$harness_tmp/play.expected"
+            check "  and its picture" [ "$(head -c4 "$harness_tmp/p.png" | tail -c3)" = PNG ]
+        fi
+
+        # The runner.
+        rm -f "$harness_tmp/p.png"
+        rc=0
+        "$harness_tmp/wrappedreplay" "$harness_tmp/play.rp" >"$harness_tmp/out" 2>"$harness_tmp/err" || rc=$?
+        if [ "$fd" -eq 1 ]; then
+            check "$what: the runner stops with 2" [ "$rc" -eq 2 ]
+            check "  naming the line" [ "$(cat "$harness_tmp/err")" = \
+                "fluid2d-replay: $harness_tmp/play.rp: line 5: cannot write standard output: Bad file descriptor" ]
+        else
+            check "$what: the runner ends with 0" [ "$rc" -eq 0 ]
+            check "  printing what it prints otherwise" cmp "$harness_tmp/out" "$harness_tmp/play.expected"
+            check "  and its picture" [ "$(head -c4 "$harness_tmp/p.png" | tail -c3)" = PNG ]
+        fi
+    done
+    rc=0
+    "$REPLAY" >/dev/null 2>"$harness_tmp/err" <&- || rc=$?
+    check "the runner on a closed standard input: 2" [ "$rc" -eq 2 ]
+    check "  and why" [ "$(cat "$harness_tmp/err")" = "fluid2d-replay: cannot read standard input: Bad file descriptor" ]
+    FLUID=$real
+    ;;
+
 outofmemory)
     # A played script that runs out of memory: the runner's message naming
     # the line, status 3, and the window closed as at Escape. The address
