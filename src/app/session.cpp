@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "app/options.h"
@@ -62,8 +63,14 @@ session::session(platform::window& win, console& out, random& rng, platform::rec
 void session::notefailures() {
     noteoutputfailure(out_, saidoutput_);
     if (recording_ == nullptr || said_ || recording_->failure.empty()) return;
-    std::fprintf(stderr, "fluid2d: cannot write the recording %s: %s (the session goes on unrecorded)\n",
-                 recordpath_.c_str(), recording_->failure.c_str());
+    // What the file holds replays: the failed write was cut back to the last
+    // whole line.
+    const long long held = recording_->heldframes;
+    const std::string holds = held == 0   ? "it holds none of its frames"
+                              : held == 1 ? "it holds its first frame"
+                                          : "it holds its first " + std::to_string(held) + " frames";
+    std::fprintf(stderr, "fluid2d: cannot write the recording %s: %s (%s; the session goes on unrecorded)\n",
+                 recordpath_.c_str(), recording_->failure.c_str(), holds.c_str());
     said_ = true;
 }
 

@@ -140,6 +140,8 @@ int createforwriting(const std::string& path);
 // write(2): how many bytes were written, or -1 with errno set.
 long writesome(int fd, const char* data, std::size_t size);
 void closefile(int fd);
+// Cuts the file open at `fd` to its first `size` bytes.
+bool truncatefile(int fd, std::uint64_t size, int& error);
 
 // Caps the memory the process may take at what the machine has available,
 // where the system would otherwise promise more and kill the process later

@@ -200,6 +200,12 @@ long writesome(int fd, const char* data, std::size_t size) {
 
 void closefile(int fd) { close(fd); }
 
+bool truncatefile(int fd, std::uint64_t size, int& error) {
+    if (ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
+    error = errno;
+    return false;
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define FLUID_SANITIZED 1
 #elif defined(__has_feature)

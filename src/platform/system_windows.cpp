@@ -171,6 +171,11 @@ long writesome(int fd, const char* data, std::size_t size) {
 
 void closefile(int fd) { _close(fd); }
 
+bool truncatefile(int fd, std::uint64_t size, int& error) {
+    error = _chsize_s(fd, static_cast<__int64>(size));
+    return error == 0;
+}
+
 // Windows commits memory when it is allocated: an allocation beyond what the
 // machine can back fails at once, so there is nothing to cap.
 void capmemory() {}

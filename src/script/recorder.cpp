@@ -89,7 +89,7 @@ void recordinput::writeframes() {
     while (pendingframes_ > 0) {
         command c = oneof(op::frames);
         c.n = static_cast<std::int32_t>(std::min<std::int64_t>(pendingframes_, INT32_MAX));
-        to_.line(writeline(c));
+        to_.line(writeline(c), c.n);
         pendingframes_ -= c.n;
     }
 }

@@ -321,11 +321,45 @@ writefailures)
     done
     sleep 0.2
     check "--record /dev/full: said at once" [ "$(cat "$harness_tmp/err")" = \
-        "fluid2d: cannot write the recording /dev/full: No space left on device (the session goes on unrecorded)" ]
+        "fluid2d: cannot write the recording /dev/full: No space left on device (it holds none of its frames; the session goes on unrecorded)" ]
     check "  and the window goes on" kill -0 "$fluid_pid"
     xdotool key Escape
     wait_exit
     check "  Escape ends it with 2" [ "$rc" -eq 2 ]
+
+    # A recording that fills its disk half-way through a write (here the
+    # file size limit, as a full disk of a few kilobytes would): the file is
+    # cut back to its last whole line and replays, up to the frame the
+    # message names.
+    printf '#!/bin/sh\nulimit -f 4\ntrap "" XFSZ\nexec "%s" "$@" >/dev/null\n' "$real" >"$harness_tmp/wrapped"
+    chmod +x "$harness_tmp/wrapped"
+    FLUID=$harness_tmp/wrapped
+    start_fluid --record "$harness_tmp/torn.rp"
+    xdotool mousemove --window "$win" 300 200 keydown a
+    n=0
+    until [ -s "$harness_tmp/err" ]; do
+        n=$((n + 1))
+        [ $n -le 300 ] || fail "a recording past the size limit: no message"
+        xdotool mousemove --window "$win" $((300 + n % 200)) $((200 + n % 7))
+        sleep 0.03
+    done
+    xdotool keyup a
+    sleep 0.2
+    held=$(sed -nE 's/^fluid2d: cannot write the recording .*: File too large \(it holds its first ([0-9]+) frames; the session goes on unrecorded\)$/\1/p' "$harness_tmp/err")
+    check "a recording past the size limit: said at once, with the frames it holds" [ -n "$held" ]
+    check "  once" [ "$(wc -l <"$harness_tmp/err")" -eq 1 ]
+    check "  and the window goes on" kill -0 "$fluid_pid"
+    xdotool key Escape
+    wait_exit
+    FLUID=$real
+    check "  Escape ends it with 2" [ "$rc" -eq 2 ]
+    check "  the file ends at a line's end" [ "$(tail -c1 "$harness_tmp/torn.rp" | od -An -c | tr -d ' ')" = '\n' ]
+    "$REPLAY" "$harness_tmp/torn.rp" >/dev/null 2>"$harness_tmp/replay.err" ||
+        fail "the torn recording does not replay: $(cat "$harness_tmp/replay.err")"
+    echo "ok:   and replays"
+    check "  the frames the message names" \
+        [ "$(awk '$1 == "frames" { n += $2 } END { print n + 0 }' "$harness_tmp/torn.rp")" -eq "$held" ]
+    : >"$harness_tmp/err"
 
     # A played script's dump to a full disk, and its picture past a file
     # size limit: the line, the file, the reason; the old picture stays.
