@@ -55,10 +55,21 @@ int main(int argc, char** argv) {
             return fluid::app::exitusage;
         }
     }
-    std::vector<fluid::script::command> script;
-    if (!opt.play.empty() && !fluid::script::loadscript(opt.play, script, why)) {
-        std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
-        return fluid::app::exitusage;
+    fluid::script::commandlist script;
+    if (!opt.play.empty()) {
+        // Read under the memory cap, which goes once the script is in: the
+        // window's drivers reserve address space of their own.
+        const fluid::platform::memorycap cap;
+        switch (fluid::script::loadscript(opt.play, script, why)) {
+            case fluid::script::loadresult::ok:
+                break;
+            case fluid::script::loadresult::bad:
+                std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
+                return fluid::app::exitusage;
+            case fluid::script::loadresult::outofmemory:
+                std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
+                return fluid::app::exitoutofmemory;
+        }
     }
 
     // The step's threads, started once for the whole run.

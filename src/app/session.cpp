@@ -108,7 +108,7 @@ int livesession(platform::window& win, console& out, random& rng, platform::reco
     return s.finish();
 }
 
-int playsession(platform::window& win, console& out, const std::vector<script::command>& script,
+int playsession(platform::window& win, console& out, const script::commandlist& script,
                 const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel) {
     world w;
     stepcontext ctx;

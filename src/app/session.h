@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/recordfile.h"
 #include "platform/window.h"
+#include "script/commandlist.h"
 #include "script/reader.h"
 #include "script/recorder.h"
 #include "sim/console.h"
@@ -73,7 +74,7 @@ int livesession(platform::window& win, console& out, random& rng, platform::reco
 
 // The script's frames at the window's pace, then the user's, on the threads
 // of `pool`. Returns the exit status.
-int playsession(platform::window& win, console& out, const std::vector<script::command>& script,
+int playsession(platform::window& win, console& out, const script::commandlist& script,
                 const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel);
 
 }  // namespace fluid::app

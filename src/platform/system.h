@@ -96,10 +96,14 @@ void setupstdio();
 // memory back. Elsewhere nothing to do.
 void setupheap();
 
-// Reads the whole file at `path`, or standard input when `path` is null, as
-// bytes. Returns 0, or the errno value that stopped it: anything that is not
-// a readable stream of bytes (a directory) fails.
-int readwhole(const char* path, std::string& text);
+// Reads the file at `path`, or standard input when `path` is null, as bytes,
+// a piece at a time: each piece goes to `take(data, size, context)` as it
+// comes, which returns false to stop reading. Returns 0 (the end, or
+// stopped), or the errno value that stopped it: anything that is not a
+// readable stream of bytes (a directory) fails. An exception from `take`
+// goes through, the file closed.
+using piecetaker = bool (*)(const char* data, std::size_t size, void* context);
+int readpieces(const char* path, piecetaker take, void* context);
 
 // Whether the stream goes to a terminal (a console on Windows), and how many
 // columns wide that is (0 when it cannot be told).
@@ -147,6 +151,20 @@ bool truncatefile(int fd, std::uint64_t size, int& error);
 // where the system would otherwise promise more and kill the process later
 // (Linux). An allocation past it fails, and the caller can say so.
 void capmemory();
+
+// The same for as long as the object lives: the limit as it was comes back
+// with its end.
+class memorycap {
+public:
+    memorycap();
+    ~memorycap();
+    memorycap(const memorycap&) = delete;
+    memorycap& operator=(const memorycap&) = delete;
+
+private:
+    std::uint64_t before_ = 0;
+    bool held_ = false;
+};
 
 // The program's name from argv[0]: no directory, no ".exe".
 std::string programname(const char* argv0, const char* fallback);

@@ -97,7 +97,7 @@ void setupheap() {
 }
 
 namespace {
-int readall(int fd, std::string& text) {
+int readall(int fd, piecetaker take, void* context) {
     // A descriptor that cannot be looked at is read all the same, and a
     // failing read says why: under node (emscripten's NODERAWFS) fstat of
     // the standard streams always fails.
@@ -106,23 +106,28 @@ int readall(int fd, std::string& text) {
     static char buf[1 << 16];
     for (;;) {
         const ssize_t got = read(fd, buf, sizeof buf);
-        if (got > 0)
-            text.append(buf, static_cast<std::size_t>(got));
-        else if (got == 0)
+        if (got > 0) {
+            if (!take(buf, static_cast<std::size_t>(got), context)) return 0;
+        } else if (got == 0) {
             return 0;
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
             return errno;
+        }
     }
 }
+
+struct closing {
+    int fd;
+    ~closing() { close(fd); }
+};
 }  // namespace
 
-int readwhole(const char* path, std::string& text) {
-    if (path == nullptr) return readall(STDIN_FILENO, text);
+int readpieces(const char* path, piecetaker take, void* context) {
+    if (path == nullptr) return readall(STDIN_FILENO, take, context);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int error = readall(fd, text);
-    close(fd);
-    return error;
+    const closing file{fd};
+    return readall(fd, take, context);
 }
 
 #if defined(__EMSCRIPTEN__)
@@ -242,8 +247,25 @@ void capmemory() {
         setrlimit(RLIMIT_AS, &lim);
     }
 }
+
+memorycap::memorycap() {
+    rlimit lim{};
+    if (getrlimit(RLIMIT_AS, &lim) != 0) return;
+    before_ = static_cast<std::uint64_t>(lim.rlim_cur);
+    held_ = true;
+    capmemory();
+}
+
+memorycap::~memorycap() {
+    rlimit lim{};
+    if (!held_ || getrlimit(RLIMIT_AS, &lim) != 0) return;
+    lim.rlim_cur = static_cast<rlim_t>(before_);
+    setrlimit(RLIMIT_AS, &lim);
+}
 #else
 void capmemory() {}
+memorycap::memorycap() = default;
+memorycap::~memorycap() = default;
 #endif
 
 std::string programname(const char* argv0, const char* fallback) {

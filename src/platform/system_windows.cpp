@@ -69,32 +69,37 @@ void setupstdio() {
 void setupheap() {}
 
 namespace {
-int readall(int fd, std::string& text) {
+int readall(int fd, piecetaker take, void* context) {
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0) return errno;
     if ((st.st_mode & _S_IFMT) == _S_IFDIR) return EISDIR;
     static char buf[1 << 16];
     for (;;) {
         const int got = _read(fd, buf, sizeof buf);
-        if (got > 0)
-            text.append(buf, static_cast<std::size_t>(got));
-        else if (got == 0)
+        if (got > 0) {
+            if (!take(buf, static_cast<std::size_t>(got), context)) return 0;
+        } else if (got == 0) {
             return 0;
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
             return errno;
+        }
     }
 }
+
+struct closing {
+    int fd;
+    ~closing() { _close(fd); }
+};
 }  // namespace
 
 // The C runtime's descriptors, in binary mode: the bytes as they are. A
 // directory does not open at all (EACCES), as Windows has it.
-int readwhole(const char* path, std::string& text) {
-    if (path == nullptr) return readall(_fileno(stdin), text);
+int readpieces(const char* path, piecetaker take, void* context) {
+    if (path == nullptr) return readall(_fileno(stdin), take, context);
     const int fd = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) return errno;
-    const int error = readall(fd, text);
-    _close(fd);
-    return error;
+    const closing file{fd};
+    return readall(fd, take, context);
 }
 
 bool isterminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
@@ -179,6 +184,8 @@ bool truncatefile(int fd, std::uint64_t size, int& error) {
 // Windows commits memory when it is allocated: an allocation beyond what the
 // machine can back fails at once, so there is nothing to cap.
 void capmemory() {}
+memorycap::memorycap() = default;
+memorycap::~memorycap() = default;
 
 std::string programname(const char* argv0, const char* fallback) {
     if (argv0 == nullptr || *argv0 == '\0') return fallback;

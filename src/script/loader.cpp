@@ -1,13 +1,15 @@
 #include "script/loader.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/system.h"
 
 namespace fluid::script {
 
-bool checkpictures(const std::vector<command>& script, scripterror& err) {
-    for (const command& c : script) {
+bool checkpictures(const commandlist& script, scripterror& err) {
+    command c;
+    for (commandlist::cursor at = script.begin(); at.next(c);) {
         if (c.what != op::picture) continue;
         const std::size_t slash = c.path.find_last_of(platform::pathseparators);
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : c.path.substr(0, slash);
@@ -32,19 +34,92 @@ bool checkpictures(const std::vector<command>& script, scripterror& err) {
 
 std::string scriptname(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-bool loadscript(const std::string& path, std::vector<command>& out, std::string& message) {
+namespace {
+
+// The script's bytes as they come, cut into lines for the reader; a line
+// is held only up to the longest a line may be, so a line without end (a
+// device of zeros) costs no more than that.
+class linecutter {
+public:
+    linecutter(commandlist& out, scripterror& err) : out_(out), reader_(err) {}
+
+    static bool take(const char* data, std::size_t size, void* self) {
+        return static_cast<linecutter*>(self)->piece(data, size);
+    }
+    // After the last piece: the last line, if it has no line end.
+    bool finish() { return good_ && (line_.empty() || feed(false)); }
+    bool good() const { return good_; }
+    // The line being read.
+    int at() const { return keeping_ ? reader_.lines() : reader_.lines() + 1; }
+
+private:
+    bool piece(const char* data, std::size_t size) {
+        while (size > 0) {
+            const auto* end = static_cast<const char*>(std::memchr(data, '\n', size));
+            const std::size_t n = end != nullptr ? static_cast<std::size_t>(end - data) : size;
+            // Enough to tell a line too long, with its '\r'.
+            const std::size_t room = longestline + 2 - line_.size();
+            line_.append(data, n < room ? n : room);
+            if (end == nullptr) return line_.size() <= longestline + 1 || feed(false);
+            if (!feed(true)) return false;
+            data += n + 1;
+            size -= n + 1;
+        }
+        return true;
+    }
+    bool feed(bool ended) {
+        bool made = false;
+        good_ = reader_.line(line_, ended, c_, made);
+        line_.clear();
+        if (good_ && made) {
+            keeping_ = true;
+            out_.push_back(c_);
+            keeping_ = false;
+        }
+        return good_;
+    }
+
+    commandlist& out_;
+    scriptreader reader_;
+    std::string line_;
+    command c_;
+    bool good_ = true;
+    bool keeping_ = false;  // the line's command is being kept
+};
+
+}  // namespace
+
+loadresult loadscript(const std::string& path, commandlist& out, std::string& message) {
     const std::string name = scriptname(path);
-    std::string text;
-    const int error = platform::readwhole(path == "-" ? nullptr : path.c_str(), text);
-    if (error != 0) {
-        message = "cannot read " + name + ": " + std::strerror(error);
-        return false;
-    }
+    out.clear();
     scripterror err;
-    if (!readscript(text, out, err) || !checkpictures(out, err)) {
-        message = name + ": line " + std::to_string(err.line) + ": " + err.message;
-        return false;
+    linecutter cut(out, err);
+    try {
+        const int error = platform::readpieces(path == "-" ? nullptr : path.c_str(), &linecutter::take, &cut);
+        if (error != 0) {
+            out.clear();
+            message = "cannot read " + name + ": " + std::strerror(error);
+            return loadresult::bad;
+        }
+        if (!cut.finish() || !checkpictures(out, err)) {
+            out.clear();
+            message = name + ": line " + std::to_string(err.line) + ": " + err.message;
+            return loadresult::bad;
+        }
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        message = name + ": line " + std::to_string(cut.at()) + ": out of memory";
+        return loadresult::outofmemory;
     }
+    return loadresult::ok;
+}
+
+bool loadscript(const std::string& path, std::vector<command>& out, std::string& message) {
+    commandlist list;
+    out.clear();
+    if (loadscript(path, list, message) != loadresult::ok) return false;
+    command c;
+    for (commandlist::cursor at = list.begin(); at.next(c);) out.push_back(c);
     return true;
 }
 

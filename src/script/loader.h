@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/commandlist.h"
 #include "script/reader.h"
 
 namespace fluid::script {
@@ -12,14 +13,24 @@ namespace fluid::script {
 // How messages name the script at `path`: the path, or "standard input" for "-".
 std::string scriptname(const std::string& path);
 
-// Reads and checks the script at `path`, or on standard input for "-", and
-// the folders of its pictures. On failure returns false with the message
-// ("NAME: line N: ..." or "cannot read NAME: REASON") in `message`.
+enum class loadresult {
+    ok,
+    bad,          // the script is bad or cannot be read
+    outofmemory,  // its commands take more memory than there is
+};
+
+// Reads and checks the script at `path`, or on standard input for "-", a
+// piece at a time (what it holds is its commands, never its whole text),
+// and the folders of its pictures. On failure `out` is empty and `message`
+// says why: "NAME: line N: ...", "cannot read NAME: REASON", or, out of
+// memory, "NAME: line N: out of memory".
+loadresult loadscript(const std::string& path, commandlist& out, std::string& message);
+// The same into commands in full, for the tests (false unless ok).
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
 
 // Checks, before anything runs, that every picture's folder exists and
 // takes new files and that no picture would replace a folder. Returns false,
 // with `err` naming the first bad line, when one does not.
-bool checkpictures(const std::vector<command>& script, scripterror& err);
+bool checkpictures(const commandlist& script, scripterror& err);
 
 }  // namespace fluid::script

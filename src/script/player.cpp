@@ -42,23 +42,17 @@ int dump(const world& w, std::FILE* to, bool decimal) {
     return errno != 0 ? errno : EIO;
 }
 
-std::int64_t framesof(const std::vector<command>& script) {
-    std::int64_t frames = 0;
-    bool escape = false;
-    for (const command& c : script) {
-        if (c.what == op::hit && c.which == key::escape) escape = true;
-        if (c.what == op::frames && c.n > 0) {
-            if (escape) break;  // that frame ends the run without a step
-            frames += c.n;
-        }
-    }
-    return frames;
-}
+std::int64_t framesof(const std::vector<command>& script) { return framesof(commandlist(script)); }
 
-player::player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto,
-               console& out, watcher* watch, runstatus* track)
-    : status(track != nullptr ? *track : own_), world_(w), context_(ctx), script_(script), dumpto_(dumpto), out_(out),
-      watch_(watch) {}
+player::player(world& w, stepcontext& ctx, const commandlist& script, std::FILE* dumpto, console& out,
+               watcher* watch, runstatus* track)
+    : status(track != nullptr ? *track : own_), world_(w), context_(ctx), script_(script), at_(script),
+      dumpto_(dumpto), out_(out), watch_(watch) {}
+
+player::player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out,
+               watcher* watch, runstatus* track)
+    : own_(), ownscript_(std::make_unique<commandlist>(script)), status(track != nullptr ? *track : own_), world_(w),
+      context_(ctx), script_(*ownscript_), at_(*ownscript_), dumpto_(dumpto), out_(out), watch_(watch) {}
 
 bool player::picture(const command& c) {
     std::string why;
@@ -84,8 +78,11 @@ bool player::written(int error) {
 
 player::result player::next() {
     while (framesleft_ == 0) {
-        if (at_ == script_.size()) return result::ended;
-        const command& c = script_[at_++];
+        if (over_ || !at_.next(current_)) {
+            over_ = true;
+            return result::ended;
+        }
+        const command& c = current_;
         status.line = c.line;
         switch (c.what) {
             case op::point: {
@@ -137,7 +134,7 @@ player::result player::next() {
     --framesleft_;
     if (!runframe(frame_.take(), world_, context_, in_, out_, rng_, phases)) {
         framesleft_ = 0;
-        at_ = script_.size();
+        over_ = true;
         return result::escaped;
     }
     in_.endframe();
@@ -148,7 +145,7 @@ player::result player::next() {
     return result::frame;
 }
 
-bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out,
+bool run(world& w, stepcontext& ctx, const commandlist& script, std::FILE* dumpto, console& out,
          runstatus& status, watcher* watch) {
     player play(w, ctx, script, dumpto, out, watch, &status);
     for (;;) {
@@ -166,7 +163,7 @@ bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FI
 
 bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out) {
     runstatus status;
-    return run(w, ctx, script, dumpto, out, status);
+    return run(w, ctx, commandlist(script), dumpto, out, status);
 }
 
 bool run(const std::vector<command>& script, std::FILE* dumpto, console& out) {

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "script/commandlist.h"
 #include "script/commands.h"
 #include "script/frame.h"
 #include "script/scriptedinput.h"
@@ -42,6 +44,9 @@ public:
     // Plays on `w`, a world as made (no particles), stepped as `ctx` says.
     // Dumps go to `dumpto`, the report to `out`; where the run has got to
     // goes to `track` when given.
+    player(world& w, stepcontext& ctx, const commandlist& script, std::FILE* dumpto, console& out,
+           watcher* watch = nullptr, runstatus* track = nullptr);
+    // The same on commands in full (tests), held as a list of its own.
     player(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out,
            watcher* watch = nullptr, runstatus* track = nullptr);
     player(const player&) = delete;
@@ -58,6 +63,7 @@ public:
 
 private:
     runstatus own_;
+    std::unique_ptr<commandlist> ownscript_;  // the commands given in full, as a list
 
 public:
     // Kept up to date throughout, so that whoever catches an exception from
@@ -86,13 +92,15 @@ private:
 
     world& world_;
     stepcontext& context_;
-    const std::vector<command>& script_;
+    const commandlist& script_;
+    commandlist::cursor at_;       // the next command
+    command current_;              // the command under way
+    bool over_ = false;            // the script has ended or seen Escape
     std::FILE* dumpto_;
     console& out_;
     watcher* watch_;
     scriptedinput in_;
     random rng_;
-    std::size_t at_ = 0;           // the next command
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
     framestate frame_;
 };
@@ -101,14 +109,14 @@ private:
 // says; dumps go to `dumpto`, the report to `out`. Returns when the script ends or a frame
 // sees Escape: true, or false when a picture, a dump or a report could not
 // be written (`status` says where and why).
-bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out,
+bool run(world& w, stepcontext& ctx, const commandlist& script, std::FILE* dumpto, console& out,
          runstatus& status, watcher* watch = nullptr);
 bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FILE* dumpto, console& out);
 // The same on a world and a context of its own (one thread).
 bool run(const std::vector<command>& script, std::FILE* dumpto, console& out);
 
 // The frames the script steps when it runs to its end or to the frame that
-// sees Escape.
+// sees Escape (and on a commandlist: commandlist.h).
 std::int64_t framesof(const std::vector<command>& script);
 
 // One line per live particle of `w`, as the `dump` command writes it: floats

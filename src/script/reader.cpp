@@ -10,18 +10,6 @@ namespace fluid::script {
 
 namespace {
 
-std::vector<std::string_view> splitwords(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 // A decimal or hexadecimal floating literal as strtod reads it, the whole
 // word and nothing else, finite as a double.
 bool parsedouble(std::string_view word, double& v) {
@@ -142,48 +130,34 @@ std::string choices(const value& v) {
     return text;
 }
 
-class checker {
-public:
-    explicit checker(scripterror& err) : err_(err) {}
+}  // namespace
 
-    bool fail(int line, std::string message) {
-        err_.line = line;
-        err_.message = std::move(message);
-        return false;
-    }
+bool scriptreader::fail(std::string message) {
+    err_.line = number_;
+    err_.message = std::move(message);
+    return false;
+}
 
-    bool line(int number, std::string_view text, std::vector<command>& out);
-    bool recording() const { return state_.recording; }
-
-private:
-    bool missing(int number, const commanddef& d, std::size_t which, bool hint);
-    bool extraword(int number, const commanddef& d, std::string_view word);
-    bool read(int number, const commanddef& d, const value& v, std::string_view word, command& c);
-
-    scripterror& err_;
-    scriptstate state_;
-};
-
-bool checker::missing(int number, const commanddef& d, std::size_t which, bool hint) {
+bool scriptreader::missing(const commanddef& d, std::size_t which, bool hint) {
     const value& first = d.values[0];
     const bool listed = hint && (first.what == value::kind::keyname || first.what == value::kind::format);
-    return fail(number, "'" + std::string(d.name) + "' needs " + valuesform(d) + ": " + d.values[which].name +
+    return fail("'" + std::string(d.name) + "' needs " + valuesform(d) + ": " + d.values[which].name +
                             " is missing" + (listed ? " (" + choices(first) + ")" : ""));
 }
 
-bool checker::extraword(int number, const commanddef& d, std::string_view word) {
+bool scriptreader::extraword(const commanddef& d, std::string_view word) {
     const std::string name(d.name), form = valuesform(d);
-    return fail(number, "'" + name + "' has an extra word '" + shown(word) + "' (" + name + (form.empty() ? "" : " ") + form + ")");
+    return fail("'" + name + "' has an extra word '" + shown(word) + "' (" + name + (form.empty() ? "" : " ") + form + ")");
 }
 
-bool checker::read(int number, const commanddef& d, const value& v, std::string_view word, command& c) {
+bool scriptreader::read(const commanddef& d, const value& v, std::string_view word, command& c) {
     const std::string name(v.name);
     switch (v.what) {
         case value::kind::coord: {
             float single = 0;
             double exact = 0;
             if (!parsefloat(word, single, exact))
-                return fail(number, name + " '" + shown(word) + "' is not a finite number in single precision");
+                return fail(name + " '" + shown(word) + "' is not a finite number in single precision");
             if (v.single != nullptr) c.*v.single = single;
             if (v.exact != nullptr) c.*v.exact = exact;
             break;
@@ -193,9 +167,9 @@ bool checker::read(int number, const commanddef& d, const value& v, std::string_
                 case intresult::ok:
                     break;
                 case intresult::bad:
-                    return fail(number, name + " '" + shown(word) + "' is not a decimal integer");
+                    return fail(name + " '" + shown(word) + "' is not a decimal integer");
                 case intresult::range:
-                    return fail(number, name + " '" + shown(word) + "' is out of range " + std::to_string(v.lo) + ".." +
+                    return fail(name + " '" + shown(word) + "' is out of range " + std::to_string(v.lo) + ".." +
                                             std::to_string(v.hi));
             }
             break;
@@ -207,21 +181,21 @@ bool checker::read(int number, const commanddef& d, const value& v, std::string_
                     known = true;
                 }
             }
-            if (!known) return fail(number, "unknown key '" + shown(word) + "' (" + choices(v) + ")");
+            if (!known) return fail("unknown key '" + shown(word) + "' (" + choices(v) + ")");
             break;
         }
         case value::kind::word:
-            if (word != v.name) return extraword(number, d, word);
+            if (word != v.name) return extraword(d, word);
             break;
         case value::kind::format:
             if (word != v.known)
-                return fail(number, std::string(d.name) + " format '" + shown(word) + "' is not known (" + v.known +
+                return fail(std::string(d.name) + " format '" + shown(word) + "' is not known (" + v.known +
                                         " is)");
             break;
         case value::kind::file: {
             const std::string_view ending(v.known);
             if (word.size() <= ending.size() || word.substr(word.size() - ending.size()) != ending)
-                return fail(number, "the " + std::string(d.name) + "'s file name '" + shown(word) +
+                return fail("the " + std::string(d.name) + "'s file name '" + shown(word) +
                                         "' does not end in " + v.known);
             c.*v.text = std::string(word);
             break;
@@ -231,62 +205,108 @@ bool checker::read(int number, const commanddef& d, const value& v, std::string_
     return true;
 }
 
-bool checker::line(int number, std::string_view text, std::vector<command>& out) {
-    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
-    const std::vector<std::string_view> w = splitwords(text);
-    if (w.empty()) return true;
+namespace {
 
-    const commanddef* d = findcommand(w[0]);
-    if (d == nullptr) return fail(number, unknowncommand(w[0]));
-    const std::size_t given = w.size() - 1;
-    if (given < d->required) return missing(number, *d, given, given == 0);
-    if (given > d->count) return extraword(number, *d, w[d->count + 1]);
-    if (d->leads && !out.empty()) return fail(number, "'" + std::string(d->name) + "' must come before every other command");
+// The words of a line, found as they are asked for: a line's words beyond
+// those a command can take are never looked at, however many there are.
+class words {
+public:
+    explicit words(std::string_view text) : rest_(text) {}
+    bool next(std::string_view& word) {
+        std::size_t i = 0;
+        while (i < rest_.size() && (rest_[i] == ' ' || rest_[i] == '\t')) ++i;
+        std::size_t end = i;
+        while (end < rest_.size() && rest_[end] != ' ' && rest_[end] != '\t') ++end;
+        word = rest_.substr(i, end - i);
+        rest_ = rest_.substr(end);
+        return !word.empty();
+    }
+
+private:
+    std::string_view rest_;
+};
+
+// What an editor may put at the start of a file saved as UTF-8.
+constexpr std::string_view byteordermark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+bool scriptreader::check(std::string_view text, command& out, bool& made) {
+    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
+    words line(text);
+    std::string_view name;
+    if (!line.next(name)) return true;
+
+    const commanddef* d = findcommand(name);
+    if (d == nullptr) return fail(unknowncommand(name));
+    // The values, and one word more if there is one, which is extra.
+    std::array<std::string_view, commanddef::most + 1> w;
+    std::size_t given = 0;
+    while (given <= d->count && line.next(w[given])) ++given;
+    if (given < d->required) return missing(*d, given, given == 0);
+    if (given > d->count) return extraword(*d, w[d->count]);
+    if (d->leads && any_) return fail("'" + std::string(d->name) + "' must come before every other command");
 
     command c;
     c.what = d->what;
-    c.line = number;
+    c.line = number_;
     // The optional values come all together once the first of them is there.
     const std::size_t needed = given > d->required ? d->count : d->required;
     for (std::size_t i = 0; i < needed; ++i) {
-        if (i >= given) return missing(number, *d, i, false);
-        if (!read(number, *d, d->values[i], w[i + 1], c)) return false;
+        if (i >= given) return missing(*d, i, false);
+        if (!read(*d, d->values[i], w[i], c)) return false;
     }
     std::string why;
-    if (d->check != nullptr && !d->check(state_, c, why)) return fail(number, why);
-    out.push_back(c);
+    if (d->check != nullptr && !d->check(state_, c, why)) return fail(why);
+    out = std::move(c);
+    made = true;
+    any_ = true;
+    return true;
+}
+
+bool scriptreader::line(std::string_view text, bool ended, command& c, bool& made) {
+    made = false;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    ++number_;
+    if (number_ == 0x7fffffff) return fail("the script has too many lines");
+    if (text.size() > longestline)
+        return fail("the line is longer than " + std::to_string(longestline) + " bytes, the most a line may have");
+    if (number_ == 1 && text.substr(0, byteordermark.size()) == byteordermark) text.remove_prefix(byteordermark.size());
+    // In a recording every line ends, the one that says so too: a last
+    // line without its end was cut off.
+    const auto cutoff = [this] { return fail("the line has no line end: the recording was cut off here"); };
+    if (state_.recording && !ended) return cutoff();
+    if (!check(text, c, made)) return false;
+    if (state_.recording && !ended) return cutoff();
+    return true;
+}
+
+namespace {
+
+template <typename list>
+bool readall(std::string_view text, list& out, scripterror& err) {
+    out.clear();
+    scriptreader reader(err);
+    command c;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        const bool ended = end != std::string_view::npos;
+        if (!ended) end = text.size();
+        bool made = false;
+        if (!reader.line(text.substr(pos, end - pos), ended, c, made)) {
+            out.clear();
+            return false;
+        }
+        if (made) out.push_back(c);
+        pos = end + 1;
+    }
     return true;
 }
 
 }  // namespace
 
-bool readscript(std::string_view text, std::vector<command>& out, scripterror& err) {
-    out.clear();
-    checker check(err);
-    int number = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++number;
-        if (number == 0x7fffffff) return check.fail(number, "the script has too many lines");
-        // In a recording every line ends, the one that says so too: a last
-        // line without its end was cut off.
-        const auto cutoff = [&] {
-            out.clear();
-            return check.fail(number, "the line has no line end: the recording was cut off here");
-        };
-        if (check.recording() && end == text.size()) return cutoff();
-        if (!check.line(number, line, out)) {
-            out.clear();
-            return false;
-        }
-        if (check.recording() && end == text.size()) return cutoff();
-        pos = end + 1;
-    }
-    return true;
-}
+bool readscript(std::string_view text, std::vector<command>& out, scripterror& err) { return readall(text, out, err); }
+bool readscript(std::string_view text, commandlist& out, scripterror& err) { return readall(text, out, err); }
 
 }  // namespace fluid::script

@@ -1,10 +1,14 @@
-// The replay script: reading and checking, before anything runs.
+// The replay script: reading and checking, before anything runs, a line at
+// a time as the script comes.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "script/commandlist.h"
 #include "script/commands.h"
 
 namespace fluid::script {
@@ -14,8 +18,43 @@ struct scripterror {
     std::string message;
 };
 
+// The longest line a script may have, its line end aside: far more than any
+// command takes (a picture's file name included), and what the reader holds
+// of a line at most.
+inline constexpr std::size_t longestline = 65536;  // bytes
+
+// Checks a script line by line, in order, with what the lines before have
+// set up (the particles made, the pointer's moves, a recording's header).
+class scriptreader {
+public:
+    explicit scriptreader(scripterror& err) : err_(err) {}
+
+    // The next line, without its line end ('\n', and a '\r' before it is
+    // taken off here); `ended`: whether the line end was there (only the
+    // last line of a script may lack it). On a good line returns true and,
+    // when the line holds a command, sets `made` and the command in `c`. On
+    // a bad one returns false with `err` filled in; the script is bad.
+    bool line(std::string_view text, bool ended, command& c, bool& made);
+
+    // The lines read so far.
+    int lines() const { return number_; }
+
+private:
+    bool fail(std::string message);
+    bool check(std::string_view text, command& c, bool& made);
+    bool missing(const commanddef& d, std::size_t which, bool hint);
+    bool extraword(const commanddef& d, std::string_view word);
+    bool read(const commanddef& d, const value& v, std::string_view word, command& c);
+
+    scripterror& err_;
+    scriptstate state_;
+    int number_ = 0;
+    bool any_ = false;  // a command has been read
+};
+
 // Reads the whole script. On success fills `out` and returns true; on the
-// first bad line fills `err` and returns false.
+// first bad line fills `err` and returns false, `out` empty.
 bool readscript(std::string_view text, std::vector<command>& out, scripterror& err);
+bool readscript(std::string_view text, commandlist& out, scripterror& err);
 
 }  // namespace fluid::script

@@ -97,14 +97,22 @@ int main(int argc, char** argv) {
     }
     const std::string path = paths.empty() ? "-" : paths[0];
     const std::string name = fluid::script::scriptname(path);
-    std::vector<fluid::script::command> script;
-    std::string why;
-    if (!fluid::script::loadscript(path, script, why)) {
-        std::fprintf(stderr, "fluid2d-replay: %s\n", why.c_str());
-        return exitbadscript;
-    }
 
+    // The script is read under the memory cap, so that one whose commands
+    // take more than there is ends as any run out of memory does.
     fluid::platform::capmemory();
+    fluid::script::commandlist script;
+    std::string why;
+    switch (fluid::script::loadscript(path, script, why)) {
+        case fluid::script::loadresult::ok:
+            break;
+        case fluid::script::loadresult::bad:
+            std::fprintf(stderr, "fluid2d-replay: %s\n", why.c_str());
+            return exitbadscript;
+        case fluid::script::loadresult::outofmemory:
+            std::fprintf(stderr, "fluid2d-replay: %s\n", why.c_str());
+            return exitoutofmemory;
+    }
     static char outbuf[1 << 16];
     std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     fluid::script::runstatus status;
