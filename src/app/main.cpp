@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
         }
     }
     fluid::script::commandlist script;
+    if (opt.play == "-" && fluid::platform::isterminal(stdin) && fluid::platform::isterminal(stderr))
+        std::fprintf(stderr, "fluid2d: reading a script from standard input: type its lines, then %s\n",
+                     fluid::platform::endofinput);
     if (!opt.play.empty()) {
         // Read under the memory cap, which goes once the script is in: the
         // window's drivers reserve address space of their own.

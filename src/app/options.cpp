@@ -30,8 +30,13 @@ const char* const usage =
     "included), 3 out of memory.\n";
 
 bool parseoptions(int argc, char** argv, options& out, std::string& why) {
+    bool optionsend = false;  // after "--" every argument is one, whatever it looks like
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (optionsend) {
+            why = "unexpected argument '" + arg + "' (see fluid2d --help)";
+            return false;
+        }
         auto value = [&](std::string& into) {
             if (i + 1 >= argc) {
                 why = arg + " needs a FILE";
@@ -44,7 +49,9 @@ bool parseoptions(int argc, char** argv, options& out, std::string& why) {
             }
             return true;
         };
-        if (arg == "--help") {
+        if (arg == "--") {
+            optionsend = true;
+        } else if (arg == "--help") {
             out.help = true;
         } else if (arg == "--version") {
             out.version = true;

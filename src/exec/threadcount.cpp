@@ -13,9 +13,12 @@ bool readthreadcount(const char* text, int& threads, std::string& why) {
     // Digits past the most are not read on: a count that long is refused
     // all the same, and n stays far from overflowing.
     for (; *c >= '0' && *c <= '9' && n <= workers::most; ++c) n = n * 10 + (*c - '0');
-    if (text == nullptr || c == text || *c != '\0' || n < 1 || n > most) {
-        why = "--threads wants a whole number from 1 to " + std::to_string(most) + ", not '" +
-              (text == nullptr ? "" : text) + "'";
+    if (text == nullptr) {
+        why = "--threads needs a count, a whole number from 1 to " + std::to_string(most);
+        return false;
+    }
+    if (c == text || *c != '\0' || n < 1 || n > most) {
+        why = "--threads wants a whole number from 1 to " + std::to_string(most) + ", not '" + text + "'";
         return false;
     }
     threads = n;

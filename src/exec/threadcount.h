@@ -9,9 +9,10 @@ namespace fluid {
 
 // Reads a thread count: a whole number in decimal from 1 to workers::most,
 // or 1 where the build cannot start threads (workers::canthread). Returns
-// false for anything else (`text` null: the value is missing), `why` then
-// saying what is wanted and what was given, in the words every program
-// uses: "--threads wants a whole number from 1 to 64, not 'x'".
+// false for anything else, `why` then saying what is wanted and what was
+// given, in the words every program uses: "--threads wants a whole number
+// from 1 to 64, not 'x'", or for `text` null (the value is missing)
+// "--threads needs a count, a whole number from 1 to 64".
 bool readthreadcount(const char* text, int& threads, std::string& why);
 
 // The processors this process may run on (0 when unknown; 1 where the

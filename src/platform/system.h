@@ -105,6 +105,13 @@ void setupheap();
 using piecetaker = bool (*)(const char* data, std::size_t size, void* context);
 int readpieces(const char* path, piecetaker take, void* context);
 
+// What ends the input typed at a terminal, as a message tells the user.
+#if defined(_WIN32)
+inline constexpr const char* endofinput = "Ctrl-Z and Enter to run it";
+#else
+inline constexpr const char* endofinput = "Ctrl-D at the start of a line to run it";
+#endif
+
 // Whether the stream goes to a terminal (a console on Windows), and how many
 // columns wide that is (0 when it cannot be told).
 bool isterminal(std::FILE* stream);

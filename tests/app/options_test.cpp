@@ -66,6 +66,10 @@ TEST(options, good_lines_give_their_options) {
         {{"--threads", "008"}, "", "", false, false, false, false, 8},
         {{"--threads", "64"}, "", "", false, false, false, false, 64},
         {{"--panel", "--threads", "4", "--record", "r.rp"}, "r.rp", "", false, true, false, false, 4},
+        // "--" ends the options; the program takes nothing after it.
+        {{"--"}, "", "", false, false, false, false, 0},
+        {{"--panel", "--"}, "", "", false, true, false, false, 0},
+        {{"--record", "--"}, "--", "", false, false, false, false, 0},
         // --help and --version come before the options' combinations.
         {{"--help"}, "", "", false, false, true, false, 0},
         {{"--version"}, "", "", false, false, false, true, 0},
@@ -97,7 +101,7 @@ TEST(options, bad_lines_are_refused_in_one_line) {
         {{"--play"}, "--play needs a FILE"},
         {{"--record", ""}, "--record needs a FILE, not an empty name"},
         {{"--play", ""}, "--play needs a FILE, not an empty name"},
-        {{"--threads"}, badthreads("")},
+        {{"--threads"}, "--threads needs a count, a whole number from 1 to " + threadsrange + " (see fluid2d --help)"},
         {{"--threads", ""}, badthreads("")},
         {{"--threads", "0"}, badthreads("0")},
         {{"--threads", "65"}, badthreads("65")},
@@ -113,6 +117,8 @@ TEST(options, bad_lines_are_refused_in_one_line) {
         {{"-p"}, "unknown option '-p' (see fluid2d --help)"},
         {{"--help", "--frobnicate"}, "unknown option '--frobnicate' (see fluid2d --help)"},
         {{"s.rp"}, "unexpected argument 's.rp' (see fluid2d --help)"},
+        {{"--", "--panel"}, "unexpected argument '--panel' (see fluid2d --help)"},
+        {{"--", "--"}, "unexpected argument '--' (see fluid2d --help)"},
         {{""}, "unexpected argument '' (see fluid2d --help)"},
         {{"--record", "a", "--play", "b"}, "--record and --play cannot be used together"},
         {{"--play", "b", "--record", "a"}, "--record and --play cannot be used together"},

@@ -44,8 +44,9 @@ TEST(threadcount, a_thread_count_is_a_whole_number_from_one_to_the_most) {
             EXPECT_EQ(why, "") << shown;
         } else {
             EXPECT_EQ(threads, -7) << shown << ": left as it was";
-            EXPECT_EQ(why, "--threads wants a whole number from 1 to " + most + ", not '" +
-                               (c.text == nullptr ? "" : c.text) + "'")
+            EXPECT_EQ(why, c.text == nullptr ? "--threads needs a count, a whole number from 1 to " + most
+                                             : "--threads wants a whole number from 1 to " + most + ", not '" +
+                                                   c.text + "'")
                 << shown;
         }
     }

@@ -171,6 +171,64 @@ TEST_F(replay_cli, progress_on_a_terminal_only) {
     EXPECT_NE(first.find(" left"), std::string::npos) << first;
 }
 
+// A script typed at a terminal: the runner says it is reading one and how
+// to end it, on the terminal; from a pipe or a file it says nothing.
+TEST_F(replay_cli, standard_input_at_a_terminal_says_how_to_end_it) {
+    if (std::system("script --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    const std::string typed = write("typed", "point 1 1\nframes 1\ndump\n");
+    for (const char* args : {"", " -"}) {
+        const std::string cmd = "script -qec \"" + std::string(FLUID_REPLAY_BIN) + args + "\" /dev/null < '" + typed +
+                                "' > '" + dir + "/tty' 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << args;
+        const std::string tty = slurp(dir + "/tty");
+        EXPECT_NE(tty.find("fluid2d-replay: reading a script from standard input: type its lines, then Ctrl-D at the "
+                           "start of a line to run it\r\n"),
+                  std::string::npos)
+            << tty;
+        EXPECT_NE(tty.find("0 0x1p+0 0x1p+0 "), std::string::npos) << "the script ran: " << tty;
+    }
+    const result piped = run("-", "point 1 1\nframes 1\ndump\n");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+}
+
+// Whatever comes in, loading ends cleanly: a line without end stops at the
+// longest a line may be, noise at its first bad line, and commands without
+// end run out of memory as a run does, status 3 naming the line (here under
+// an address-space limit, which the runner keeps to).
+TEST_F(replay_cli, loading_ends_cleanly_whatever_comes_in) {
+    const std::string bin = FLUID_REPLAY_BIN;
+    const result zero = run("/dev/zero");
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_EQ(zero.err, "fluid2d-replay: /dev/zero: line 1: the line is longer than 65536 bytes, the most a line may "
+                        "have\n");
+    const result noise = run("/dev/urandom");
+    EXPECT_EQ(noise.status, 2);
+    EXPECT_NE(noise.err.find("fluid2d-replay: /dev/urandom: line "), std::string::npos) << noise.err;
+#if defined(FLUID_REPLAY_EMULATED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address-space limit holds only for the runner itself, unsanitized";
+#else
+    if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+    // Two million commands in 60 MB of address space: the commands in full
+    // took over 200 MB.
+    std::string dumps;
+    for (int i = 0; i < 2000000; ++i) dumps += "dump\n";
+    write("dumps.rp", dumps);
+    const std::string limited = "prlimit --as=60000000 " + bin + " --threads 1 '" + dir + "/dumps.rp' 2> '" + dir + "/err'";
+    int raw = std::system(limited.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(dir + "/err");
+    EXPECT_EQ(slurp(dir + "/err"), "");
+
+    const std::string endless = "yes 'frames 0' | prlimit --as=80000000 " + bin + " --threads 1 2> '" + dir + "/err'";
+    raw = std::system(endless.c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 3) << slurp(dir + "/err");
+    const std::string err = slurp(dir + "/err");
+    EXPECT_EQ(err.rfind("fluid2d-replay: standard input: line ", 0), 0u) << err;
+    EXPECT_NE(err.find(": out of memory\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+#endif
+}
+
 // How many files in `folder` have names beginning with `prefix`.
 int filesbeginning(const std::string& folder, const std::string& prefix) {
     int n = 0;

@@ -38,6 +38,11 @@ TEST_F(replay_options, lines_taken_give_the_plain_runs_output) {
         {"", true, 1},
         {"-", true, 1},
         {"--threads 2 -", true, 2},
+        // "--" ends the options: what follows is the script, or "-".
+        {"-- " + path, false, 1},
+        {"--threads 2 -- " + path, false, 2},
+        {"--", true, 1},
+        {"-- -", true, 1},
     };
     for (const row& r : rows) {
         if (r.threads > 1 && !workers::canthread) continue;
@@ -53,7 +58,8 @@ TEST_F(replay_options, lines_refused_say_why_in_one_line) {
     struct row {
         std::string args, err;
     } rows[] = {
-        {"--threads", badthreads("")},
+        {"--threads", "fluid2d-replay: --threads needs a count, a whole number from 1 to " +
+                          std::to_string(workers::canthread ? workers::most : 1) + " (see fluid2d-replay --help)\n"},
         {"--threads ''", badthreads("")},
         {"--threads 0 " + path, badthreads("0")},
         {"--threads 65 " + path, badthreads("65")},
@@ -70,6 +76,9 @@ TEST_F(replay_options, lines_refused_say_why_in_one_line) {
         {path + " " + path, "fluid2d-replay: takes one script, not 2 (see fluid2d-replay --help)\n"},
         {"a b c", "fluid2d-replay: takes one script, not 3 (see fluid2d-replay --help)\n"},
         {"--threads 2 a -", "fluid2d-replay: takes one script, not 2 (see fluid2d-replay --help)\n"},
+        {"-- --threads", "fluid2d-replay: cannot read --threads: No such file or directory\n"},
+        {"-- -x.rp", "fluid2d-replay: cannot read -x.rp: No such file or directory\n"},
+        {"-- a --help", "fluid2d-replay: takes one script, not 2 (see fluid2d-replay --help)\n"},
     };
     for (const row& r : rows) {
         const result got = run(r.args, shortscript);

@@ -66,8 +66,17 @@ int main(int argc, char** argv) {
     fluid::platform::setupstdio();
     int threads = fluid::defaultthreadcount();
     std::vector<const char*> paths;
+    bool optionsend = false;  // after "--" every argument is a script, whatever it looks like
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (optionsend) {
+            paths.push_back(argv[i]);
+            continue;
+        }
+        if (arg == "--") {
+            optionsend = true;
+            continue;
+        }
         if (arg == "--threads") {
             std::string why;
             if (!fluid::readthreadcount(i + 1 < argc ? argv[i + 1] : nullptr, threads, why)) {
@@ -97,6 +106,11 @@ int main(int argc, char** argv) {
     }
     const std::string path = paths.empty() ? "-" : paths[0];
     const std::string name = fluid::script::scriptname(path);
+
+    // A script typed at the terminal: say so, or the runner seems to hang.
+    if (path == "-" && fluid::platform::isterminal(stdin) && fluid::platform::isterminal(stderr))
+        std::fprintf(stderr, "fluid2d-replay: reading a script from standard input: type its lines, then %s\n",
+                     fluid::platform::endofinput);
 
     // The script is read under the memory cap, so that one whose commands
     // take more than there is ends as any run out of memory does.
