@@ -135,6 +135,16 @@ play)
     env -u DISPLAY "$FLUID" --play - <"$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.err" || rc=$?
     check "  and from standard input ('-'): exit 2" [ "$rc" -eq 2 ]
     check "  naming standard input and the line" grep -q '^fluid2d: standard input: line 3: ' "$harness_tmp/bad.err"
+    check "  with no word of how to end typing it: standard input is a file" \
+        [ "$(grep -c 'reading a script' "$harness_tmp/bad.err" || true)" -eq 0 ]
+    if command -v script >/dev/null 2>&1; then
+        rc=0
+        env -u DISPLAY script -qec "'$FLUID' --play -" /dev/null <"$harness_tmp/bad.rp" >"$harness_tmp/tty" 2>&1 || rc=$?
+        check "  typed at a terminal: how to end it, on the terminal" grep -q \
+            '^fluid2d: reading a script from standard input: type its lines, then Ctrl-D at the start of a line to run it' \
+            "$harness_tmp/tty"
+        check "  then the script's message and exit 2" [ "$rc" -eq 2 ]
+    fi
 
     start_xvfb
     cat >"$harness_tmp/play.rp" <<'SCRIPT'
