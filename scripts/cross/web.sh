@@ -32,6 +32,12 @@ case "${1:-}" in
   *) echo "usage: scripts/cross.sh web [--build-only | --serve [PORT]]" >&2; exit 2 ;;
 esac
 port=${2:-8000}
+# The port is checked before anything is built: a bad one would otherwise
+# be found only once the build is done.
+if [ $mode = serve ] && ! { [[ $port =~ ^[0-9]{1,5}$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ]; }; then
+  echo "scripts/cross.sh web: --serve wants a port from 1 to 65535, not '$port'" >&2
+  exit 2
+fi
 build=$here/build-web
 started=$SECONDS
 cd "$here"
