@@ -122,8 +122,20 @@ void loadpool(world& w, stepcontext& ctx, int count) {
             step(settling, settlingctx, in, out);
             ++steps;
         }
-        std::fprintf(stderr, "pool of %d settled after %d steps (median speed %.4f px/step)\n", count, steps,
-                     medianspeed(settling));
+        // Settled means calm: the median particle's speed below calmspeed.
+        // A pool still moving at settlemax is timed as it stands, and the
+        // line says so rather than calling it settled.
+        const double median = medianspeed(settling);
+        if (median <= calmspeed)
+            std::fprintf(stderr,
+                         "pool of %d: settled after %d steps (the median particle moves %.4f px/step, at most %g "
+                         "is calm)\n",
+                         count, steps, median, calmspeed);
+        else
+            std::fprintf(stderr,
+                         "pool of %d: not calm after the most steps it is given, %d (the median particle still "
+                         "moves %.4f px/step, calm is at most %g); timed as it is\n",
+                         count, steps, median, calmspeed);
         std::vector<point> copy;
         copy.reserve(static_cast<std::size_t>(settling.lastpoint + 1));
         for (std::int32_t i = 0; i <= settling.lastpoint; ++i) copy.push_back(settling.allpoints[i]);
