@@ -5,7 +5,7 @@
 namespace fluid::app {
 
 const char* const usage =
-    "usage: fluid2d [--panel] [--threads N] [--record FILE | --play FILE [--readback]]\n"
+    "usage: fluid2d [--panel] [--threads N] [--record FILE | --play FILE [--readback]] [--]\n"
     "The fluid in a window. Hold A to pour, the left mouse button to pull, the\n"
     "right one to swirl; the space bar prints a report, Escape quits.\n"
     "\n"
@@ -22,6 +22,7 @@ const char* const usage =
     "                 pixels read back from OpenGL, not drawn by the program\n"
     "  --threads N    step on N threads (1 to 64; default: half the processors,\n"
     "                 1 to 8); the fluid moves the same for every N\n"
+    "  --             ends the options\n"
     "  --help         show this and exit\n"
     "  --version      show the version and exit\n"
     "\n"

@@ -93,7 +93,7 @@ TEST_F(replay_options, lines_refused_say_why_in_one_line) {
 TEST_F(replay_options, help_and_version_answer_where_they_stand) {
     const std::string path = "'" + write("s.rp", shortscript) + "'";
     const std::string usage = run("--help").out;
-    ASSERT_EQ(usage.rfind("usage: fluid2d-replay [--threads N] [SCRIPT | -]\n", 0), 0u);
+    ASSERT_EQ(usage.rfind("usage: fluid2d-replay [--threads N] [--] [SCRIPT | -]\n", 0), 0u);
     const std::string version = run("--version").out;
     ASSERT_EQ(version.rfind("fluid2d-replay ", 0), 0u);
     struct row {

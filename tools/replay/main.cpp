@@ -40,12 +40,13 @@ private:
 
 // The command line's usage, with the script's commands from their table.
 std::string usage() {
-    return "usage: fluid2d-replay [--threads N] [SCRIPT | -]\n"
+    return "usage: fluid2d-replay [--threads N] [--] [SCRIPT | -]\n"
            "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
            "window and writes its reports and dumps to standard output.\n"
            "\n"
            "  --threads N  step on N threads (1 to 64; default: half the processors,\n"
            "               1 to 8); the output is the same for every N\n"
+           "  --           ends the options: a SCRIPT may then begin with '-'\n"
            "  --help       show this and exit\n"
            "  --version    show the version and exit\n"
            "\n" +
