@@ -54,6 +54,12 @@ cat >"$harness_tmp/prefix.want" <<'LIST'
 ./share/applications/fluid2d.desktop
 ./share/doc/fluid2d/LICENSE
 ./share/doc/fluid2d/README.md
+./share/doc/fluid2d/examples/animation.rp
+./share/doc/fluid2d/examples/coincident.rp
+./share/doc/fluid2d/examples/drop.rp
+./share/doc/fluid2d/examples/mouse.rp
+./share/doc/fluid2d/examples/reports.rp
+./share/doc/fluid2d/examples/walls.rp
 ./share/icons/hicolor/128x128/apps/fluid2d.png
 ./share/icons/hicolor/256x256/apps/fluid2d.png
 ./share/icons/hicolor/48x48/apps/fluid2d.png
@@ -132,6 +138,14 @@ for script in testdata/golden/*.rp; do
     "$replay" "$script" | cmp -s - "${script%.rp}.out" || fail "installed fluid2d-replay differs on $script"
 done
 ok "installed fluid2d-replay reproduces $(ls testdata/golden/*.rp | wc -l) golden scripts byte for byte"
+# The examples the package brings are the golden scripts and the
+# animation's, and run as the README shows.
+examples=/usr/share/doc/fluid2d/examples
+for script in testdata/golden/*.rp docs/animation.rp; do
+    cmp -s "$script" "$examples/$(basename "$script")" || fail "$examples/$(basename "$script") is not $script"
+done
+"$replay" "$examples/drop.rp" | cmp -s - testdata/golden/drop.out || fail "fluid2d-replay $examples/drop.rp"
+ok "the package's $(ls "$examples" | wc -l) examples in $examples, drop.rp giving its golden output"
 
 # Both programs give the package's version, which comes from the same place.
 for program in fluid2d fluid2d-replay; do

@@ -144,12 +144,15 @@ zip_of() {  # zip_of BUILD RUN: the Windows zip of BUILD into RUN/out
   x86_64-w64-mingw32-strip -o "$stage/fluid2d.exe" "$build/fluid2d.exe"
   x86_64-w64-mingw32-strip -o "$stage/fluid2d-replay.exe" "$build/fluid2d-replay.exe"
   cp "$run/fluid2d-$version/README.md" "$run/fluid2d-$version/LICENSE" "$stage/"
-  chmod 755 "$stage" "$stage"/*.exe
-  chmod 644 "$stage/README.md" "$stage/LICENSE"
-  touch -h -d "@$SOURCE_DATE_EPOCH" "$stage" "$stage"/*
+  # The example scripts, as the Debian package has them.
+  mkdir "$stage/examples"
+  cp "$run/fluid2d-$version"/testdata/golden/*.rp "$run/fluid2d-$version/docs/animation.rp" "$stage/examples/"
+  chmod 755 "$stage" "$stage"/*.exe "$stage/examples"
+  chmod 644 "$stage/README.md" "$stage/LICENSE" "$stage"/examples/*
+  touch -h -d "@$SOURCE_DATE_EPOCH" "$stage" "$stage"/* "$stage"/examples/*
   # -X: no owners or extra times; -D: no folder entries; the files by name.
   (cd "$run/zip" && zip -q -X -D -9 "$run/out/$name.zip" "$name/LICENSE" "$name/README.md" \
-    "$name/fluid2d-replay.exe" "$name/fluid2d.exe")
+    "$name/fluid2d-replay.exe" "$name/fluid2d.exe" $(cd "$run/zip" && ls "$name"/examples/* | LC_ALL=C sort))
 }
 build_amd64() {  # build_amd64 RUN
   build_of "$1" release-amd64
@@ -257,8 +260,13 @@ ok "lintian: the arm64 package, no errors, no unexplained warnings"
 
 phase "checking the Windows zip"
 unzip -Z1 "$zip" >"$check/zip.list"
-printf '%s\n' "fluid2d-$version-windows-x64/LICENSE" "fluid2d-$version-windows-x64/README.md" \
-  "fluid2d-$version-windows-x64/fluid2d-replay.exe" "fluid2d-$version-windows-x64/fluid2d.exe" >"$check/zip.want"
+{
+  printf '%s\n' "fluid2d-$version-windows-x64/LICENSE" "fluid2d-$version-windows-x64/README.md" \
+    "fluid2d-$version-windows-x64/fluid2d-replay.exe" "fluid2d-$version-windows-x64/fluid2d.exe"
+  for script in "$first/fluid2d-$version"/testdata/golden/*.rp "$first/fluid2d-$version/docs/animation.rp"; do
+    echo "fluid2d-$version-windows-x64/examples/$(basename "$script")"
+  done | LC_ALL=C sort
+} >"$check/zip.want"
 diff "$check/zip.want" "$check/zip.list" || fail "the zip holds other files"
 unzip -q "$zip" -d "$check/windows"
 exe=$check/windows/fluid2d-$version-windows-x64
@@ -267,7 +275,7 @@ for program in fluid2d fluid2d-replay; do
   foreign=$(echo "$dlls" | tr ' ' '\n' | grep -Ev '^(kernel32|user32|gdi32|shell32|opengl32|winmm|msvcrt|advapi32)\.dll$|^$' || true)
   [ -z "$foreign" ] || fail "$program.exe imports $foreign"
 done
-ok "the zip holds the two programs, README.md and LICENSE; the programs import only Windows' own DLLs"
+ok "the zip holds the two programs, README.md, LICENSE and the examples; the programs import only Windows' own DLLs"
 # The command the README gives: Debian's wine64 has no wine on the PATH.
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
@@ -276,6 +284,12 @@ env -u DISPLAY "$wine" "$exe/fluid2d-replay.exe" --version >"$check/wine.version
 [ "$(tr -d '\r' <"$check/wine.version")" = "fluid2d-replay $version" ] ||
   fail "fluid2d-replay.exe --version says $(cat "$check/wine.version")"
 goldens "fluid2d-replay.exe under $wine" env -u DISPLAY "$wine" "$exe/fluid2d-replay.exe"
+# The README's Windows example, in the unpacked folder.
+(cd "$exe" && env -u DISPLAY "$wine" fluid2d-replay.exe examples/drop.rp) >"$check/example.out" 2>/dev/null ||
+  fail "fluid2d-replay.exe examples/drop.rp: status $?"
+cmp -s "$check/example.out" "$first/fluid2d-$version/testdata/golden/drop.out" ||
+  fail "fluid2d-replay.exe examples/drop.rp: not the golden output"
+ok "the README's Windows example runs in the unpacked zip"
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 
 phase "checking the source archive"
