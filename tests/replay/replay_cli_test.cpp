@@ -177,7 +177,7 @@ TEST_F(replay_cli, standard_input_at_a_terminal_says_how_to_end_it) {
     if (std::system("script --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
     const std::string typed = write("typed", "point 1 1\nframes 1\ndump\n");
     for (const char* args : {"", " -"}) {
-        const std::string cmd = "script -qec \"" + std::string(FLUID_REPLAY_BIN) + args + "\" /dev/null < '" + typed +
+        const std::string cmd = "timeout 60 script -qec \"" + std::string(FLUID_REPLAY_BIN) + args + "\" /dev/null < '" + typed +
                                 "' > '" + dir + "/tty' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << args;
         const std::string tty = slurp(dir + "/tty");

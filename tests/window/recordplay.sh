@@ -32,6 +32,17 @@ space() {
     done
 }
 
+# Waits for a message on stderr; fails, saying what was waited for, when
+# none comes.
+wait_stderr() {  # wait_stderr WHAT
+    local n=0
+    until [ -s "$harness_tmp/err" ]; do
+        n=$((n + 1))
+        [ $n -le 200 ] || fail "$1: no message"
+        sleep 0.05
+    done
+}
+
 # The lines of a file, the last one counted even without its line end.
 linecount() { awk 'END { print NR }' "$1"; }
 
@@ -137,14 +148,6 @@ play)
     check "  naming standard input and the line" grep -q '^fluid2d: standard input: line 3: ' "$harness_tmp/bad.err"
     check "  with no word of how to end typing it: standard input is a file" \
         [ "$(grep -c 'reading a script' "$harness_tmp/bad.err" || true)" -eq 0 ]
-    if command -v script >/dev/null 2>&1; then
-        rc=0
-        env -u DISPLAY script -qec "'$FLUID' --play -" /dev/null <"$harness_tmp/bad.rp" >"$harness_tmp/tty" 2>&1 || rc=$?
-        check "  typed at a terminal: how to end it, on the terminal" grep -q \
-            '^fluid2d: reading a script from standard input: type its lines, then Ctrl-D at the start of a line to run it' \
-            "$harness_tmp/tty"
-        check "  then the script's message and exit 2" [ "$rc" -eq 2 ]
-    fi
 
     start_xvfb
     cat >"$harness_tmp/play.rp" <<'SCRIPT'
@@ -193,6 +196,21 @@ SCRIPT
     xdotool key Escape
     wait_exit
     check "and the user's Escape" [ "$rc" -eq 0 ]
+    ;;
+
+typed)
+    # --play - with standard input a terminal (under script(1)): how to end
+    # the script, on the terminal, then the script's message and exit 2.
+    need script
+    printf 'point 1 1\nframes 2\npointer 5\n' >"$harness_tmp/bad.rp"
+    rc=0
+    env -u DISPLAY timeout 20 script -qec "'$FLUID' --play -" /dev/null <"$harness_tmp/bad.rp" >"$harness_tmp/tty" 2>&1 ||
+        rc=$?
+    check "typed at a terminal: how to end it, on the terminal" grep -q \
+        '^fluid2d: reading a script from standard input: type its lines, then Ctrl-D at the start of a line to run it' \
+        "$harness_tmp/tty"
+    check "  then the script's message and exit 2" [ "$rc" -eq 2 ]
+    check "  naming the line" grep -q '^fluid2d: standard input: line 3: ' "$harness_tmp/tty"
     ;;
 
 picture)
@@ -302,12 +320,7 @@ writefailures)
         start_fluid
         sleep 0.5
         xdotool key space
-        n=0
-        until [ -s "$harness_tmp/err" ]; do
-            n=$((n + 1))
-            [ $n -le 200 ] || fail "standard output to $to: no message after the space bar"
-            sleep 0.05
-        done
+        wait_stderr "standard output to $to, after the space bar"
         sleep 0.3
         check "standard output to $to: said at once" \
             [ "$(cat "$harness_tmp/err")" = "fluid2d: cannot write standard output: $reason" ]
@@ -323,12 +336,7 @@ writefailures)
 
     # A recording on a full disk.
     start_fluid --record /dev/full
-    n=0
-    until [ -s "$harness_tmp/err" ]; do
-        n=$((n + 1))
-        [ $n -le 200 ] || fail "--record /dev/full: no message"
-        sleep 0.05
-    done
+    wait_stderr "--record /dev/full"
     sleep 0.2
     check "--record /dev/full: said at once" [ "$(cat "$harness_tmp/err")" = \
         "fluid2d: cannot write the recording /dev/full: No space left on device (it holds none of its frames; the session goes on unrecorded)" ]
@@ -391,6 +399,21 @@ writefailures)
     ;;
 
 closedstreams)
+    # After the played script below: with standard output closed, status 2
+    # and PROGRAM's message naming the line; else 0, fluid2d-replay's output
+    # and the picture.
+    check_played() {  # check_played PROGRAM WHO
+        if [ "$fd" -eq 1 ]; then
+            check "$what: $2 stops with 2" [ "$rc" -eq 2 ]
+            check "  naming the line" [ "$(cat "$harness_tmp/err")" = \
+                "$1: $harness_tmp/play.rp: line 5: cannot write standard output: Bad file descriptor" ]
+        else
+            check "$what: $2 ends with 0" [ "$rc" -eq 0 ]
+            check "  printing what fluid2d-replay prints" cmp "$harness_tmp/out" "$harness_tmp/play.expected"
+            check "  and its picture" [ "$(head -c4 "$harness_tmp/p.png" | tail -c3)" = PNG ]
+        fi
+    }
+
     # Started with a standard stream closed: no file or connection the
     # program opens takes its descriptor. The window, --record and --play go
     # on as with the stream open; a report that cannot be written is said on
@@ -414,12 +437,7 @@ closedstreams)
         sleep 0.3
         if [ "$fd" -eq 1 ]; then
             xdotool key space
-            n=0
-            until [ -s "$harness_tmp/err" ]; do
-                n=$((n + 1))
-                [ $n -le 200 ] || fail "$what: no message after the space bar"
-                sleep 0.05
-            done
+            wait_stderr "$what, after the space bar"
             sleep 0.2
             check "$what: the window says the report cannot be written" \
                 [ "$(cat "$harness_tmp/err")" = "fluid2d: cannot write standard output: Bad file descriptor" ]
@@ -451,29 +469,13 @@ closedstreams)
         rm -f "$harness_tmp/p.png"
         start_fluid --play "$harness_tmp/play.rp"
         wait_exit
-        if [ "$fd" -eq 1 ]; then
-            check "$what: --play stops with 2" [ "$rc" -eq 2 ]
-            check "  naming the line" [ "$(cat "$harness_tmp/err")" = \
-                "fluid2d: $harness_tmp/play.rp: line 5: cannot write standard output: Bad file descriptor" ]
-        else
-            check "$what: --play ends with 0" [ "$rc" -eq 0 ]
-            check "  printing what fluid2d-replay prints" cmp "$harness_tmp/out" "$harness_tmp/play.expected"
-            check "  and its picture" [ "$(head -c4 "$harness_tmp/p.png" | tail -c3)" = PNG ]
-        fi
+        check_played fluid2d --play
 
         # The runner.
         rm -f "$harness_tmp/p.png"
         rc=0
         "$harness_tmp/wrappedreplay" "$harness_tmp/play.rp" >"$harness_tmp/out" 2>"$harness_tmp/err" || rc=$?
-        if [ "$fd" -eq 1 ]; then
-            check "$what: the runner stops with 2" [ "$rc" -eq 2 ]
-            check "  naming the line" [ "$(cat "$harness_tmp/err")" = \
-                "fluid2d-replay: $harness_tmp/play.rp: line 5: cannot write standard output: Bad file descriptor" ]
-        else
-            check "$what: the runner ends with 0" [ "$rc" -eq 0 ]
-            check "  printing what it prints otherwise" cmp "$harness_tmp/out" "$harness_tmp/play.expected"
-            check "  and its picture" [ "$(head -c4 "$harness_tmp/p.png" | tail -c3)" = PNG ]
-        fi
+        check_played fluid2d-replay "the runner"
     done
     rc=0
     "$REPLAY" >/dev/null 2>"$harness_tmp/err" <&- || rc=$?
