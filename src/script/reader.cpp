@@ -170,7 +170,7 @@ bool scriptreader::read(const commanddef& d, const value& v, std::string_view wo
                     return fail(name + " '" + shown(word) + "' is not a decimal integer");
                 case intresult::range:
                     return fail(name + " '" + shown(word) + "' is out of range " + std::to_string(v.lo) + ".." +
-                                            std::to_string(v.hi));
+                                std::to_string(v.hi));
             }
             break;
         case value::kind::keyname: {
@@ -190,13 +190,13 @@ bool scriptreader::read(const commanddef& d, const value& v, std::string_view wo
         case value::kind::format:
             if (word != v.known)
                 return fail(std::string(d.name) + " format '" + shown(word) + "' is not known (" + v.known +
-                                        " is)");
+                            " is)");
             break;
         case value::kind::file: {
             const std::string_view ending(v.known);
             if (word.size() <= ending.size() || word.substr(word.size() - ending.size()) != ending)
                 return fail("the " + std::string(d.name) + "'s file name '" + shown(word) +
-                                        "' does not end in " + v.known);
+                            "' does not end in " + v.known);
             c.*v.text = std::string(word);
             break;
         }
