@@ -168,9 +168,9 @@ public:
     memorycap(const memorycap&) = delete;
     memorycap& operator=(const memorycap&) = delete;
 
-private:
-    std::uint64_t before_ = 0;
-    bool held_ = false;
+    // The limit before, when it could be read (`saved`).
+    std::uint64_t before = 0;
+    bool saved = false;
 };
 
 // The program's name from argv[0]: no directory, no ".exe".

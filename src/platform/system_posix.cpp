@@ -247,26 +247,24 @@ void capmemory() {
         setrlimit(RLIMIT_AS, &lim);
     }
 }
+#else
+void capmemory() {}
+#endif
 
 memorycap::memorycap() {
     rlimit lim{};
     if (getrlimit(RLIMIT_AS, &lim) != 0) return;
-    before_ = static_cast<std::uint64_t>(lim.rlim_cur);
-    held_ = true;
+    before = static_cast<std::uint64_t>(lim.rlim_cur);
+    saved = true;
     capmemory();
 }
 
 memorycap::~memorycap() {
     rlimit lim{};
-    if (!held_ || getrlimit(RLIMIT_AS, &lim) != 0) return;
-    lim.rlim_cur = static_cast<rlim_t>(before_);
+    if (!saved || getrlimit(RLIMIT_AS, &lim) != 0) return;
+    lim.rlim_cur = static_cast<rlim_t>(before);
     setrlimit(RLIMIT_AS, &lim);
 }
-#else
-void capmemory() {}
-memorycap::memorycap() = default;
-memorycap::~memorycap() = default;
-#endif
 
 std::string programname(const char* argv0, const char* fallback) {
     if (argv0 == nullptr || *argv0 == '\0') return fallback;
