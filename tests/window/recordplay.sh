@@ -146,6 +146,22 @@ play)
     env -u DISPLAY "$FLUID" --play - <"$harness_tmp/bad.rp" >/dev/null 2>"$harness_tmp/bad.err" || rc=$?
     check "  and from standard input ('-'): exit 2" [ "$rc" -eq 2 ]
     check "  naming standard input and the line" grep -q '^fluid2d: standard input: line 3: ' "$harness_tmp/bad.err"
+    # Whatever comes in, the load ends cleanly, before any window: a stream
+    # without line ends at the longest line, endless commands out of memory
+    # (the program itself, not through a launcher: an emulator's paths and
+    # address space are its own).
+    if command -v prlimit >/dev/null 2>&1 && [ "$(head -c2 "$FLUID")" != '#!' ]; then
+        rc=0
+        env -u DISPLAY "$FLUID" --play /dev/zero >/dev/null 2>"$harness_tmp/zero.err" || rc=$?
+        check "--play /dev/zero: exit 2" [ "$rc" -eq 2 ]
+        check "  the line too long" [ "$(cat "$harness_tmp/zero.err")" = \
+            "fluid2d: /dev/zero: line 1: the line is longer than 65536 bytes, the most a line may have" ]
+        rc=0
+        yes 'frames 0' | env -u DISPLAY prlimit --as=300000000 "$FLUID" --threads 1 --play - >/dev/null \
+            2>"$harness_tmp/endless.err" || rc=$?
+        check "--play from an endless stream of commands, 300 MB of address space: exit 3" [ "$rc" -eq 3 ]
+        check "  naming the line" grep -Eq '^fluid2d: standard input: line [0-9]+: out of memory$' "$harness_tmp/endless.err"
+    fi
     check "  with no word of how to end typing it: standard input is a file" \
         [ "$(grep -c 'reading a script' "$harness_tmp/bad.err" || true)" -eq 0 ]
 
