@@ -205,7 +205,13 @@ TEST_F(replay_cli, loading_ends_cleanly_whatever_comes_in) {
     const result noise = run("/dev/urandom");
     EXPECT_EQ(noise.status, 2);
     EXPECT_NE(noise.err.find("fluid2d-replay: /dev/urandom: line "), std::string::npos) << noise.err;
-#if defined(FLUID_REPLAY_EMULATED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define FLUID_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(FLUID_REPLAY_EMULATED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    defined(FLUID_TEST_SANITIZED)
     GTEST_SKIP() << "an address-space limit holds only for the runner itself, unsanitized";
 #else
     if (std::system("prlimit --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
