@@ -471,7 +471,13 @@ closedstreams)
         xdotool mousemove --window "$win" 300 200 keydown a
         sleep 0.3
         xdotool mousemove --window "$win" 350 220 keyup a
-        if [ "$fd" -eq 1 ]; then xdotool key space; sleep 0.3; else space; fi
+        if [ "$fd" -eq 1 ]; then
+            # The report the window could not write: said once it was made.
+            xdotool key space
+            wait_stderr "$what: --record, after the space bar"
+        else
+            space
+        fi
         xdotool key Escape
         wait_exit
         check "$what: --record ends with $((fd == 1 ? 2 : 0))" [ "$rc" -eq $((fd == 1 ? 2 : 0)) ]
