@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -178,10 +177,12 @@ int main(int argc, char** argv) {
     }
 
     auto* p = new page();  // the page's for good
+    // Any exception: with threads, emscripten 3.1.6's typed handlers miss
+    // what the C++ library throws (see docs/platforms.md).
     try {
         p->pool = std::make_unique<workers>(threads);
-    } catch (const std::exception& e) {
-        why = std::string("cannot start the step's threads: ") + e.what();
+    } catch (...) {
+        why = "cannot start " + std::to_string(threads) + " threads for the step";
         platform::pagestatus("fluid2d: " + why);
         std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
         return 1;
