@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The browser: fluid2d as a page and fluid2d-replay for node, built with
 # Debian's emscripten in build-web (the web preset): index.html (the
-# project's own, web/), fluid2d.js, fluid2d.wasm and the icon beside them.
+# project's own, web/), fluid2d.js, fluid2d.wasm and the icon beside them;
+# and the page's build with threads (the web-threads preset, configured in
+# build-web-threads), fluid2d-threads.js, .wasm and .worker.js, written
+# beside them, which the page loads where it is cross-origin isolated.
 # Fetches what the preset needs and cannot fetch itself (emscripten,
 # Chromium; zlib and libpng built for WebAssembly from Debian's source
 # packages; puppeteer-core from npm, as pinned in tests/web), then runs the
@@ -12,13 +15,15 @@
 #     the soak scripts and on generated ones;
 #   - in headless Chromium (tests/web/page_test.js): the page with real key
 #     and mouse events, its pacing, its report, its recording replayed by
-#     the default build's fluid2d-replay.
+#     the default build's fluid2d-replay; served isolated and not, on 1, 2
+#     and 4 threads; its layout at a laptop's size and others.
 # The default build (build/) is made first if it is not there: its runner is
 # the reference.
 # Usage: scripts/cross.sh web [--build-only | --serve [PORT]]
 #   --build-only: the page and the runner, no tests
 #   --serve: build (what changed), then serve build-web on 127.0.0.1, port
-#            PORT (default 8000), until Ctrl-C
+#            PORT (default 8000), until Ctrl-C, cross-origin isolated (the
+#            step on threads)
 #   FLUID_WEB_SEEDS: how many generated scripts to compare (default 8)
 #   FLUID_WEB_FULL=1: the fuller form: 30 generated scripts, and the page's
 #            frames a second at 5,000 and 20,000 particles (bench/web/fps.js)

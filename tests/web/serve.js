@@ -72,7 +72,8 @@ if (require.main === module) {
     process.exit(2);
   }
   serve(args[0], {port: Number(args[1] || 0)}).then((server) => {
-    console.log(`serving ${args[0]} at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops)`);
+    console.log(`serving ${args[0]} at http://127.0.0.1:${server.address().port}/, cross-origin isolated ` +
+      '(the step on threads; Ctrl-C stops)');
   }, (err) => {
     console.error(err.code === 'EADDRINUSE' ? `serve.js: port ${args[1]} is taken: give another` : `serve.js: ${err.message}`);
     process.exit(1);
