@@ -99,9 +99,11 @@ buildlibs() {
     [ -d "$deps/src/zlib" ] || fetchsource zlib
     # zlib's own configure: its CMake build makes a shared and a static libz
     # that emscripten cannot tell apart. Built in a copy of the source, as
-    # configure writes into its tree.
+    # configure writes into its tree, without the objects a build there
+    # may have left (an older form of this script built in the source).
     rm -rf "$deps/build-zlib-$name"
     cp -r "$deps/src/zlib" "$deps/build-zlib-$name"
+    find "$deps/build-zlib-$name" \( -name '*.o' -o -name '*.lo' -o -name '*.a' \) -delete
     (cd "$deps/build-zlib-$name" && CFLAGS="$flags" emconfigure ./configure --static --prefix="$into" &&
       emmake make -j"$(nproc)" libz.a && emmake make install) >"$deps/zlib-$name.log" 2>&1 ||
       { tail -n 20 "$deps/zlib-$name.log" >&2; echo "web: zlib failed to build; see $deps/zlib-$name.log" >&2; exit 1; }
