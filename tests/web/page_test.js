@@ -21,7 +21,8 @@
 //     threads and steps on web workers; served without isolation, the
 //     build without, on one thread: both, on 1, 2 and 4 threads, give the
 //     desktop's report lines and picture for their recordings, and the
-//     panel shows the count;
+//     panel shows the count; ?threads=0 is refused on the status line; a
+//     site without the build with threads still runs, on one thread;
 //   - the layout at a laptop's 1366 x 668, the usual 1400 x 900 and a
 //     narrow 800 x 600: the whole canvas in the window, 4:3, crisp (a whole
 //     number of pixels to each of its own, or smaller than the window
@@ -542,6 +543,35 @@ async function main() {
     {isolated: true, threads: 2}, {isolated: true, threads: 4}]) {
     await threadsession(b.browser, c.isolated ? url : plainurl, {...c, particles: 5000}, downloads);
   }
+
+  // Isolated, a count the page cannot take is said on the status line; a
+  // site without the build with threads still runs, on one thread.
+  const odd = await b.browser.newPage();
+  const oddlog = watch(odd);
+  await odd.goto(url + '?threads=0', {waitUntil: 'load'});
+  await odd.waitForFunction(() => /^fluid2d: /.test(document.getElementById('status').textContent), {timeout: 30000});
+  const said = await odd.$eval('#status', (e) => e.textContent);
+  check(said === 'fluid2d: --threads wants a whole number from 1 to 64, not \'0\'', '?threads=0: the status line says why',
+    said);
+  await odd.close();
+  check(oddlog.errors.filter((e) => !/--threads wants/.test(e)).length === 0, 'no other console errors (?threads=0)',
+    oddlog.errors.join('; '));
+  const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'fluid2d-nothreads-'));
+  for (const f of fs.readdirSync(buildDir)) {
+    if (/^(index\.html|fluid2d\.(js|wasm|png))$/.test(f)) fs.copyFileSync(path.join(buildDir, f), path.join(bare, f));
+  }
+  const bareserver = await serve(bare);
+  const alone = await b.browser.newPage();
+  await alone.goto(`http://127.0.0.1:${bareserver.address().port}/?threads=4`, {waitUntil: 'load'});
+  await waitStats(alone, (s) => s.steps > 2);
+  const a1 = await alone.evaluate(() => ({isolated: window.crossOriginIsolated, threads: window.fluid2d.panel.threads,
+    scripts: [...document.scripts].map((e) => e.src.replace(/.*\//, '')).filter((e) => e),
+    said: document.getElementById('threading').textContent}));
+  check(a1.isolated && a1.threads === 1 && a1.scripts.join(' ') === 'fluid2d.js' && /did not load/.test(a1.said),
+    'isolated without the build with threads: the page runs on one thread and says why', JSON.stringify(a1));
+  await alone.close();
+  bareserver.close();
+  fs.rmSync(bare, {recursive: true, force: true});
 
   // The layout at a laptop's viewport, the usual one and a narrow one.
   const look = await b.browser.newPage();
