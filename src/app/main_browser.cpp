@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
     }
 
     auto* p = new page();  // the page's for good
-    // Any exception: with threads, emscripten 3.1.6's typed handlers miss
-    // what the C++ library throws (see docs/platforms.md).
+    // Whatever was thrown: in the build with threads emscripten 3.1.6's
+    // typed handlers catch nothing (docs/platforms.md).
     try {
         p->pool = std::make_unique<workers>(threads);
     } catch (...) {
