@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The browser: fluid2d as a page and fluid2d-replay for node, built with
 # Debian's emscripten in build-web (the web preset): index.html (the
-# project's own, web/), fluid2d.js, fluid2d.wasm and the icon beside them.
+# project's own, web/), fluid2d.js, fluid2d.wasm and the icon beside them;
+# and the page's build with threads (the web-threads preset, configured in
+# build-web-threads), fluid2d-threads.js, .wasm and .worker.js, written
+# beside them, which the page loads where it is cross-origin isolated.
 # Fetches what the preset needs and cannot fetch itself (emscripten,
 # Chromium; zlib and libpng built for WebAssembly from Debian's source
 # packages; puppeteer-core from npm, as pinned in tests/web), then runs the
@@ -12,13 +15,15 @@
 #     the soak scripts and on generated ones;
 #   - in headless Chromium (tests/web/page_test.js): the page with real key
 #     and mouse events, its pacing, its report, its recording replayed by
-#     the default build's fluid2d-replay.
+#     the default build's fluid2d-replay; served isolated and not, on 1, 2
+#     and 4 threads; its layout at a laptop's size and others.
 # The default build (build/) is made first if it is not there: its runner is
 # the reference.
 # Usage: scripts/cross.sh web [--build-only | --serve [PORT]]
 #   --build-only: the page and the runner, no tests
 #   --serve: build (what changed), then serve build-web on 127.0.0.1, port
-#            PORT (default 8000), until Ctrl-C
+#            PORT (default 8000), until Ctrl-C, cross-origin isolated (the
+#            step on threads)
 #   FLUID_WEB_SEEDS: how many generated scripts to compare (default 8)
 #   FLUID_WEB_FULL=1: the fuller form: 30 generated scripts, and the page's
 #            frames a second at 5,000 and 20,000 particles (bench/web/fps.js)
@@ -90,35 +95,57 @@ fetchsource() {  # fetchsource PACKAGE: unpacked into $deps/src/PACKAGE
 }
 # The programs' flags: no contraction into fused operations.
 cflags="-O2 -ffp-contract=off"
-if [ ! -f "$prefix/lib/libz.a" ]; then
-  fetchsource zlib
-  # zlib's own configure: its CMake build makes a shared and a static libz
-  # that emscripten cannot tell apart.
-  (cd "$deps/src/zlib" && CFLAGS="$cflags" emconfigure ./configure --static --prefix="$prefix" &&
-    emmake make -j"$(nproc)" libz.a && emmake make install) >"$deps/zlib.log" 2>&1 ||
-    { tail -n 20 "$deps/zlib.log" >&2; echo "web: zlib failed to build; see $deps/zlib.log" >&2; exit 1; }
-fi
-if [ ! -f "$prefix/lib/libpng16.a" ]; then
-  fetchsource libpng1.6
-  # The toolchain file searches emscripten's own folders only: zlib is named
-  # by its paths.
-  (emcmake cmake -S "$deps/src/libpng1.6" -B "$deps/build-libpng" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_C_FLAGS="$cflags" -DCMAKE_INSTALL_PREFIX="$prefix" \
-      -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
-      -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-      -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DPNG_FRAMEWORK=OFF &&
-    cmake --build "$deps/build-libpng" -j"$(nproc)" && cmake --install "$deps/build-libpng") >"$deps/libpng.log" 2>&1 ||
-    { tail -n 20 "$deps/libpng.log" >&2; echo "web: libpng failed to build; see $deps/libpng.log" >&2; exit 1; }
-fi
+# buildlibs PREFIX FLAGS: zlib and libpng into PREFIX, compiled with FLAGS
+# besides cflags (the page with threads takes them compiled for shared
+# memory, into a prefix of their own).
+buildlibs() {
+  local into=$1 flags="$cflags $2" name
+  name=$(basename "$into")
+  if [ ! -f "$into/lib/libz.a" ]; then
+    [ -d "$deps/src/zlib" ] || fetchsource zlib
+    # zlib's own configure: its CMake build makes a shared and a static libz
+    # that emscripten cannot tell apart. Built in a copy of the source, as
+    # configure writes into its tree, without the objects a build there
+    # may have left (an older form of this script built in the source).
+    rm -rf "$deps/build-zlib-$name"
+    cp -r "$deps/src/zlib" "$deps/build-zlib-$name"
+    find "$deps/build-zlib-$name" \( -name '*.o' -o -name '*.lo' -o -name '*.a' \) -delete
+    (cd "$deps/build-zlib-$name" && CFLAGS="$flags" emconfigure ./configure --static --prefix="$into" &&
+      emmake make -j"$(nproc)" libz.a && emmake make install) >"$deps/zlib-$name.log" 2>&1 ||
+      { tail -n 20 "$deps/zlib-$name.log" >&2; echo "web: zlib failed to build; see $deps/zlib-$name.log" >&2; exit 1; }
+  fi
+  if [ ! -f "$into/lib/libpng16.a" ]; then
+    [ -d "$deps/src/libpng1.6" ] || fetchsource libpng1.6
+    # The toolchain file searches emscripten's own folders only: zlib is named
+    # by its paths.
+    (emcmake cmake -S "$deps/src/libpng1.6" -B "$deps/build-libpng-$name" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_INSTALL_PREFIX="$into" \
+        -DZLIB_INCLUDE_DIR="$into/include" -DZLIB_LIBRARY="$into/lib/libz.a" \
+        -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DPNG_FRAMEWORK=OFF &&
+      cmake --build "$deps/build-libpng-$name" -j"$(nproc)" && cmake --install "$deps/build-libpng-$name") \
+      >"$deps/libpng-$name.log" 2>&1 ||
+      { tail -n 20 "$deps/libpng-$name.log" >&2; echo "web: libpng failed to build; see $deps/libpng-$name.log" >&2; exit 1; }
+  fi
+}
+buildlibs "$prefix" ""
+buildlibs "$deps/prefix-threads" "-pthread"
 
 phase "build"
 seeds=${FLUID_WEB_SEEDS:-8}
 [ "${FLUID_WEB_FULL:-0}" != 1 ] || seeds=${FLUID_WEB_SEEDS:-30}
 cmake --preset web -DFLUID_GENERATED_SCRIPTS="$seeds" >/dev/null
 cmake --build --preset web -j"$(nproc)"
-gz=0
-for f in index.html fluid2d.js fluid2d.wasm fluid2d.png; do gz=$((gz + $(gzip -9c "$build/$f" | wc -c))); done
-echo "web: the page is $(cat "$build"/{index.html,fluid2d.js,fluid2d.wasm,fluid2d.png} | wc -c) bytes, $gz gzipped"
+# The page with threads, into build-web beside the page without them.
+cmake --preset web-threads >/dev/null
+cmake --build --preset web-threads -j"$(nproc)"
+pagesize() {  # pagesize FILE...: the bytes, and gzipped
+  local gz=0 f
+  for f in "$@"; do gz=$((gz + $(gzip -9c "$build/$f" | wc -c))); done
+  echo "$(cd "$build" && cat "$@" | wc -c) bytes, $gz gzipped"
+}
+echo "web: the page is $(pagesize index.html fluid2d.js fluid2d.wasm fluid2d.png);" \
+  "with threads $(pagesize index.html fluid2d-threads.js fluid2d-threads.worker.js fluid2d-threads.wasm fluid2d.png)"
 
 if [ $mode = serve ]; then
   phase

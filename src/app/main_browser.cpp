@@ -5,9 +5,17 @@
 // report and the status line, and saves the recording the session keeps in
 // memory.
 //
-// Arguments (the page passes its query, ?particles=N, as --particles N):
+// The step runs on the page's thread alone, or, in the build with threads
+// (fluid2d-threads.js, which the page loads where it is cross-origin
+// isolated), on a pool of web workers sharing the program's memory: the
+// same bits on any count.
+//
+// Arguments (the page passes its query, ?particles=N and ?threads=N, as
+// --particles N and --threads N):
 //   --particles N  start with a block of about N particles (at most 50,000)
 //                  besides the start scene's one, for measuring
+//   --threads N    the step's threads (the build with threads only; not
+//                  given: half the processors the browser reports, 1 to 8)
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -18,6 +26,8 @@
 
 #include "app/pagepanel.h"
 #include "app/session.h"
+#include "exec/threadcount.h"
+#include "exec/workers.h"
 #include "platform/page.h"
 #include "platform/recordfile.h"
 #include "platform/system.h"
@@ -33,9 +43,15 @@ using namespace fluid;
 // The recording, in the page's memory file system until the page saves it.
 constexpr const char* recordpath = "/fluid2d.rp";
 
+// The status line while the fluid runs and while it is paused.
+constexpr const char* runningstatus =
+    "Running: hold A to pour, the left button pulls, the right one swirls, space reports, Escape stops.";
+constexpr const char* pausedstatus = "Paused: P or Resume goes on, N or Step takes one step, Escape stops.";
+
 // Everything the page's frames share, made by main and kept for the page's
 // life (the runtime outlives main).
 struct page {
+    std::unique_ptr<workers> pool;
     std::unique_ptr<platform::window> win;
     platform::pageconsole out;
     fluid::random rng;
@@ -43,16 +59,18 @@ struct page {
     std::unique_ptr<app::pagepanel> panel;
     std::unique_ptr<app::session> session;
     bool over = false;
+    bool paused = false;  // as the status line says
     // What the page shows and the tests read (see publish).
     std::int64_t frames = 0, steps = 0;
     double firstframe = -1;  // ms since the page's start, at the first drawn frame
 };
 
-// The page's figures: display frames, steps, particles; `at` is the page's
+// The page's figures: display frames, steps (the frames the pacer gave a
+// step, whether or not the fluid was paused), particles; `at` is the page's
 // clock (performance.now()) when they were read.
-EM_JS(void, publish, (double frames, double steps, int particles, double firstframe, int running), {
+EM_JS(void, publish, (double frames, double steps, int particles, double firstframe, int running, int paused), {
     const stats = {frames: frames, steps: steps, particles: particles, firstFrameMs: firstframe,
-                   running: running !== 0, at: performance.now()};
+                   running: running !== 0, paused: paused !== 0, at: performance.now()};
     if (Module.onStats) Module.onStats(stats);
 });
 
@@ -78,17 +96,23 @@ void frame(void* arg) {
         p.out.endframe();
         if (p.firstframe < 0) p.firstframe = emscripten_get_now();
     }
+    if (!p.over && p.panel->paused() != p.paused) {
+        p.paused = !p.paused;
+        platform::pagestatus(p.paused ? pausedstatus : runningstatus);
+    }
     publish(static_cast<double>(p.frames), static_cast<double>(p.steps), p.session->fluid().lastpoint + 1,
-            p.firstframe, p.over ? 0 : 1);
+            p.firstframe, p.over ? 0 : 1, p.paused ? 1 : 0);
 }
 
 // --particles N: a block of N particles or a little fewer (whole rows),
 // placed as the benchmark's pools are: 5 pixels apart, 200 to a row, resting
 // on the floor; above 28,000 (the box's height) 250 to a row, 3.5 apart.
-bool parsearguments(int argc, char** argv, long& particles, std::string& why) {
+bool parsearguments(int argc, char** argv, long& particles, int& threads, std::string& why) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--particles" && i + 1 < argc) {
+        if (arg == "--threads") {
+            if (!readthreadcount(i + 1 < argc ? argv[++i] : nullptr, threads, why)) return false;
+        } else if (arg == "--particles" && i + 1 < argc) {
             char* end = nullptr;
             particles = std::strtol(argv[++i], &end, 10);
             if (end == argv[i] || *end != '\0' || particles < 0 || particles > 50000) {
@@ -142,15 +166,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, const char* button
 
 int main(int argc, char** argv) {
     platform::setupfloatingpoint();
+    workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
     std::string why;
     long particles = 0;
-    if (!parsearguments(argc, argv, particles, why)) {
+    int threads = defaultthreadcount();
+    if (!parsearguments(argc, argv, particles, threads, why)) {
         platform::pagestatus("fluid2d: " + why);
         std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
         return 2;
     }
 
     auto* p = new page();  // the page's for good
+    // Whatever was thrown: in the build with threads emscripten 3.1.6's
+    // typed handlers catch nothing (docs/platforms.md).
+    try {
+        p->pool = std::make_unique<workers>(threads);
+    } catch (...) {
+        why = "cannot start " + std::to_string(threads) + " threads for the step";
+        platform::pagestatus("fluid2d: " + why);
+        std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
+        return 1;
+    }
     p->win = platform::window::open("fluid2d", why);
     if (!p->win) {
         platform::pagestatus("fluid2d: " + why);
@@ -162,13 +198,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fluid2d: cannot keep a recording: %s\n", why.c_str());
         return 1;
     }
-    p->panel = app::openpagepanel(*p->win, p->out);
+    p->panel = app::openpagepanel(*p->win, p->out, p->pool->count());
     p->session =
         std::make_unique<app::session>(*p->win, p->out, p->rng, p->recording.get(), recordpath, p->panel.get());
+    p->session->steps().pool = p->pool.get();
     addblock(*p, particles);
 
     pageready(p);
-    platform::pagestatus("Running: hold A to pour, the left button pulls, the right one swirls, space reports, Escape stops.");
+    platform::pagestatus(runningstatus);
     // A call per refresh of the display (requestAnimationFrame); main
     // returns and the runtime stays for the frames.
     emscripten_set_main_loop_arg(frame, p, 0, 0);

@@ -25,9 +25,9 @@ EM_JS(void, publishcontrols, (const char* json), {
 
 class htmlpanel final : public pagepanel {
 public:
-    htmlpanel(platform::window& win, fluid::console& out) : win_(win), out_(out) {
+    htmlpanel(platform::window& win, fluid::console& out, int threads) : win_(win), out_(out) {
         figures_.arithmetic = realisnative ? "x87" : "portable";
-        figures_.threads = 1;
+        figures_.threads = threads;
         publishcontrols(pagecontrols().c_str());
     }
 
@@ -59,6 +59,7 @@ public:
     void handover(bool paused) override { played(paused); }
 
     void ask(const std::string& id) override { requested(id, asked_); }
+    bool paused() const override { return controls_.paused(); }
 
 private:
     platform::window& win_;
@@ -71,8 +72,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out) {
-    return std::make_unique<htmlpanel>(win, out);
+std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out, int threads) {
+    return std::make_unique<htmlpanel>(win, out, threads);
 }
 
 }  // namespace fluid::app

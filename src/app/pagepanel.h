@@ -15,9 +15,12 @@ public:
     // What the page's button `id` (panelmodel.h's buttons) asks for,
     // carried out before the next frame's work.
     virtual void ask(const std::string& id) = 0;
+    // Whether the fluid is paused (P, the Pause button, or a script's pause).
+    virtual bool paused() const = 0;
 };
 
-// The page's panel for the fluid on `win`, reports going to `out`.
-std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out);
+// The page's panel for the fluid on `win`, stepped on `threads` threads,
+// reports going to `out`.
+std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out, int threads);
 
 }  // namespace fluid::app

@@ -16,7 +16,20 @@
 //     step's six; its Step button steps; Restart gives the start scene's one
 //     particle; P resumes; its figures follow, and the recording has it all;
 //   - Escape stops the simulation and the page says so;
-//   - steps slower than a frame: one step a displayed frame, no more.
+//   - steps slower than a frame: one step a displayed frame, no more;
+//   - served cross-origin isolated (as above) the page loads the build with
+//     threads and steps on web workers; served without isolation, the
+//     build without, on one thread: both, on 1, 2 and 4 threads, give the
+//     desktop's report lines and picture for their recordings, and the
+//     panel shows the count; ?threads=0 is refused on the status line; a
+//     site without the build with threads still runs, on one thread;
+//   - the layout at a laptop's 1366 x 668, the usual 1400 x 900 and a
+//     narrow 800 x 600: the whole canvas in the window, 4:3, crisp (a whole
+//     number of pixels to each of its own, or smaller than the window
+//     needs), the side column beside it where there is room, nothing to
+//     scroll; the pointer lands where it points on a scaled canvas;
+//   - the status line and the figures say paused while paused, and
+//     "1 particle".
 // Figures that depend on the machine's load (the rate while A was held, the
 // rate unthrottled) are checked only when the machine kept up, else noted.
 //
@@ -99,7 +112,7 @@ function watch(page) {
   page.on('console', (m) => {
     log.lines.push(m.text());
     // The program's own lines (Chromium adds its GL driver's notes).
-    if (/fluid2d\.js$/.test(m.location().url || '')) log.program.push(m.text());
+    if (/fluid2d(-threads)?\.js$/.test(m.location().url || '')) log.program.push(m.text());
     if (m.type() === 'error' || m.type() === 'warning') log.errors.push(`console ${m.type()}: ${m.text()}`);
   });
   page.on('pageerror', (e) => log.errors.push('page error: ' + e.message));
@@ -202,9 +215,108 @@ function readpng(file) {
   return {width, height, rgb};
 }
 
+// The recording the page saves, as a download into `dir`: its text.
+async function saverecording(page, dir) {
+  const file = path.join(dir, 'fluid2d.rp');
+  fs.rmSync(file, {force: true});
+  await page.click('#save');
+  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await sleep(50);
+  return fs.existsSync(file) ? fs.readFileSync(file, 'latin1') : '';
+}
+
+// The canvas's last frame (a screenshot in `shot`) against the picture
+// fluid2d-replay draws of the recording's state at its Escape: the pixels
+// that differ and those lit in either.
+function againstreplay(recording, dir, shot, name) {
+  const upto = path.join(dir, name + '.rp');
+  const picture = path.join(shots, name + '-replayed.png');
+  fs.writeFileSync(upto, recording.slice(0, recording.indexOf('hit escape\n')) + `picture ${picture}\n`);
+  replayed(upto);
+  const canvas = readpng(shot);
+  const drawn = readpng(picture);
+  let lit = 0, differ = 0;
+  for (let i = 0; i < drawn.rgb.length; i += 3) {
+    const a = drawn.rgb.subarray(i, i + 3), b = canvas.rgb.subarray(i, i + 3);
+    if (a[0] || a[1] || a[2] || b[0] || b[1] || b[2]) lit++;
+    if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) differ++;
+  }
+  return {lit, differ, size: canvas.width === 1024 && canvas.height === 768};
+}
+
+// The default thread count the programs take for a browser's processors.
+const defaultthreads = (page) =>
+  page.evaluate(() => Math.min(8, Math.max(1, Math.floor(navigator.hardwareConcurrency / 2))));
+
+// A short session of `particles` particles on a server with or without
+// isolation, on `threads` threads (null: the default): A poured, a swirl,
+// two reports, Escape; its recording replayed by the desktop gives the
+// page's report lines and its last frame, bit for bit.
+async function threadsession(browser, url, {isolated, threads, particles}, dir) {
+  const name = `threads-${isolated ? 'isolated' : 'plain'}-${threads || 'default'}`;
+  const page = await browser.newPage();
+  const log = watch(page);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
+  await page.goto(`${url}?particles=${particles}${threads ? '&threads=' + threads : ''}`, {waitUntil: 'load'});
+  await waitStats(page, (s) => s.steps > 2, 60000);
+  const loaded = await page.evaluate(() => ({isolated: window.crossOriginIsolated,
+    scripts: [...document.scripts].map((e) => e.src.replace(/.*\//, '')).filter((e) => e)}));
+  const want = isolated ? threads || await defaultthreads(page) : 1;
+  const shown = await page.$eval('#panel-threads', (e) => e.textContent);
+  check(loaded.isolated === isolated && loaded.scripts.includes(isolated ? 'fluid2d-threads.js' : 'fluid2d.js') &&
+    (await page.evaluate(() => window.fluid2d.panel.threads)) === want && shown === String(want),
+  `${name}: the page loads ${isolated ? 'the build with threads' : 'the build without threads'}, the panel shows ${want}`,
+  `${loaded.scripts.join(' ')}; panel ${shown}`);
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.mouse.move(box.x + 300, box.y + 150);
+  await page.keyboard.down('a');
+  await sleep(400);
+  await page.keyboard.up('a');
+  await page.keyboard.press('Space');
+  await page.mouse.move(box.x + 600, box.y + 500);
+  await page.mouse.down({button: 'right'});
+  await sleep(400);
+  await page.mouse.up({button: 'right'});
+  await page.keyboard.press('Space');
+  await sleep(200);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => /Stopped/.test(document.getElementById('status').textContent), {timeout: 10000});
+  await sleep(100);
+  const shot = path.join(shots, name + '.png');
+  await (await page.$('#canvas')).screenshot({path: shot});
+  const recording = await saverecording(page, dir);
+  const desktop = recording ? replayed(path.join(dir, 'fluid2d.rp')) : [];
+  check(desktop.length === 12 && desktop.every((l, i) => l === log.program[i]),
+    `${name}: fluid2d-replay prints the page's report lines from its recording`,
+    `${desktop.length} lines here, ${log.program.length} in the page`);
+  const c = recording ? againstreplay(recording, dir, shot, name) : {lit: 0, differ: -1, size: false};
+  check(c.size && c.lit > 0 && c.differ === 0, `${name}: the canvas shows the picture fluid2d-replay draws`,
+    `${c.differ} of ${c.lit}`);
+  check(log.errors.length === 0, `${name}: no console errors`, log.errors.join('; '));
+  await page.close();
+}
+
+// The page's layout at a viewport: where the canvas and the side column
+// are, the scale, whether anything scrolls.
+async function layout(page, width, height) {
+  await page.setViewport({width, height});
+  await sleep(200);
+  return page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+    };
+    return {canvas: box('canvas'), side: box('side'), ratio: window.devicePixelRatio, innerWidth, innerHeight,
+      scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight,
+      rendering: getComputedStyle(document.getElementById('canvas')).imageRendering};
+  });
+}
+
 async function main() {
   const server = await serve(buildDir);
+  const plain = await serve(buildDir, {isolated: false});
   const url = `http://127.0.0.1:${server.address().port}/`;
+  const plainurl = `http://127.0.0.1:${plain.address().port}/`;
   const t0 = Date.now();
   let b = await launch();
   note(`${await b.browser.version()}, puppeteer-core ${require('puppeteer-core/package.json').version}, node ${process.version}`);
@@ -226,6 +338,8 @@ async function main() {
   });
   note(`WebGL: ${renderer}`);
   check(first.particles === 1, 'the page starts with the start scene\'s one particle', String(first.particles));
+  check(/^1 particle · /.test(await page.$eval('#figures', (e) => e.textContent)), 'the figures say "1 particle"',
+    await page.$eval('#figures', (e) => e.textContent));
 
   // The pace on Chromium's 60 Hz frame clock.
   let r = await rates(page, 2000);
@@ -310,10 +424,16 @@ async function main() {
   // and P to resume.
   const panel = () => page.evaluate(() => window.fluid2d.panel);
   const shown = (id) => page.$eval('#' + id, (e) => e.textContent);
-  check((await panel()).threads === 1 && await shown('panel-threads') === '1' &&
-    Number((await shown('panel-fps')).replace(/,/g, '')) > 0, 'the panel shows one thread and the frames a second');
+  const threads = await defaultthreads(page);
+  check((await panel()).threads === threads && await shown('panel-threads') === String(threads) &&
+    Number((await shown('panel-fps')).replace(/,/g, '')) > 0,
+  'isolated, the panel shows the default thread count and the frames a second', await shown('panel-threads'));
   await page.click('#pause');
   await page.waitForFunction(() => window.fluid2d.panel.paused, {timeout: 5000});
+  await sleep(100);
+  const pausedtext = [await shown('status'), await shown('figures')];
+  check(/^Paused/.test(pausedtext[0]) && / · paused$/.test(pausedtext[1]),
+    'paused, the status line and the figures say so', pausedtext.join(' / '));
   await page.mouse.move(box.x + 512, box.y + 200);
   const p1 = await stats(page);
   await page.keyboard.down('a');
@@ -339,6 +459,9 @@ async function main() {
   check(true, 'Restart gives the start scene\'s one particle, the panel says so');
   await page.keyboard.press('p');
   await page.waitForFunction(() => !window.fluid2d.panel.paused, {timeout: 5000});
+  await sleep(100);
+  check(/^Running/.test(await shown('status')) && / steps a second$/.test(await shown('figures')),
+    'resumed, they say running again', `${await shown('status')} / ${await shown('figures')}`);
 
   // Escape: the simulation stops and the page says so.
   await page.keyboard.press('Escape');
@@ -351,10 +474,8 @@ async function main() {
   note(`status: ${await page.$eval('#status', (e) => e.textContent)}`);
 
   // The recording, saved as a download after the stop.
-  await page.click('#save');
+  const recording = await saverecording(page, downloads);
   const file = path.join(downloads, 'fluid2d.rp');
-  for (let i = 0; i < 200 && !fs.existsSync(file); i++) await sleep(50);
-  const recording = fs.existsSync(file) ? fs.readFileSync(file, 'latin1') : '';
   check(/^recording 1\nstart\n/.test(recording) && /\nhit escape\n/.test(recording),
     'the page saves its recording', `${recording.length} bytes`);
   fs.copyFileSync(file, path.join(shots, 'fluid2d.rp'));
@@ -382,21 +503,9 @@ async function main() {
 
   // The last frame on the canvas against the picture fluid2d-replay draws
   // of the same state: the recording up to the Escape, then `picture`.
-  const upto = path.join(downloads, 'picture.rp');
-  const picture = path.join(shots, 'replayed.png');
-  fs.writeFileSync(upto, recording.slice(0, recording.indexOf('hit escape\n')) + `picture ${picture}\n`);
-  replayed(upto);
-  const canvas = readpng(path.join(shots, 'stopped.png'));
-  const drawn = readpng(picture);
-  let lit = 0, differ = 0;
-  for (let i = 0; i < drawn.rgb.length; i += 3) {
-    const a = drawn.rgb.subarray(i, i + 3), b = canvas.rgb.subarray(i, i + 3);
-    if (a[0] || a[1] || a[2] || b[0] || b[1] || b[2]) lit++;
-    if (a[0] !== b[0] || a[1] !== b[1] || a[2] !== b[2]) differ++;
-  }
+  const {lit, differ, size} = againstreplay(recording, downloads, path.join(shots, 'stopped.png'), 'picture');
   note(`the canvas against fluid2d-replay's picture: ${differ} of ${lit} lit pixels differ`);
-  check(canvas.width === 1024 && canvas.height === 768 && lit > 0 && differ === 0,
-    'the canvas shows the picture fluid2d-replay draws', `${differ} of ${lit}`);
+  check(size && lit > 0 && differ === 0, 'the canvas shows the picture fluid2d-replay draws', `${differ} of ${lit}`);
 
   check(log.errors.length === 0, 'no console errors', log.errors.join('; '));
   await page.close();
@@ -428,7 +537,86 @@ async function main() {
   check(fastlog.errors.length === 0, 'no console errors (unthrottled)', fastlog.errors.join('; '));
   await b.close();
 
+  // Isolated or not, on 1, 2 and 4 threads: the same bytes.
+  b = await launch();
+  for (const c of [{isolated: false, threads: null}, {isolated: false, threads: 4}, {isolated: true, threads: 1},
+    {isolated: true, threads: 2}, {isolated: true, threads: 4}]) {
+    await threadsession(b.browser, c.isolated ? url : plainurl, {...c, particles: 5000}, downloads);
+  }
+
+  // Isolated, a count the page cannot take is said on the status line; a
+  // site without the build with threads still runs, on one thread.
+  const odd = await b.browser.newPage();
+  const oddlog = watch(odd);
+  await odd.goto(url + '?threads=0', {waitUntil: 'load'});
+  await odd.waitForFunction(() => /^fluid2d: /.test(document.getElementById('status').textContent), {timeout: 30000});
+  const said = await odd.$eval('#status', (e) => e.textContent);
+  check(said === 'fluid2d: --threads wants a whole number from 1 to 64, not \'0\'', '?threads=0: the status line says why',
+    said);
+  await odd.close();
+  check(oddlog.errors.filter((e) => !/--threads wants/.test(e)).length === 0, 'no other console errors (?threads=0)',
+    oddlog.errors.join('; '));
+  const bare = fs.mkdtempSync(path.join(os.tmpdir(), 'fluid2d-nothreads-'));
+  for (const f of fs.readdirSync(buildDir)) {
+    if (/^(index\.html|fluid2d\.(js|wasm|png))$/.test(f)) fs.copyFileSync(path.join(buildDir, f), path.join(bare, f));
+  }
+  const bareserver = await serve(bare);
+  const alone = await b.browser.newPage();
+  await alone.goto(`http://127.0.0.1:${bareserver.address().port}/?threads=4`, {waitUntil: 'load'});
+  await waitStats(alone, (s) => s.steps > 2);
+  const a1 = await alone.evaluate(() => ({isolated: window.crossOriginIsolated, threads: window.fluid2d.panel.threads,
+    scripts: [...document.scripts].map((e) => e.src.replace(/.*\//, '')).filter((e) => e),
+    said: document.getElementById('threading').textContent}));
+  check(a1.isolated && a1.threads === 1 && a1.scripts.join(' ') === 'fluid2d.js' && /did not load/.test(a1.said),
+    'isolated without the build with threads: the page runs on one thread and says why', JSON.stringify(a1));
+  await alone.close();
+  bareserver.close();
+  fs.rmSync(bare, {recursive: true, force: true});
+
+  // The layout at a laptop's viewport, the usual one and a narrow one.
+  const look = await b.browser.newPage();
+  const looklog = watch(look);
+  await look.goto(plainurl, {waitUntil: 'load'});
+  await waitStats(look, (s) => s.steps > 2);
+  for (const [w, h, beside] of [[1366, 668, true], [1400, 900, true], [800, 600, false]]) {
+    const l = await layout(look, w, h);
+    const c = l.canvas, side = l.side;
+    const scale = c.width / 1024;
+    const crisp = Number.isInteger(scale * l.ratio) || (scale * l.ratio < 1 && Number.isInteger(c.width * l.ratio) &&
+      Number.isInteger(c.height * l.ratio));
+    note(`${w} x ${h}: the canvas ${c.width} x ${c.height} at (${c.left}, ${c.top}), the side column at ` +
+      `(${side.left}, ${side.top}) ${side.width} x ${side.height}`);
+    check(c.left >= 0 && c.top >= 0 && c.right <= l.innerWidth && c.bottom <= l.innerHeight &&
+      Math.abs(c.width * 3 - c.height * 4) < 1 && l.rendering === 'pixelated' && crisp,
+    `${w} x ${h}: the whole canvas in the window, 4:3 and crisp`, `scale ${scale}`);
+    if (beside) {
+      check(side.left >= c.right && side.right <= l.innerWidth && side.bottom <= l.innerHeight &&
+        l.scrollHeight <= l.innerHeight && l.scrollWidth <= l.innerWidth,
+      `${w} x ${h}: the side column beside it, nothing to scroll`);
+    } else {
+      check(side.top >= c.bottom && l.scrollWidth <= l.innerWidth, `${w} x ${h}: the side column below it`);
+    }
+    check(w !== 1400 || scale === 1, `${w} x ${h}: the canvas at its own size`);
+  }
+  // The pointer on the canvas scaled at the laptop's size: a particle
+  // poured where it points (the recording's pointer line).
+  await layout(look, 1366, 668);
+  const cdp2 = await look.createCDPSession();
+  await cdp2.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  const lbox = await (await look.$('#canvas')).boundingBox();
+  await look.mouse.move(lbox.x + lbox.width * 0.25, lbox.y + lbox.height * 0.5);
+  await look.keyboard.down('a');
+  await sleep(200);
+  await look.keyboard.up('a');
+  const pointer = [...(await saverecording(look, downloads)).matchAll(/\npointer (-?\d+) (-?\d+)/g)].pop();
+  check(pointer && Math.abs(Number(pointer[1]) - 256) <= 2 && Math.abs(Number(pointer[2]) - 384) <= 2,
+    'at 1366 x 668 the pointer lands where it points on the scaled canvas', pointer ? pointer.slice(1).join(' ') : 'none');
+  check(looklog.errors.length === 0, 'no console errors (layout)', looklog.errors.join('; '));
+  await look.close();
+  await b.close();
+
   server.close();
+  plain.close();
   fs.rmSync(downloads, {recursive: true, force: true});
   note(`screenshots in ${shots}; ${((Date.now() - t0) / 1000).toFixed(1)} s in all`);
   console.log(failures ? `${failures} checks failed` : 'all checks passed');

@@ -2,7 +2,11 @@
 //   node serve.js DIR [PORT]
 // PORT 0 (the default) takes a free port; the address is printed as
 // "serving DIR at http://127.0.0.1:PORT/". Also used as a module:
-// serve(dir, {port}) resolves to the server.
+// serve(dir, {port, isolated}) resolves to the server.
+// Isolated (the default), every response carries the two headers that make
+// the page cross-origin isolated (its own opener, and nothing embedded from
+// elsewhere without consent): there the browser lets it share memory with
+// web workers, and the page steps the fluid on several threads.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -16,7 +20,12 @@ const types = {
   '.rp': 'text/plain; charset=utf-8',
 };
 
-function serve(dir, {port = 0} = {}) {
+const isolation = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
+};
+
+function serve(dir, {port = 0, isolated = true} = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((req, res) => {
     let url;
@@ -40,6 +49,7 @@ function serve(dir, {port = 0} = {}) {
       res.writeHead(200, {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
+        ...(isolated ? isolation : {}),
       }).end(data);
     });
   });
@@ -62,7 +72,8 @@ if (require.main === module) {
     process.exit(2);
   }
   serve(args[0], {port: Number(args[1] || 0)}).then((server) => {
-    console.log(`serving ${args[0]} at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops)`);
+    console.log(`serving ${args[0]} at http://127.0.0.1:${server.address().port}/, cross-origin isolated ` +
+      '(the step on threads; Ctrl-C stops)');
   }, (err) => {
     console.error(err.code === 'EADDRINUSE' ? `serve.js: port ${args[1]} is taken: give another` : `serve.js: ${err.message}`);
     process.exit(1);
