@@ -438,7 +438,9 @@ closedstreams)
     start_xvfb
     real=$FLUID
     names=(input output error)
-    printf 'start\nblock 300 450 20 10 6\nframes 20\nhit space\nframes 1\ndump\npicture %s/p.png\nhit escape\nframes 1\n' \
+    # Three seconds of frames first, for the window to be found before the
+    # script ends it.
+    printf 'start\nblock 300 450 20 10 6\nframes 180\nhit space\nframes 1\ndump\npicture %s/p.png\nhit escape\nframes 1\n' \
         "$harness_tmp" >"$harness_tmp/play.rp"
     "$REPLAY" "$harness_tmp/play.rp" >"$harness_tmp/play.expected"
     for fd in 0 1 2; do
