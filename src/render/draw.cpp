@@ -48,10 +48,10 @@ int drawpoints(const world& w, platform::window& win) {
     return 0;
 }
 
-// Window pixels one to one: the framebuffer the window's size, as on X and
-// Windows (the readback is a test of the drawing there).
-void readframe(const world& w, picture& to) {
-    drawparticles(w, 1.0f, {});
+namespace {
+
+// The back buffer's pixels into `to`, rows from the top.
+void readback(picture& to) {
     glFinish();
     std::vector<std::uint8_t> rows(to.rgb.size());
     glReadBuffer(GL_BACK);
@@ -62,6 +62,82 @@ void readframe(const world& w, picture& to) {
     for (int r = 0; r < picture::height; ++r)
         std::memcpy(to.rgb.data() + static_cast<std::size_t>(picture::height - 1 - r) * stride,
                     rows.data() + static_cast<std::size_t>(r) * stride, stride);
+}
+
+}  // namespace
+
+// Window pixels one to one: the framebuffer the window's size, as on X and
+// Windows (the readback is a test of the drawing there).
+void readframe(const world& w, picture& to) {
+    drawparticles(w, 1.0f, {});
+    readback(to);
+}
+
+viewframe::~viewframe() {
+    if (texture_ != 0) glDeleteTextures(1, &texture_);
+}
+
+// The frame drawn in memory as a texture over the whole window, texel for
+// pixel: sampled at the pixels' centres without filtering, each pixel takes
+// its own texel where a framebuffer pixel is a window pixel. Where it is
+// not (a display of high density), the nearest texel.
+void viewframe::show() {
+    if (texture_ == 0) {
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, picture::width, picture::height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     frame_.rgb.data());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture::width, picture::height, GL_RGB, GL_UNSIGNED_BYTE,
+                        frame_.rgb.data());
+    }
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // The picture's first row is the window's top, where the projection
+    // puts y = 0.
+    const float right = picture::width, bottom = picture::height;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(right, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(right, bottom);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, bottom);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+void viewframe::draw(const world& w, const platform::window& win, const cover& hidden) {
+    if (shown == view::squares) {
+        drawparticles(w, win.pixelscale(), hidden);
+        return;
+    }
+    drawview(w, shown, extras, frame_);
+    show();
+}
+
+void viewframe::present(const world& w, platform::window& win) {
+    draw(w, win);
+    win.present();
+}
+
+void viewframe::read(const world& w, picture& to) {
+    if (shown == view::squares) {
+        readframe(w, to);
+        return;
+    }
+    drawview(w, shown, extras, frame_);
+    show();
+    readback(to);
 }
 
 }  // namespace fluid

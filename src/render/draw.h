@@ -4,6 +4,7 @@
 #include "platform/window.h"
 #include "render/picture.h"
 #include "render/cover.h"
+#include "render/views.h"
 #include "sim/world.h"
 
 namespace fluid {
@@ -21,5 +22,34 @@ int drawpoints(const world& w, platform::window& win);
 // buffer instead of presenting it: the window's own pixels, for comparing
 // with drawpicture.
 void readframe(const world& w, picture& to);
+
+// A view of the fluid in the window. The squares are drawn as drawfluid
+// draws them; every other view is drawn in memory (drawview) and shown as a
+// texture, pixel for pixel.
+class viewframe {
+public:
+    viewframe() = default;
+    ~viewframe();
+    viewframe(const viewframe&) = delete;
+    viewframe& operator=(const viewframe&) = delete;
+
+    view shown = view::squares;
+    viewextras extras;
+
+    // The back buffer cleared and the view drawn into it (the squares
+    // inside `hidden` left out).
+    void draw(const world& w, const platform::window& win, const cover& hidden = {});
+    // draw, then the frame presented at its slot.
+    void present(const world& w, platform::window& win);
+    // The view drawn as draw does, at one framebuffer pixel a window pixel,
+    // and read back from the back buffer instead of presented.
+    void read(const world& w, picture& to);
+
+private:
+    void show();
+
+    picture frame_;
+    unsigned texture_ = 0;  // OpenGL's name for the frame's texture; 0: none yet
+};
 
 }  // namespace fluid

@@ -144,7 +144,7 @@ TEST(options, threads_above_one_only_where_threads_can_start) {
 
 TEST(options, the_usage_names_every_option) {
     const std::string usage = app::usage;
-    EXPECT_EQ(usage.rfind("usage: fluid2d [--panel] [--threads N] [--record FILE | --play FILE [--readback]]\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("usage: fluid2d [--panel] [--view NAME] [--threads N] [--record FILE | --play FILE [--readback]]\n", 0), 0u);
     for (const char* o : {"--panel", "--record FILE", "--play FILE", "--readback", "--threads N", "--help", "--version"})
         EXPECT_NE(usage.find("\n  " + std::string(o) + " "), std::string::npos) << o;
     EXPECT_NE(usage.find("Exit status: 0 after Escape, 1 without a usable display, 2 for a bad\n"), std::string::npos);
