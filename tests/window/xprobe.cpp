@@ -21,11 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: xprobe close|hints|stats|find|decoy|frames|save|differ ...\n");
+    std::fprintf(stderr, "usage: xprobe close|hints|stats|find|regions|decoy|frames|save|differ ...\n");
     return 2;
 }
 
@@ -126,6 +127,58 @@ int find(Display* d, Window w, int r, int g, int b) {
     }
     XDestroyImage(img);
     return found;
+}
+
+// The connected regions (by edges, not corners) of lit pixels in the
+// rectangle [RX0, RX1) x [RY0, RY1): "regions=N largest=PIXELS lit=PIXELS".
+// A pool drawn as one body is one large region; as squares, hundreds.
+int regions(Display* d, Window w, int rx0, int ry0, int rx1, int ry1) {
+    int width = 0, height = 0;
+    XImage* img = grab(d, w, width, height);
+    if (img == nullptr) return 1;
+    rx0 = rx0 < 0 ? 0 : rx0;
+    ry0 = ry0 < 0 ? 0 : ry0;
+    rx1 = rx1 > width ? width : rx1;
+    ry1 = ry1 > height ? height : ry1;
+    const int cols = rx1 > rx0 ? rx1 - rx0 : 0, rows = ry1 > ry0 ? ry1 - ry0 : 0;
+    // 0: dark, 1: lit and not yet reached, 2: counted.
+    std::vector<unsigned char> mark(static_cast<std::size_t>(cols) * rows, 0);
+    long lit = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            int c[3];
+            channels(img, XGetPixel(img, rx0 + x, ry0 + y), c);
+            if (c[0] == 0 && c[1] == 0 && c[2] == 0) continue;
+            mark[static_cast<std::size_t>(y) * cols + x] = 1;
+            ++lit;
+        }
+    XDestroyImage(img);
+    long count = 0, largest = 0;
+    std::vector<std::size_t> todo;
+    for (std::size_t start = 0; start < mark.size(); ++start) {
+        if (mark[start] != 1) continue;
+        ++count;
+        long size = 0;
+        mark[start] = 2;
+        todo.assign(1, start);
+        while (!todo.empty()) {
+            const std::size_t at = todo.back();
+            todo.pop_back();
+            ++size;
+            const int x = static_cast<int>(at % static_cast<std::size_t>(cols)), y = static_cast<int>(at / static_cast<std::size_t>(cols));
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= cols || ny[k] >= rows) continue;
+                const std::size_t next = static_cast<std::size_t>(ny[k]) * cols + nx[k];
+                if (mark[next] != 1) continue;
+                mark[next] = 2;
+                todo.push_back(next);
+            }
+        }
+        if (size > largest) largest = size;
+    }
+    std::printf("regions=%ld largest=%ld lit=%ld\n", count, largest, lit);
+    return 0;
 }
 
 // FILE: the width and height, then every pixel's red, green and blue by rows.
@@ -251,6 +304,8 @@ int run(Display* d, int argc, char** argv) {
     if (std::strcmp(cmd, "find") == 0 && argc == 6)
         return find(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
+    if (std::strcmp(cmd, "regions") == 0 && argc == 7)
+        return regions(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (std::strcmp(cmd, "save") == 0 && argc == 4) return save(d, windowarg(argv[2]), argv[3]);
     if (std::strcmp(cmd, "differ") == 0 && argc == 4) return differ(d, windowarg(argv[2]), argv[3]);
     if (std::strcmp(cmd, "frames") == 0 && argc == 4) return frames(d, windowarg(argv[2]), std::atof(argv[3]));
