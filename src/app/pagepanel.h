@@ -15,9 +15,13 @@ public:
     // What the page's button `id` (panelmodel.h's buttons) asks for,
     // carried out before the next frame's work.
     virtual void ask(const std::string& id) = 0;
+    // The page's view menu: the view named `name` from the next frame on
+    // (recorded as V is); an unknown name is ignored.
+    virtual void askview(const std::string& name) = 0;
 };
 
-// The page's panel for the fluid on `win`, reports going to `out`.
-std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out);
+// The page's panel for the fluid on `win`, reports going to `out`, in view
+// `start` at first.
+std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out, view start);
 
 }  // namespace fluid::app

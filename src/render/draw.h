@@ -50,6 +50,7 @@ private:
 
     picture frame_;
     unsigned texture_ = 0;  // OpenGL's name for the frame's texture; 0: none yet
+    unsigned program_ = 0;  // WebGL's: the shader that shows it
 };
 
 }  // namespace fluid
