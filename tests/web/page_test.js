@@ -449,26 +449,26 @@ async function main() {
   await pool.focus('#canvas');
   await pool.keyboard.press('p');
   await sleep(300);
-  const shown = {};
+  const viewshots = {};
   for (const v of ['squares', 'liquid', 'speed', 'density', 'pressure', 'neighbours']) {
     await pool.select('#view', v);
     await pool.waitForFunction((name) => window.fluid2d.view && window.fluid2d.view.view === name, {timeout: 10000}, v);
     await sleep(300);
     await canvasShot(pool, `view-${v}.png`);
-    shown[v] = readpng(path.join(shots, `view-${v}.png`));
+    viewshots[v] = readpng(path.join(shots, `view-${v}.png`));
     const legend = await pool.evaluate(() => !document.getElementById('legend').hidden &&
       document.getElementById('legend-hi').textContent);
     const coloured = !['squares', 'liquid'].includes(v);
     check(coloured ? typeof legend === 'string' && legend.length > 0 : legend === false,
       `${v}: ${coloured ? 'a legend with its range' : 'no legend'}`, String(legend));
-    const wall = shown[v].rgb.subarray((300 * 1024 + 999) * 3, (300 * 1024 + 999) * 3 + 3);
-    check((wall[0] !== 0) === (v !== 'squares'), `${v}: the right wall ${v === 'squares' ? 'not ' : ''}drawn`,
+    const wall = viewshots[v].rgb.subarray(300 * 3, 300 * 3 + 3);
+    check((wall[0] !== 0) === (v !== 'squares'), `${v}: the top wall ${v === 'squares' ? 'not ' : ''}drawn`,
       Array.from(wall).join(','));
   }
-  const names = Object.keys(shown);
-  const alike = names.filter((v, i) => names.slice(i + 1).some((w) => shown[v].rgb.equals(shown[w].rgb)));
+  const names = Object.keys(viewshots);
+  const alike = names.filter((v, i) => names.slice(i + 1).some((w) => viewshots[v].rgb.equals(viewshots[w].rgb)));
   check(alike.length === 0, 'each view shows something of its own on the canvas', alike.join(', '));
-  const sq = regions(shown.squares), lq = regions(shown.liquid);
+  const sq = regions(viewshots.squares), lq = regions(viewshots.liquid);
   note(`squares: ${sq.count} regions; liquid: ${lq.count} regions, the largest ${lq.largest} of ${lq.lit} pixels`);
   check(sq.count >= 100 && lq.largest >= lq.lit * 0.8 && lq.count * 10 <= sq.count,
     'the liquid view is one body where the squares are hundreds');
