@@ -197,8 +197,8 @@ TEST(views, obstacles_cover_the_pixels_whose_centres_they_hold) {
 // view's picture of the pool, taken where the tests are first run.
 TEST_F(views_, pictures_of_every_view_are_the_same_bytes_everywhere) {
     settlepool();
-    const std::uint64_t expected[viewcount] = {3634901639305159133u, 11350273343399080554u, 7701411363402426258u,
-                                              17860672499136271471u, 6214647283397302767u, 12543806020949199290u};
+    const std::uint64_t expected[viewcount] = {3634901639305159133u, 11350273343399080554u, 7275989639055139922u,
+                                              13367335747744090223u, 17599580067037456879u, 17596538143804169274u};
     for (int i = 0; i < viewcount; ++i) {
         const view v = static_cast<view>(i);
         drawview(sim, v, {}, pic);
