@@ -48,10 +48,7 @@ int drawpoints(const world& w, platform::window& win) {
     return 0;
 }
 
-namespace {
-
-// The back buffer's pixels into `to`, rows from the top.
-void readback(picture& to) {
+void readbuffer(picture& to) {
     glFinish();
     std::vector<std::uint8_t> rows(to.rgb.size());
     glReadBuffer(GL_BACK);
@@ -64,13 +61,11 @@ void readback(picture& to) {
                     rows.data() + static_cast<std::size_t>(r) * stride, stride);
 }
 
-}  // namespace
-
 // Window pixels one to one: the framebuffer the window's size, as on X and
 // Windows (the readback is a test of the drawing there).
 void readframe(const world& w, picture& to) {
     drawparticles(w, 1.0f, {});
-    readback(to);
+    readbuffer(to);
 }
 
 viewframe::~viewframe() {
@@ -114,30 +109,6 @@ void viewframe::show() {
     glVertex2f(0, bottom);
     glEnd();
     glDisable(GL_TEXTURE_2D);
-}
-
-void viewframe::draw(const world& w, const platform::window& win, const cover& hidden) {
-    if (shown == view::squares) {
-        drawparticles(w, win.pixelscale(), hidden);
-        return;
-    }
-    drawview(w, shown, extras, frame_);
-    show();
-}
-
-void viewframe::present(const world& w, platform::window& win) {
-    draw(w, win);
-    win.present();
-}
-
-void viewframe::read(const world& w, picture& to) {
-    if (shown == view::squares) {
-        readframe(w, to);
-        return;
-    }
-    drawview(w, shown, extras, frame_);
-    show();
-    readback(to);
 }
 
 }  // namespace fluid

@@ -23,6 +23,9 @@ int drawpoints(const world& w, platform::window& win);
 // with drawpicture.
 void readframe(const world& w, picture& to);
 
+// The back buffer's pixels into `to`, rows from the top.
+void readbuffer(picture& to);
+
 // A view of the fluid in the window. The squares are drawn as drawfluid
 // draws them; every other view is drawn in memory (drawview) and shown as a
 // texture, pixel for pixel.

@@ -117,27 +117,14 @@ void viewframe::show() {
     glUseProgram(static_cast<GLuint>(points));
 }
 
-void viewframe::draw(const world& w, const platform::window&, const cover&) {
-    if (shown == view::squares) {
-        drawsquares(w);
-        return;
-    }
-    drawview(w, shown, extras, frame_);
-    show();
+void drawfluid(const world& w, const platform::window&, const cover&) { drawsquares(w); }
+
+void readframe(const world& w, picture& to) {
+    drawsquares(w);
+    readbuffer(to);
 }
 
-void viewframe::present(const world& w, platform::window& win) {
-    draw(w, win);
-    win.present();
-}
-
-void viewframe::read(const world& w, picture& to) {
-    if (shown == view::squares) {
-        drawsquares(w);
-    } else {
-        drawview(w, shown, extras, frame_);
-        show();
-    }
+void readbuffer(picture& to) {
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(picture::width) * picture::height * 4);
     glReadPixels(0, 0, picture::width, picture::height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     for (int r = 0; r < picture::height; ++r)

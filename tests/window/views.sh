@@ -27,13 +27,6 @@ choicecolour=(29 47 73)
 # The fluid left of the panel, inside the box's walls.
 fluidrect=(3 3 700 697)
 
-wait_exit() {
-    timeout 30 tail --pid="$fluid_pid" -f /dev/null || fail "the program did not end"
-    rc=0
-    wait "$fluid_pid" || rc=$?
-    fluid_pid=""
-}
-
 # The view menu's choices, "X Y" a line in the menu's order, once the panel
 # has settled.
 choices() {
