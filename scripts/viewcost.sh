@@ -5,12 +5,19 @@
 # with V (squares, liquid, speed, density, pressure, neighbours, and round
 # again), SECONDS each: CPU time a frame from /proc (every thread of the
 # process, the renderer's included) and the frames the X server saw
-# (xprobe frames). The fluid runs on the default threads throughout.
-# Usage: scripts/viewcost.sh [ROUNDS SECONDS [COUNT...]] [-- BUILD_DIR]
+# (xprobe frames). The fluid runs on the default threads throughout; with
+# --paused it is paused after settling, so that every frame draws the same
+# particles and the views' difference is the drawing's alone.
+# Usage: scripts/viewcost.sh [--paused] [ROUNDS SECONDS [COUNT...]] [-- BUILD_DIR]
 #   (default: 3 rounds of 3 s at 5,000, 20,000 and 40,000 particles; build)
 # Run it on a quiet machine: other work on the processors moves the figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+paused=""
+if [ "${1:-}" = --paused ]; then
+  paused=paused
+  shift
+fi
 rounds=${1:-3}
 seconds=${2:-3}
 shift $(($# < 2 ? $# : 2))
@@ -37,6 +44,7 @@ scene() {  # scene COUNT
   else
     printf 'block 2 %s 200 %d 5\nframes 120\n' "$(awk -v r=$(($1 / 200)) 'BEGIN { print 700 - 5 * r }')" $(($1 / 200))
   fi
+  [ -z "$paused" ] || printf 'pause\n'
 }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$fluid_pid/stat"; }
@@ -48,18 +56,19 @@ for count in "${counts[@]}"; do
   start_fluid --panel --play "$harness_tmp/scene.rp"
   xdotool mousemove --window "$win" 100 700
   sleep 4
-  echo "$count particles, the views by turns, $seconds s each, $rounds rounds:"
-  : >"$out/views$count.txt"
+  echo "$count particles${paused:+, paused}, the views by turns, $seconds s each, $rounds rounds:"
+  table=$out/views$paused$count.txt
+  : >"$table"
   for r in $(seq "$rounds"); do
     for v in "${views[@]}"; do
       t0=$(ticks)
       f=$("$XPROBE" frames "$win" "$seconds")
       t1=$(ticks)
-      [ "$r" != 1 ] || import -window "$win" "$out/$v$count.png"
+      [ "$r" != 1 ] || import -window "$win" "$out/$v$paused$count.png"
       awk -v v="$v" -v f="$f" -v t0="$t0" -v t1="$t1" -v hz="$hz" -v s="$seconds" 'BEGIN {
         split(f, kv, /[= ]/); n = kv[2];
         printf "  %-10s %6.3f CPU ms/frame  %5.1f frames/s\n", v, 1000 * (t1 - t0) / hz / n, n / s }' |
-        tee -a "$out/views$count.txt"
+        tee -a "$table"
       xdotool key v
       sleep 0.5
     done
@@ -72,7 +81,7 @@ for count in "${counts[@]}"; do
       split("squares liquid speed density pressure neighbours", order, " ");
       for (i = 1; i <= 6; i++) { v = order[i]; m = median(cpu[v]);
         printf "  median %-10s %6.3f CPU ms/frame (%+.3f against the squares)  %5.1f frames/s\n", v, m, m - s, median(fps[v]) } }' \
-    "$out/views$count.txt" | tee -a "$out/views$count.txt"
+    "$table" | tee -a "$table"
   xdotool key Escape
   timeout 30 tail --pid="$fluid_pid" -f /dev/null || true
   wait "$fluid_pid" 2>/dev/null || true

@@ -2,7 +2,7 @@
 # The views (fluid2d --view, V and the panel's view menu) end to end in a
 # private Xvfb, driven by real X input: each view by key and by menu, as the
 # X server shows it; the liquid view of a pool at rest one body where the
-# squares are hundreds; a recording that switches views replayed byte for
+# squares are hundreds; the legend's range following the data; a recording that switches views replayed byte for
 # byte; the window's own pixels of every view against the pictures drawn
 # in memory.
 # Usage: views.sh SCENARIO FLUID REPLAY XPROBE
@@ -103,6 +103,26 @@ switch)
             check "${views[$i]} and ${views[$j]} differ ($d pixels)" [ "$d" != 0 ]
         done
     done
+
+    # The legend follows the data: with the panel hidden (F1) the frame
+    # has it below the box; the fluid stirred, its range's top end changes.
+    xdotool mousemove --window "$win" ${at[2]} click 1
+    xdotool mousemove --window "$win" 300 200
+    expect_view speed "the menu's speed again"
+    xdotool key F1
+    sleep 0.4
+    import -window "$win" -crop 130x20+150+740 +repage "$harness_tmp/range0.png"
+    lit=$(field lit "$("$XPROBE" stats "$win" 0 0 0 150 740 280 760)")
+    check "the legend's range is drawn below the box ($lit pixels)" [ "$lit" -gt 50 ]
+    xdotool key p
+    xdotool mousemove --window "$win" 500 600 mousedown 3
+    sleep 1.5
+    xdotool mouseup 3
+    xdotool key p
+    sleep 0.4
+    import -window "$win" -crop 130x20+150+740 +repage "$harness_tmp/range1.png"
+    d=$(compare -metric AE "$harness_tmp/range0.png" "$harness_tmp/range1.png" null: 2>&1 || true)
+    check "the legend's range follows the stirred fluid ($d pixels changed)" [ "$d" != 0 ]
     xdotool key Escape
     wait_exit
     check "Escape ends it with 0" [ "$rc" -eq 0 ]
