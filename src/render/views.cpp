@@ -70,13 +70,19 @@ void fillrect(picture& to, int x0, int y0, int x1, int y1, const std::uint8_t rg
 // ---- The coloured views ------------------------------------------------------
 
 // Each live particle's neighbours this step, counted from the records of
-// both particles of every pair (a record is held by one of them).
+// both particles of every pair (a record is held by one of them). A record
+// outside the store, or naming no live particle, is passed over: a world
+// whose particles were placed without a search (a copied state) draws
+// without reading past its store.
 std::vector<std::int32_t> neighbourcounts(const world& w) {
     std::vector<std::int32_t> counts(static_cast<std::size_t>(w.lastpoint + 1), 0);
+    const std::size_t stored = w.neighbors.size();
     for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
         const point& p = w.allpoints[i];
         for (std::int32_t s = 0; s < p.neighborcnt; ++s) {
-            const std::int32_t j = recordof(w, p, s).j;
+            const std::size_t at = recordat(p, s);
+            if (at >= stored) continue;
+            const std::int32_t j = w.neighbors[at].j;
             if (j < 0 || j > w.lastpoint) continue;
             ++counts[static_cast<std::size_t>(i)];
             ++counts[static_cast<std::size_t>(j)];

@@ -142,6 +142,27 @@ TEST_F(views_, the_legend_follows_the_data) {
     EXPECT_EQ(density.hi, 12.0f);
 }
 
+// A pair's record is held by one of its particles: both count it.
+TEST_F(views_, neighbours_are_counted_from_both_ends_of_every_pair) {
+    add(300, 300);
+    add(310, 300);
+    add(320, 300);
+    add(600, 300);
+    bintosearch();
+    legend l = legendof(sim, view::neighbours);
+    EXPECT_EQ(l.lo, 0.0f);
+    EXPECT_EQ(l.hi, 2.0f);  // the middle one of the three
+    // Records the store does not hold (a state copied without its search)
+    // are passed over, not read.
+    restart();
+    add(100, 100).neighborcnt = 5;
+    sim.allpoints[0].nbrfirst = 1000;
+    sim.allpoints[0].nbrsplit = 5;
+    l = legendof(sim, view::neighbours);
+    EXPECT_EQ(l.hi, 0.0f);
+    drawview(sim, view::neighbours, {}, pic);
+}
+
 TEST(views, legend_numbers_are_the_same_text_everywhere) {
     const struct {
         float value;
