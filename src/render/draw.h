@@ -1,6 +1,9 @@
 // One frame of the picture.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/window.h"
 #include "render/picture.h"
 #include "render/cover.h"
@@ -52,6 +55,7 @@ private:
     void show();
 
     picture frame_;
+    std::vector<std::uint32_t> texels_;  // the frame as the window's texture takes it
     unsigned texture_ = 0;  // OpenGL's name for the frame's texture; 0: none yet
     unsigned program_ = 0;  // WebGL's: the shader that shows it
 };
