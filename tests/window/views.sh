@@ -92,6 +92,7 @@ switch)
     mapfile -t at < <(choices)
     for i in 1 2 3 4 5 0; do
         xdotool mousemove --window "$win" ${at[$i]} click 1
+        sleep 0.3  # the panel reads the pointer at its next frame: not moved away yet
         xdotool mousemove --window "$win" 300 200
         expect_view "${views[$i]}" "the menu's ${views[$i]}"
         import -window "$win" "$harness_tmp/menu-${views[$i]}.png"
@@ -107,6 +108,7 @@ switch)
     # The legend follows the data: with the panel hidden (F1) the frame
     # has it below the box; the fluid stirred, its range's top end changes.
     xdotool mousemove --window "$win" ${at[2]} click 1
+    sleep 0.3  # the panel reads the pointer at its next frame: not moved away yet
     xdotool mousemove --window "$win" 300 200
     expect_view speed "the menu's speed again"
     xdotool key F1
@@ -142,6 +144,7 @@ record)
     report_count >/dev/null
     mapfile -t at < <(choices)
     xdotool mousemove --window "$win" ${at[5]} click 1
+    sleep 0.3  # the panel reads the pointer at its next frame: not moved away yet
     xdotool mousemove --window "$win" 400 300 keydown a
     sleep 0.4
     xdotool keyup a
