@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/system.h"
 #include "render/colour.h"
+#include "render/views.h"
 #include "script/player.h"
 #include "script/reader.h"
 #include "script/scriptedinput.h"
@@ -238,6 +239,30 @@ void BM_colour(benchmark::State& state) {
     setcounters(state, count, 0, 0, 0);
 }
 
+// A view's frame drawn in memory (render/views.h), as the window draws it
+// before showing it as a texture: view 0 is the squares, 1 the liquid, 2 to
+// 5 the coloured views with their legend.
+void BM_view(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto v = static_cast<view>(state.range(1));
+    world w;
+    stepcontext ctx;
+    loadpool(w, ctx, count);
+    picture pic;
+    for (auto _ : state) {
+        drawview(w, v, {}, pic);
+        benchmark::DoNotOptimize(pic.rgb.data());
+    }
+    state.SetLabel(viewname(v));
+    setcounters(state, count, 0, 0, 0);
+}
+
+void viewsizes(benchmark::internal::Benchmark* b) {
+    for (const pooldef& d : pools)
+        for (int v = 0; v < viewcount; ++v) b->Args({d.count, v});
+    b->Unit(benchmark::kMillisecond);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (const pooldef& d : pools) b->Arg(d.count);
     b->Unit(benchmark::kMillisecond);
@@ -248,6 +273,7 @@ BENCHMARK(BM_integrate)->Apply(sizes);
 BENCHMARK(BM_search)->Apply(sizes);
 BENCHMARK(BM_relax)->Apply(sizes);
 BENCHMARK(BM_colour)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_view)->Apply(viewsizes);
 
 }  // namespace
 

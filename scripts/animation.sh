@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/fluid2d.gif, the README's animation: docs/animation.rp run by
-# fluid2d-replay with a picture after every few frames, the pictures halved and
-# put together as an animated GIF (ImageMagick).
+# fluid2d-replay with two pictures after every few frames, the squares and
+# the liquid view of the same moment side by side, halved and put together
+# as an animated GIF (ImageMagick).
 # Usage: scripts/animation.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,13 +24,20 @@ awk -v every="$every" -v dir="$work" '
         for (left = $2; left > 0; left -= n) {
             n = left < every ? left : every
             print "frames " n
-            if (n == every) printf "picture %s/%05d.png\n", dir, shot++
+            if (n == every) {
+                printf "picture %s/squares-%05d.png\nview liquid\n", dir, shot
+                printf "picture %s/liquid-%05d.png\nview squares\n", dir, shot++
+            }
         }
         next
     }
     { print }' "$here/docs/animation.rp" >"$work/film.rp"
 "$replay" "$work/film.rp" >/dev/null
-count=$(ls "$work"/*.png | wc -l)
-convert -delay "$delay" -loop 0 "$work"/*.png -resize 50% -colors 32 -layers optimize "$work/fluid2d.gif"
+count=0
+for squares in "$work"/squares-*.png; do
+    convert "$squares" "${squares/squares-/liquid-}" +append -resize 50% +repage "$work/both-${squares##*-}"
+    count=$((count + 1))
+done
+convert -delay "$delay" -loop 0 "$work"/both-*.png -fuzz 2% -colors 32 -layers optimize "$work/fluid2d.gif"
 mv "$work/fluid2d.gif" "$here/docs/fluid2d.gif"
 echo "animation: docs/fluid2d.gif, $count pictures, $(wc -c <"$here/docs/fluid2d.gif") bytes"

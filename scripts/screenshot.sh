@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the program in a private Xvfb, some fluid poured
 # and stirred with real X input, the window's client area read back from the
-# X server. With --panel, docs/panel.png: the same with the panel, a report
-# asked for, and the fluid paused.
+# X server: the squares, and beside them the liquid view of the same moment
+# (the panel hidden with F1, the fluid paused with P, the view changed with
+# V). With --panel, docs/panel.png: the same with the panel, a report asked
+# for, and the fluid paused.
 # Usage: scripts/screenshot.sh [--panel] [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,7 +52,8 @@ if [ $panel = yes ]; then
     shot panel.png
     exit 0
 fi
-start_fluid
+start_fluid --panel
+xdotool key F1
 pour 250 150 3
 pour 700 100 3
 sleep 2
@@ -59,4 +62,16 @@ sleep 1.2
 xdotool mouseup 3
 pour 450 80 0.6
 sleep 0.4
-shot screenshot.png
+xdotool key p
+sleep 0.3
+xwd -id "$win" -silent | convert xwd:- "$harness_tmp/squares.png"
+xdotool key v
+sleep 0.3
+xwd -id "$win" -silent | convert xwd:- "$harness_tmp/liquid.png"
+convert "$harness_tmp/squares.png" "$harness_tmp/liquid.png" +append +repage "$harness_tmp/both.png"
+mkdir -p "$here/docs"
+mv "$harness_tmp/both.png" "$here/docs/screenshot.png"
+xdotool key Escape
+wait "$fluid_pid" || true
+fluid_pid=""
+echo "screenshot: wrote docs/screenshot.png"

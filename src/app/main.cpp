@@ -103,14 +103,16 @@ int main(int argc, char** argv) {
     // message, and the window closes as at Escape.
     fluid::platform::stdout_console out;
     std::unique_ptr<fluid::app::panelmode> panel;
-    if (opt.panel) panel = fluid::app::openpanel(*win, out, pool->count());
+    if (opt.panel) panel = fluid::app::openpanel(*win, out, pool->count(), opt.shown);
     int status = fluid::app::exitok;
     try {
         if (!opt.play.empty()) {
-            status = fluid::app::playsession(*win, out, script, opt.play, opt.readback, *pool, panel.get());
+            status = fluid::app::playsession(*win, out, script, opt.play, opt.readback, *pool, panel.get(),
+                                             opt.shown);
         } else {
             fluid::random rng;
-            status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record, *pool, panel.get());
+            status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record, *pool, panel.get(),
+                                             opt.shown);
         }
     } catch (const std::bad_alloc&) {
         fluid::platform::flushstdout();

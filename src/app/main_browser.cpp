@@ -16,6 +16,7 @@
 //                  besides the start scene's one, for measuring
 //   --threads N    the step's threads (the build with threads only; not
 //                  given: half the processors the browser reports, 1 to 8)
+//   --view NAME    start in that view (?view=NAME)
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -107,7 +108,7 @@ void frame(void* arg) {
 // --particles N: a block of N particles or a little fewer (whole rows),
 // placed as the benchmark's pools are: 5 pixels apart, 200 to a row, resting
 // on the floor; above 28,000 (the box's height) 250 to a row, 3.5 apart.
-bool parsearguments(int argc, char** argv, long& particles, int& threads, std::string& why) {
+bool parsearguments(int argc, char** argv, long& particles, int& threads, view& shown, std::string& why) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--threads") {
@@ -117,6 +118,11 @@ bool parsearguments(int argc, char** argv, long& particles, int& threads, std::s
             particles = std::strtol(argv[++i], &end, 10);
             if (end == argv[i] || *end != '\0' || particles < 0 || particles > 50000) {
                 why = std::string("particles: give a whole number from 0 to 50000, not '") + argv[i] + "'";
+                return false;
+            }
+        } else if (arg == "--view" && i + 1 < argc) {
+            if (!viewnamed(argv[++i], shown)) {
+                why = std::string("view: give one of ") + viewnames(", ") + ", not '" + argv[i] + "'";
                 return false;
             }
         } else {
@@ -164,13 +170,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, const char* button
     p.panel->ask(button);
 }
 
+// The page's view menu, by the view's name.
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_view(void* state, const char* name) {
+    page& p = *static_cast<page*>(state);
+    if (p.over || name == nullptr) return;
+    p.panel->askview(name);
+}
+
 int main(int argc, char** argv) {
     platform::setupfloatingpoint();
     workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
     std::string why;
     long particles = 0;
     int threads = defaultthreadcount();
-    if (!parsearguments(argc, argv, particles, threads, why)) {
+    view shown = view::squares;
+    if (!parsearguments(argc, argv, particles, threads, shown, why)) {
         platform::pagestatus("fluid2d: " + why);
         std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
         return 2;
@@ -198,9 +212,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fluid2d: cannot keep a recording: %s\n", why.c_str());
         return 1;
     }
-    p->panel = app::openpagepanel(*p->win, p->out, p->pool->count());
-    p->session =
-        std::make_unique<app::session>(*p->win, p->out, p->rng, p->recording.get(), recordpath, p->panel.get());
+    p->panel = app::openpagepanel(*p->win, p->out, p->pool->count(), shown);
+    p->session = std::make_unique<app::session>(*p->win, p->out, p->rng, p->recording.get(), recordpath,
+                                                p->panel.get(), shown);
     p->session->steps().pool = p->pool.get();
     addblock(*p, particles);
 

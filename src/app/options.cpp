@@ -5,14 +5,19 @@
 namespace fluid::app {
 
 const char* const usage =
-    "usage: fluid2d [--panel] [--threads N] [--record FILE | --play FILE [--readback]] [--]\n"
+    "usage: fluid2d [--panel] [--view NAME] [--threads N] [--record FILE | --play FILE [--readback]] [--]\n"
     "The fluid in a window. Hold A to pour, the left mouse button to pull, the\n"
     "right one to swirl; the space bar prints a report, Escape quits.\n"
     "\n"
     "  --panel        a panel over the fluid: particles, frames per second, the\n"
     "                 step's and its phases' times, the last report, the controls;\n"
     "                 P pauses and resumes, N steps once while paused, R restarts,\n"
-    "                 F1 hides and shows the panel, and the close button quits\n"
+    "                 F1 hides and shows the panel, V steps through the views,\n"
+    "                 and the close button quits\n"
+    "  --view NAME    draw the fluid as squares (the default), liquid (a surface),\n"
+    "                 or each particle coloured by its speed, density, pressure or\n"
+    "                 neighbours, with a legend; every view but the squares shows\n"
+    "                 the box's walls\n"
     "  --record FILE  write the session, as it runs, as a replay script that\n"
     "                 fluid2d-replay or --play reproduces exactly\n"
     "  --play FILE    run a replay script (- for standard input) in the window, at\n"
@@ -70,6 +75,13 @@ bool parseoptions(int argc, char** argv, options& out, std::string& why) {
             out.readback = true;
         } else if (arg == "--panel") {
             out.panel = true;
+        } else if (arg == "--view") {
+            if (i + 1 >= argc || !viewnamed(argv[i + 1], out.shown)) {
+                why = std::string("--view needs one of ") + viewnames(", ") +
+                      (i + 1 < argc ? std::string(", not '") + argv[i + 1] + "'" : std::string());
+                return false;
+            }
+            ++i;
         } else if (!arg.empty() && arg[0] == '-') {
             why = "unknown option '" + arg + "' (see fluid2d --help)";
             return false;

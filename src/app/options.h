@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "render/views.h"
+
 namespace fluid::app {
 
 struct options {
@@ -11,6 +13,7 @@ struct options {
     bool readback = false;  // --readback: a played script's pictures come from the window
     int threads = 0;        // --threads N: the step's threads (0: the default)
     bool panel = false;     // --panel: the figures, the report and the controls on screen
+    view shown = view::squares;  // --view NAME: how the fluid is drawn at the start
     bool help = false, version = false;
 };
 

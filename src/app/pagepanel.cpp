@@ -23,6 +23,12 @@ EM_JS(void, publishcontrols, (const char* json), {
     if (Module.onControls) Module.onControls(JSON.parse(UTF8ToString(json)));
 });
 
+// The view and its legend to the page (Module.onView), when either
+// changes: the page's view menu and legend show them.
+EM_JS(void, publishview, (const char* json), {
+    if (Module.onView) Module.onView(JSON.parse(UTF8ToString(json)));
+});
+
 class htmlpanel final : public pagepanel {
 public:
     htmlpanel(platform::window& win, fluid::console& out, int threads) : win_(win), out_(out) {
@@ -45,21 +51,29 @@ public:
     }
 
     void show(const world& w, const stepcontext& ctx) override {
-        drawpoints(w, win_);
+        frame_.shown = controls_.shown();
+        frame_.present(w, win_);
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
         meter_.update(figures_, w, ctx, controls_.paused(), now);
         publishpanel(pageupdate(figures_).c_str());
+        showview(w);
     }
 
-    void played(bool paused) override {
+    void played(bool paused, view shown) override {
         controls_.played(win_.events(), paused);
+        controls_.playedview(shown);
         asked_ = {};
     }
-    void handover(bool paused) override { played(paused); }
+    void handover(bool paused, view shown) override { played(paused, shown); }
 
+    void start(view v) { controls_.startview(v); }
     void ask(const std::string& id) override { requested(id, asked_); }
     bool paused() const override { return controls_.paused(); }
+    void askview(const std::string& name) override {
+        view v = view::squares;
+        if (viewnamed(name, v)) asked_.pickview = static_cast<int>(v);
+    }
 
 private:
     platform::window& win_;
@@ -68,12 +82,32 @@ private:
     panelcontrols controls_;
     panelrequests asked_;
     panelfigures figures_;
+
+    // The view menu and legend, sent when they change: the legend's range
+    // follows the data, four times a second at most, as the figures do.
+    void showview(const world& w) {
+        const std::int64_t now = platform::precisens();
+        if (controls_.shown() == sentview_ && now - sentat_ < 250000000) return;
+        const std::string json = pageview(controls_.shown(), w);
+        sentview_ = controls_.shown();
+        sentat_ = now;
+        if (json == sent_) return;
+        sent_ = json;
+        publishview(json.c_str());
+    }
+
+    viewframe frame_;
+    view sentview_ = view::squares;
+    std::int64_t sentat_ = 0;
+    std::string sent_;
 };
 
 }  // namespace
 
-std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out, int threads) {
-    return std::make_unique<htmlpanel>(win, out, threads);
+std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out, int threads, view start) {
+    auto panel = std::make_unique<htmlpanel>(win, out, threads);
+    panel->start(start);
+    return panel;
 }
 
 }  // namespace fluid::app

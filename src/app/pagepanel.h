@@ -17,10 +17,13 @@ public:
     virtual void ask(const std::string& id) = 0;
     // Whether the fluid is paused (P, the Pause button, or a script's pause).
     virtual bool paused() const = 0;
+    // The page's view menu: the view named `name` from the next frame on
+    // (recorded as V is); an unknown name is ignored.
+    virtual void askview(const std::string& name) = 0;
 };
 
 // The page's panel for the fluid on `win`, stepped on `threads` threads,
-// reports going to `out`.
-std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out, int threads);
+// reports going to `out`, in view `start` at first.
+std::unique_ptr<pagepanel> openpagepanel(platform::window& win, console& out, int threads, view start);
 
 }  // namespace fluid::app

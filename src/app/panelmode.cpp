@@ -52,9 +52,10 @@ private:
 
 class imguipanel final : public panelmode {
 public:
-    imguipanel(platform::window& win, fluid::console& out, int threads)
+    imguipanel(platform::window& win, fluid::console& out, int threads, view start)
         : win_(win), report_(out), panel_(win.pixelscale()), mouse_(win.events(), panel_),
           closes_(win.closerequests()) {
+        controls_.startview(start);
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = threads;
         lastframe_ = platform::precisens();
@@ -74,6 +75,13 @@ public:
         return controls_.apply(keys, asked, w, rng, recording);
     }
 
+    // The panel shows the legend; hidden, the frame does.
+    void drawview(const world& w, const cover& hidden) {
+        frame_.shown = controls_.shown();
+        frame_.extras.legend = !panel_.visible;
+        frame_.draw(w, win_, hidden);
+    }
+
     void show(const world& w, const stepcontext& ctx) override {
         if (!report_.lines.empty()) {
             figures_.report.swap(report_.lines);
@@ -91,21 +99,24 @@ public:
         }
         p.seconds = static_cast<double>(now - lastframe_) / second;
         lastframe_ = now;
-        const panelview view = windowview(figures_);
-        drawfluid(w, win_, panel_.keep(view, p));
+        panelview view = windowview(figures_);
+        viewmenu(view, controls_.shown(), w);
+        drawview(w, panel_.keep(view, p));
         asked_ = requested(panel_.draw(view, p));
+        asked_.pickview = panel_.pickedview();
         win_.present();
         meter_.presented(platform::precisens());
     }
 
-    void played(bool paused) override {
+    void played(bool paused, view shown) override {
         platform::eventinput& keys = win_.events();
         if (keys.keyhit(key_f1) % 2 != 0) panel_.visible = !panel_.visible;
         controls_.played(keys, paused);
+        controls_.playedview(shown);
         asked_ = {};
     }
 
-    void handover(bool paused) override { played(paused); }
+    void handover(bool paused, view shown) override { played(paused, shown); }
 
 private:
     platform::window& win_;
@@ -117,13 +128,14 @@ private:
     panelcontrols controls_;
     panelrequests asked_;
     panelfigures figures_;
+    viewframe frame_;
     std::int64_t lastframe_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads) {
-    return std::make_unique<imguipanel>(win, out, threads);
+std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads, view start) {
+    return std::make_unique<imguipanel>(win, out, threads, start);
 }
 
 }  // namespace fluid::app

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/window.h"
+#include "render/views.h"
 #include "script/recorder.h"
 #include "sim/console.h"
 #include "sim/input.h"
@@ -45,12 +46,13 @@ public:
     // the controls (`paused` as it has it), and the panel's keys and buttons
     // pressed meanwhile are dropped. At the hand-over to the user the
     // script's pause stays, for the panel's keys to end.
-    virtual void played(bool paused) = 0;
-    virtual void handover(bool paused) = 0;
+    // The script's view (`shown`) is the panel's, and stays at the hand-over.
+    virtual void played(bool paused, view shown) = 0;
+    virtual void handover(bool paused, view shown) = 0;
 };
 
 // The panel in `win`, reports going on to `out`; `threads`: the threads that
-// step the fluid, as shown.
-std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads);
+// step the fluid, as shown; `start`: the view at the start.
+std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads, view start);
 
 }  // namespace fluid::app

@@ -79,6 +79,7 @@ const control controltable[] = {
     {"P", "pause / resume", "P", "", "pauses and resumes"},
     {"N", "one step while paused", "N", "", "one step while paused"},
     {"R", "restart", "R", "", "restarts: one particle, as at the start"},
+    {"V", "next view", "V", "", "steps through the views"},
     // The page shows everything at once: nothing to hide.
     {"F1", "hide / show this panel", nullptr, nullptr, ""},
     {"Escape", "quit", "Esc", "", "stops the simulation"},
@@ -149,6 +150,34 @@ panelview windowview(const panelfigures& f) {
         v.controls.push_back(key + std::string(c.does));
     }
     return v;
+}
+
+void viewmenu(panelview& v, view shown, const world& w) {
+    for (int i = 0; i < viewcount; ++i) v.views.emplace_back(viewname(static_cast<view>(i)));
+    v.view = static_cast<int>(shown);
+    if (!haslegend(shown)) return;
+    const legend l = legendof(w, shown);
+    v.legendtitle = std::string(l.quantity) + " (" + l.unit + ")";
+    v.legendlo = legendnumber(l.lo);
+    v.legendhi = legendnumber(l.hi);
+}
+
+std::string pageview(view shown, const world& w) {
+    std::string json = "{\"view\":" + quoted(viewname(shown)) + ",\"views\":[";
+    for (int i = 0; i < viewcount; ++i) json += (i == 0 ? "" : ",") + quoted(viewname(static_cast<view>(i)));
+    json += "],\"legend\":";
+    if (!haslegend(shown)) return json + "null}";
+    const legend l = legendof(w, shown);
+    json += "{\"quantity\":" + quoted(l.quantity) + ",\"unit\":" + quoted(l.unit) + ",\"lo\":" + number(l.lo) +
+            ",\"hi\":" + number(l.hi) + ",\"lotext\":" + quoted(legendnumber(l.lo)) +
+            ",\"hitext\":" + quoted(legendnumber(l.hi)) + ",\"colours\":[";
+    for (int i = 0; i < 256; i += 15) {
+        const std::uint8_t* c = mapcolour(i);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\"#%02x%02x%02x\"", c[0], c[1], c[2]);
+        json += (i == 0 ? "" : ",") + std::string(hex);
+    }
+    return json + "]}}";
 }
 
 panelrequests requested(unsigned pressed) {

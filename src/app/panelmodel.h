@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/panelview.h"
+#include "render/views.h"
 #include "sim/step.h"
 
 namespace fluid::app {
@@ -65,6 +66,7 @@ struct panelrequests {
     bool pause = false;  // pause or resume
     bool step = false;
     bool restart = false;
+    int pickview = -1;  // the view menu's choice (render/views.h's order), or -1
 };
 
 // A button of both panels: on the page the button panel-less ID, in the
@@ -104,6 +106,12 @@ void requested(const std::string& id, panelrequests& asked);
 std::string pageupdate(const panelfigures& f);
 // The page's list of the controls, as one JSON array.
 std::string pagecontrols();
+
+// The view menu and, for a coloured view, the legend of `w`, as the
+// window's panel shows them (added to `v`) and as the page does (one JSON
+// object: the view's name, the views' names, the legend or null).
+void viewmenu(panelview& v, view shown, const world& w);
+std::string pageview(view shown, const world& w);
 
 // `value` with `digits` decimals, as the page's script writes a number
 // (ties away from zero).

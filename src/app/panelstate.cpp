@@ -44,14 +44,23 @@ bool panelcontrols::apply(input& keys, const panelrequests& asked, world& w, ran
     // The presses of N while paused are run one a frame; the recording has a
     // step where one runs.
     for (int n = keys.keyhit(key_n) + (asked.step ? 1 : 0); n > 0; --n) frame_.step();
+    for (int n = keys.keyhit(key_v); n > 0; --n) showview(nextview(view_), recording);
+    if (asked.pickview >= 0 && asked.pickview < viewcount) showview(static_cast<view>(asked.pickview), recording);
     const bool stepping = frame_.paused();
     const bool works = frame_.take();
     if (stepping && works && recording) recording->control(script::op::step);
     return works;
 }
 
+void panelcontrols::showview(view v, script::recordinput* recording) {
+    if (v == view_) return;
+    view_ = v;
+    if (recording) recording->showview(v);
+}
+
 void panelcontrols::played(input& keys, bool paused) {
     frame_ = script::framestate(paused);
+    keys.keyhit(key_v);
     keys.keyhit(key_p);
     keys.keyhit(key_n);
     keys.keyhit(key_r);

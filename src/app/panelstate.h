@@ -61,8 +61,17 @@ public:
     void played(input& keys, bool paused);
     bool paused() const { return frame_.paused(); }
 
+    // The view shown: V steps to the next, the view menu picks one, a
+    // played script's `view` sets it; each change is recorded.
+    view shown() const { return view_; }
+    void startview(view v) { view_ = v; }
+    void playedview(view v) { view_ = v; }
+
 private:
+    void showview(view v, script::recordinput* recording);
+
     script::framestate frame_;
+    view view_ = view::squares;
 };
 
 // The figures: frames presented over the last second, the phases' means,

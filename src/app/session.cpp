@@ -19,9 +19,12 @@ namespace fluid::app {
 
 namespace {
 
-bool windowpicture(const world& w, const std::string& path, std::string& why) {
+// The window's own pixels of the view, read back from its back buffer.
+bool windowpicture(const world& w, view v, const std::string& path, std::string& why) {
     picture pic;
-    readframe(w, pic);
+    viewframe frame;
+    frame.shown = v;
+    frame.read(w, pic);
     return writepng(pic, path, why);
 }
 
@@ -42,21 +45,23 @@ bool work(world& w, stepcontext& ctx, input& in, console& out, random& rng,
     return script::runframe(works, w, ctx, in, panel->console(), rng, panel->phases());
 }
 
-void show(const world& w, const stepcontext& ctx, platform::window& win, panelmode* panel) {
+void show(const world& w, const stepcontext& ctx, platform::window& win, panelmode* panel, viewframe& frame) {
     if (panel)
         panel->show(w, ctx);
     else
-        drawpoints(w, win);
+        frame.present(w, win);
 }
 
 }  // namespace
 
 session::session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-                 std::string recordpath, panelmode* panel)
+                 std::string recordpath, panelmode* panel, view start)
     : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)), panel_(panel) {
+    frame_.shown = start;
     startscene(w_, rng_);
     if (recording_ == nullptr) return;
     recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_);
+    if (start != view::squares) recorded_->showview(start);
     recording_->flush();  // its first lines, the window's start, on disk at once
 }
 
@@ -82,7 +87,7 @@ bool session::frame() {
     if (recorded) recorded->endframe();
     notefailures();
     if (!more) return false;
-    show(w_, ctx_, win_, panel_);
+    show(w_, ctx_, win_, panel_, frame_);
     return true;
 }
 
@@ -100,8 +105,8 @@ int session::finish() {
 }
 
 int livesession(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-                const std::string& recordpath, parallelfor& pool, panelmode* panel) {
-    session s(win, out, rng, recording, recordpath, panel);
+                const std::string& recordpath, parallelfor& pool, panelmode* panel, view start) {
+    session s(win, out, rng, recording, recordpath, panel, start);
     s.steps().pool = &pool;
     while (s.frame()) {
     }
@@ -109,8 +114,11 @@ int livesession(platform::window& win, console& out, random& rng, platform::reco
 }
 
 int playsession(platform::window& win, console& out, const script::commandlist& script,
-                const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel) {
+                const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel, view start) {
     world w;
+    // The view the program started with until the script names one.
+    viewframe frame;
+    frame.shown = start;
     stepcontext ctx;
     ctx.pool = &pool;
     script::player play(w, ctx, script, stdout, panel ? panel->console() : out);
@@ -124,8 +132,9 @@ int playsession(platform::window& win, console& out, const script::commandlist& 
             if (user.keyhit(key_escape) != 0 || (panel && panel->closing())) return exitok;
             switch (play.next()) {
                 case script::player::result::frame:
-                    if (panel) panel->played(play.paused());
-                    show(w, ctx, win, panel);
+                    if (play.shown() != view::squares || frame.shown != start) frame.shown = play.shown();
+                    if (panel) panel->played(play.paused(), frame.shown);
+                    show(w, ctx, win, panel, frame);
                     break;
                 case script::player::result::escaped:
                     return exitok;
@@ -148,10 +157,10 @@ int playsession(platform::window& win, console& out, const script::commandlist& 
     user.keyhit(key_space);
     bool said = false;
     input& in = panel ? panel->fluidinput() : user;
-    if (panel) panel->handover(play.paused());
+    if (panel) panel->handover(play.paused(), frame.shown);
     while (!(panel && panel->closing()) && work(w, ctx, in, out, play.generator(), panel, nullptr)) {
         noteoutputfailure(out, said);
-        show(w, ctx, win, panel);
+        show(w, ctx, win, panel, frame);
     }
     noteoutputfailure(out, said);
     return said ? exitfile : exitok;

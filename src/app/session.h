@@ -11,6 +11,7 @@
 #include "platform/recordfile.h"
 #include "platform/window.h"
 #include "script/commandlist.h"
+#include "render/draw.h"
 #include "script/reader.h"
 #include "script/recorder.h"
 #include "sim/console.h"
@@ -26,8 +27,10 @@ public:
     // From the start scene; every frame's input is written to `recording`
     // when there is one, named `recordpath` in messages. With `panel`, its
     // controls and its picture too (it outlives the session).
+    // `start`: the view at the start, recorded when it is not the squares
+    // (the panel's own when there is one).
     session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-            std::string recordpath, panelmode* panel = nullptr);
+            std::string recordpath, panelmode* panel = nullptr, view start = view::squares);
     session(const session&) = delete;
     session& operator=(const session&) = delete;
 
@@ -58,6 +61,7 @@ private:
     platform::recordfile* recording_;
     std::string recordpath_;
     panelmode* panel_;
+    viewframe frame_;
     world w_;
     stepcontext ctx_;
     platform::systemclock clock_;
@@ -70,11 +74,11 @@ private:
 // fluid stepped on the threads of `pool`; every frame's input written to
 // `recording` when there is one. Returns the exit status.
 int livesession(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-                const std::string& recordpath, parallelfor& pool, panelmode* panel);
+                const std::string& recordpath, parallelfor& pool, panelmode* panel, view start);
 
 // The script's frames at the window's pace, then the user's, on the threads
 // of `pool`. Returns the exit status.
 int playsession(platform::window& win, console& out, const script::commandlist& script,
-                const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel);
+                const std::string& scriptpath, bool readback, parallelfor& pool, panelmode* panel, view start);
 
 }  // namespace fluid::app

@@ -48,10 +48,7 @@ int drawpoints(const world& w, platform::window& win) {
     return 0;
 }
 
-// Window pixels one to one: the framebuffer the window's size, as on X and
-// Windows (the readback is a test of the drawing there).
-void readframe(const world& w, picture& to) {
-    drawparticles(w, 1.0f, {});
+void readbuffer(picture& to) {
     glFinish();
     std::vector<std::uint8_t> rows(to.rgb.size());
     glReadBuffer(GL_BACK);
@@ -62,6 +59,67 @@ void readframe(const world& w, picture& to) {
     for (int r = 0; r < picture::height; ++r)
         std::memcpy(to.rgb.data() + static_cast<std::size_t>(picture::height - 1 - r) * stride,
                     rows.data() + static_cast<std::size_t>(r) * stride, stride);
+}
+
+// Window pixels one to one: the framebuffer the window's size, as on X and
+// Windows (the readback is a test of the drawing there).
+void readframe(const world& w, picture& to) {
+    drawparticles(w, 1.0f, {});
+    readbuffer(to);
+}
+
+viewframe::~viewframe() {
+    if (texture_ != 0) glDeleteTextures(1, &texture_);
+}
+
+// The frame drawn in memory as a texture over the whole window, texel for
+// pixel: sampled at the pixels' centres without filtering, each pixel takes
+// its own texel where a framebuffer pixel is a window pixel. Where it is
+// not (a display of high density), the nearest texel.
+// The texels go over as 32-bit BGRA, the layout of the window's own pixels
+// and of Mesa's textures on X and Windows, which a software renderer copies
+// as memory; three-byte RGB it converts a texel at a time. Under llvmpipe
+// at 5,000 particles that took the views from 6 to 9 CPU ms a frame more
+// than the squares down to 5 to 6 (docs/performance.md, the views).
+void viewframe::show() {
+    texels_.resize(static_cast<std::size_t>(picture::width) * picture::height);
+    const std::uint8_t* rgb = frame_.rgb.data();
+    for (std::uint32_t& t : texels_) {
+        t = 0xff000000u | static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+        rgb += 3;
+    }
+    if (texture_ == 0) {
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture::width, picture::height, 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, texels_.data());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture::width, picture::height, GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, texels_.data());
+    }
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // The picture's first row is the window's top, where the projection
+    // puts y = 0.
+    const float right = picture::width, bottom = picture::height;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(right, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(right, bottom);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, bottom);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
 }
 
 }  // namespace fluid

@@ -27,7 +27,9 @@ static_assert(sizeof(vertex) == 12, "the window's attribute layout");
 
 }  // namespace
 
-int drawpoints(const world& w, platform::window& win) {
+namespace {
+
+void drawsquares(const world& w) {
     std::vector<vertex> vertices;
     vertices.reserve(static_cast<std::size_t>(w.lastpoint + 1));
     const float half = pointsize / 2;
@@ -46,8 +48,93 @@ int drawpoints(const world& w, platform::window& win) {
                  GL_STREAM_DRAW);
     // In index order, so later particles cover earlier ones.
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size()));
+}
+
+// The frame drawn in memory, shown as a texture: each pixel takes the texel
+// of its own position (gl_FragCoord, at the pixel's centre, rows from the
+// bottom), so no interpolation or filtering moves a colour. Drawn as one
+// triangle over the whole canvas, its corners in the points' attribute 0
+// and in their layout.
+constexpr const char* framevertexshader = R"(
+attribute vec2 at;
+void main() { gl_Position = vec4(at.x / 512.0 - 1.0, at.y / 384.0 - 1.0, 0.0, 1.0); }
+)";
+constexpr const char* framefragmentshader = R"(
+precision highp float;
+uniform sampler2D frame;
+void main() { gl_FragColor = texture2D(frame, vec2(gl_FragCoord.x / 1024.0, 1.0 - gl_FragCoord.y / 768.0)); }
+)";
+
+GLuint compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+}  // namespace
+
+int drawpoints(const world& w, platform::window& win) {
+    drawsquares(w);
     win.present();
     return 0;
+}
+
+viewframe::~viewframe() {
+    if (texture_ != 0) glDeleteTextures(1, &texture_);
+}
+
+void viewframe::show() {
+    static_assert(picture::width == 1024 && picture::height == 768, "the frame's shader divides by the canvas's size");
+    GLint points = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &points);
+    if (texture_ == 0) {
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, picture::width, picture::height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     frame_.rgb.data());
+        program_ = glCreateProgram();
+        glAttachShader(program_, compile(GL_VERTEX_SHADER, framevertexshader));
+        glAttachShader(program_, compile(GL_FRAGMENT_SHADER, framefragmentshader));
+        glBindAttribLocation(program_, 0, "at");
+        glLinkProgram(program_);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture::width, picture::height, GL_RGB, GL_UNSIGNED_BYTE,
+                        frame_.rgb.data());
+    }
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "frame"), 0);
+    const vertex corners[3] = {{-1, -1, {0, 0, 0, 255}}, {3000, -1, {0, 0, 0, 255}}, {-1, 3000, {0, 0, 0, 255}}};
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUseProgram(static_cast<GLuint>(points));
+}
+
+void drawfluid(const world& w, const platform::window&, const cover&) { drawsquares(w); }
+
+void readframe(const world& w, picture& to) {
+    drawsquares(w);
+    readbuffer(to);
+}
+
+void readbuffer(picture& to) {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(picture::width) * picture::height * 4);
+    glReadPixels(0, 0, picture::width, picture::height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    for (int r = 0; r < picture::height; ++r)
+        for (int c = 0; c < picture::width; ++c) {
+            const std::uint8_t* from = rows.data() + (static_cast<std::size_t>(r) * picture::width + c) * 4;
+            std::uint8_t* into = to.rgb.data() + (static_cast<std::size_t>(picture::height - 1 - r) * picture::width + c) * 3;
+            into[0] = from[0];
+            into[1] = from[1];
+            into[2] = from[2];
+        }
 }
 
 }  // namespace fluid

@@ -12,6 +12,7 @@
 #include "platform/gl.h"
 #include "platform/window.h"
 #include "platform/windowsize.h"
+#include "render/colourmap.h"
 
 namespace fluid {
 
@@ -156,7 +157,7 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
     // button is down; other frames copy its kept pixels, over a rectangle
     // known before the fluid is drawn: the squares wholly under it are left
     // out.
-    now_ = v.title + '\n';
+    now_ = v.title + '\n' + std::to_string(v.view) + ' ' + v.legendtitle + ' ' + v.legendlo + ' ' + v.legendhi + '\n';
     for (const std::string& l : v.figures) now_ += l + '\n';
     for (const std::string& l : v.report) now_ += l + '\n';
     bool pressed = false;
@@ -167,6 +168,7 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
 }
 
 unsigned panel::draw(const panelview& v, const panelpointer& p) {
+    picked_ = -1;
     if (!visible) return 0;
     if (putnow_) {
         store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
@@ -222,6 +224,8 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
             pausey_ = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
         }
     }
+    buildviewmenu(v);
+    buildlegend(v);
     ImGui::Separator();
     ImGui::TextUnformatted(v.reporthead.c_str());
     for (const std::string& l : v.report) ImGui::TextUnformatted(l.c_str());
@@ -244,6 +248,39 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     glPopAttrib();
     return pressed;
+}
+
+// The views as a row of choices, three to a line: a menu that opens no
+// popup, so that everything it shows lies in the panel's rectangle.
+void panel::buildviewmenu(const panelview& v) {
+    if (v.views.empty()) return;
+    ImGui::Separator();
+    ImGui::TextUnformatted("View (V):");
+    for (std::size_t i = 0; i < v.views.size() && i < 8; ++i) {
+        if (i % 3 != 0) ImGui::SameLine();
+        if (ImGui::RadioButton(v.views[i].c_str(), v.view == static_cast<int>(i))) picked_ = static_cast<int>(i);
+        viewat_[i][0] = static_cast<int>((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2);
+        viewat_[i][1] = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+    }
+}
+
+// A coloured view's legend: its title, the colour bar, the range's ends
+// under the bar's ends.
+void panel::buildlegend(const panelview& v) {
+    if (v.legendtitle.empty()) return;
+    ImGui::TextUnformatted(v.legendtitle.c_str());
+    constexpr float barwidth = 256, barheight = 10;  // window pixels
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t* c = mapcolour(i);
+        const float x = at.x + barwidth * static_cast<float>(i) / 256;
+        draw->AddRectFilled(ImVec2(x, at.y), ImVec2(x + barwidth / 256, at.y + barheight), IM_COL32(c[0], c[1], c[2], 255));
+    }
+    ImGui::Dummy(ImVec2(barwidth, barheight));
+    ImGui::TextUnformatted(v.legendlo.c_str());
+    ImGui::SameLine(at.x - ImGui::GetWindowPos().x + barwidth - ImGui::CalcTextSize(v.legendhi.c_str()).x);
+    ImGui::TextUnformatted(v.legendhi.c_str());
 }
 
 // The background: a scissored clear, which a software renderer fills whole

@@ -50,10 +50,19 @@ public:
     int pausex() const { return pausex_; }
     int pausey() const { return pausey_; }
 
+    // The view picked in the view menu in the frame last drawn, or -1.
+    int pickedview() const { return picked_; }
+    // The centre of view `i`'s item in the menu as last drawn (for the
+    // tests).
+    int viewx(int i) const { return viewat_[i][0]; }
+    int viewy(int i) const { return viewat_[i][1]; }
+
 private:
     class pixelstore;
 
     unsigned build(const panelview& v, const panelpointer& p);
+    void buildviewmenu(const panelview& v);
+    void buildlegend(const panelview& v);
     void clearbehind() const;
     int fb(int windowpixels) const;  // framebuffer pixels
 
@@ -61,6 +70,8 @@ private:
     // The panel's rectangle in window pixels, whole pixels around it.
     int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     int pausex_ = 0, pausey_ = 0;
+    int picked_ = -1;
+    int viewat_[8][2] = {};
     // The panel's last pixels, copied over each frame while nothing it
     // shows changes.
     std::unique_ptr<pixelstore> store_;

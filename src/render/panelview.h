@@ -19,6 +19,14 @@ struct panelview {
     std::string reporthead;
     std::vector<std::string> report;  // as shown, "none yet" included
     std::vector<std::string> controls;
+
+    // The view menu: the views' names in their order, the one shown.
+    std::vector<std::string> views;
+    int view = 0;
+    // A coloured view's legend: its title (quantity and unit) and the
+    // range's ends as written under the colour bar; no legend when the
+    // title is empty.
+    std::string legendtitle, legendlo, legendhi;
 };
 
 }  // namespace fluid

@@ -87,6 +87,9 @@ void commandlist::push_back(const command& c) {
             case value::kind::keyname:
                 put(static_cast<unsigned char>(c.*v.which));
                 break;
+            case value::kind::viewname:
+                put(static_cast<unsigned char>(c.*v.shown));
+                break;
             case value::kind::word:
             case value::kind::format:
                 break;
@@ -149,6 +152,9 @@ bool commandlist::cursor::next(command& c) {
                 break;
             case value::kind::keyname:
                 c.*v.which = static_cast<key>(byte());
+                break;
+            case value::kind::viewname:
+                c.*v.shown = static_cast<view>(byte());
                 break;
             case value::kind::word:
             case value::kind::format:

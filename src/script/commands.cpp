@@ -154,6 +154,9 @@ constexpr commanddef rows[] = {
     commanddef("restart", op::restart, section::run,
                "the start again: the particles go, the generator\nstarts afresh, then 'start' (R)")
         .checkedby(restarts),
+    commanddef("view", op::view, section::output,
+               "the view the window shows and 'picture' draws from\nhere on: squares, liquid, speed, density, pressure\nor neighbours (the fluid is the same in each)")
+        .needs({viewnamed("NAME", &command::shown)}),
 };
 
 constexpr bool inoporder() {
@@ -178,7 +181,7 @@ bool operator==(const command& a, const command& b) {
     return a.what == b.what && a.line == b.line && a.x == b.x && a.y == b.y && a.fy == b.fy && a.hasfy == b.hasfy &&
            a.bx == b.bx && a.by == b.by && a.gap == b.gap && a.cols == b.cols && a.rows == b.rows && a.px == b.px &&
            a.py == b.py && a.n == b.n && a.at == b.at && a.which == b.which && a.path == b.path &&
-           a.decimal == b.decimal;
+           a.decimal == b.decimal && a.shown == b.shown;
 }
 
 const commanddef* commandtable::begin() const { return rows; }

@@ -14,12 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "render/views.h"
 #include "script/frame.h"
 
 namespace fluid::script {
 
 // In the order of the table's rows.
-enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart };
+enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view };
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
 inline constexpr key allkeys[] = {key::a, key::left, key::right, key::space, key::escape};
@@ -46,6 +47,8 @@ struct command {
     std::string path;
     // dump: decimal (nine significant digits) instead of exact hex.
     bool decimal = false;
+    // view: the view the window shows and `picture` draws from here on.
+    view shown = view::squares;
 };
 
 bool operator==(const command& a, const command& b);
@@ -75,6 +78,7 @@ struct value {
         word,     // the word `name` itself
         format,   // the one format known, `known`
         file,     // a file name ending in `known`
+        viewname, // the name of a view (render/views.h)
     };
     kind what = kind::word;
     const char* name = "";   // as messages name it: X, COLS, K, at, FILE.png
@@ -88,6 +92,7 @@ struct value {
     unsigned keys = 0;                       // keyname: bit k for key k
     std::string command::*text = nullptr;    // file
     bool command::*given = nullptr;          // set when the value is there at all
+    view command::*shown = nullptr;          // viewname
 
     constexpr bool takes(key k) const { return (keys >> static_cast<unsigned>(k) & 1u) != 0; }
 };
@@ -136,6 +141,13 @@ constexpr value format(const char* name, const char* known) {
     v.what = value::kind::format;
     v.name = name;
     v.known = known;
+    return v;
+}
+constexpr value viewnamed(const char* name, view command::*to) {
+    value v;
+    v.what = value::kind::viewname;
+    v.name = name;
+    v.shown = to;
     return v;
 }
 constexpr value file(const char* name, std::string command::*to, const char* ending) {

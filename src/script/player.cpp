@@ -5,6 +5,7 @@
 
 #include "arith/numbertext.h"
 #include "render/picture.h"
+#include "render/views.h"
 #include "script/scriptedinput.h"
 #include "sim/random.h"
 #include "sim/scene.h"
@@ -58,10 +59,10 @@ bool player::picture(const command& c) {
     std::string why;
     bool ok = false;
     if (takepicture != nullptr) {
-        ok = takepicture(world_, c.path, why);
+        ok = takepicture(world_, view_, c.path, why);
     } else {
         fluid::picture pic;
-        drawpicture(world_, pic);
+        drawview(world_, view_, {}, pic);
         ok = writepng(pic, c.path, why);
     }
     if (ok) return true;
@@ -122,6 +123,9 @@ player::result player::next() {
                 if (!picture(c)) return result::failed;
                 break;
             case op::recording:
+                break;
+            case op::view:
+                view_ = c.shown;
                 break;
             case op::pause:
             case op::resume:

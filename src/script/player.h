@@ -70,9 +70,9 @@ public:
     // the run knows the line that raised it.
     runstatus& status;
 
-    // Makes the picture of `w` at `path`; the default draws the frame in
-    // memory. Returns false and says why in `why` when it cannot.
-    using picturefn = bool (*)(const world& w, const std::string& path, std::string& why);
+    // Makes the picture of `w` in view `v` at `path`; the default draws the
+    // frame in memory. Returns false and says why in `why` when it cannot.
+    using picturefn = bool (*)(const world& w, view v, const std::string& path, std::string& why);
     picturefn takepicture = nullptr;
 
     // The generator after the script's draws: the window goes on with it
@@ -81,6 +81,9 @@ public:
 
     // Whether the script has the frames paused (`pause`, until `resume`).
     bool paused() const { return frame_.paused(); }
+
+    // The view the script has chosen (`view`), squares until it does.
+    view shown() const { return view_; }
 
     // Told of the phases of every frame's work when set: the window's panel
     // times them, the soak checker checks the state between them.
@@ -103,6 +106,7 @@ private:
     random rng_;
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
     framestate frame_;
+    view view_ = view::squares;
 };
 
 // Runs `script` on `w`, a world as made (no particles), stepped as `ctx`

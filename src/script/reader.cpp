@@ -121,6 +121,7 @@ std::string unknowncommand(std::string_view name) {
 // left or right", "1".
 std::string choices(const value& v) {
     if (v.what == value::kind::format) return v.known;
+    if (v.what == value::kind::viewname) return viewnames(", ");
     std::vector<const char*> names;
     for (const key k : allkeys)
         if (v.takes(k)) names.push_back(keyword(k));
@@ -140,7 +141,8 @@ bool scriptreader::fail(std::string message) {
 
 bool scriptreader::missing(const commanddef& d, std::size_t which, bool hint) {
     const value& first = d.values[0];
-    const bool listed = hint && (first.what == value::kind::keyname || first.what == value::kind::format);
+    const bool listed = hint && (first.what == value::kind::keyname || first.what == value::kind::format ||
+                                 first.what == value::kind::viewname);
     return fail("'" + std::string(d.name) + "' needs " + valuesform(d) + ": " + d.values[which].name +
                             " is missing" + (listed ? " (" + choices(first) + ")" : ""));
 }
@@ -191,6 +193,10 @@ bool scriptreader::read(const commanddef& d, const value& v, std::string_view wo
             if (word != v.known)
                 return fail(std::string(d.name) + " format '" + shown(word) + "' is not known (" + v.known +
                             " is)");
+            break;
+        case value::kind::viewname:
+            if (!fluid::viewnamed(word, c.*v.shown))
+                return fail(number, "unknown view '" + shown(word) + "' (" + choices(v) + ")");
             break;
         case value::kind::file: {
             const std::string_view ending(v.known);

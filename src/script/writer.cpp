@@ -38,6 +38,8 @@ std::string valuetext(const value& v, const command& c) {
             return v.known;
         case value::kind::file:
             return c.*v.text;
+        case value::kind::viewname:
+            return viewname(c.*v.shown);
     }
     return "";
 }

@@ -14,6 +14,7 @@ constexpr int key_a = 65;
 constexpr int key_n = 78;
 constexpr int key_p = 80;
 constexpr int key_r = 82;
+constexpr int key_v = 86;  // the next view
 constexpr int key_f1 = 0x70;
 
 constexpr int button_left = 1;

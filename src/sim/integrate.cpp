@@ -12,10 +12,9 @@ namespace fluid {
 
 namespace {
 
-// The soft walls of the box, in pixels. The box is smaller than the window
-// (1024 x 768), leaving strips where overshooting particles stay visible.
-constexpr float wallright = 1000.0f;
-constexpr float wallbottom = 700.0f;
+// The soft walls of the box (params.h), in pixels.
+constexpr float wallright = boxright;
+constexpr float wallbottom = boxbottom;
 constexpr float walldivisor = 8.0f;  // a wall pushes back 1/8 of the overshoot per step
 
 constexpr float pullreach = 200.0f;   // pixels: the left button's reach

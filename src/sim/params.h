@@ -14,6 +14,11 @@ inline constexpr float radius = 20.0f;      // pixels; k and h derive from it
 inline constexpr float rest_density = 10.0f;
 inline constexpr std::int32_t gridw = 80;   // last grid column: 81 columns
 inline constexpr std::int32_t gridh = 56;   // last grid row: 57 rows
+// The box: its soft walls at x = 0 and boxright, y = 0 and boxbottom, in
+// pixels. Smaller than the window (1024 x 768), leaving strips where
+// overshooting particles stay visible.
+inline constexpr float boxright = 1000.0f;
+inline constexpr float boxbottom = 700.0f;
 
 // Derived once from `radius`. Each is a single-precision quotient or product
 // rounded once to nearest-even, which constant evaluation does exactly: k is

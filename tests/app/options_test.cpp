@@ -150,7 +150,7 @@ TEST(options, threads_above_one_only_where_threads_can_start) {
 
 TEST(options, the_usage_names_every_option) {
     const std::string usage = app::usage;
-    EXPECT_EQ(usage.rfind("usage: fluid2d [--panel] [--threads N] [--record FILE | --play FILE [--readback]] [--]\n", 0),
+    EXPECT_EQ(usage.rfind("usage: fluid2d [--panel] [--view NAME] [--threads N] [--record FILE | --play FILE [--readback]] [--]\n", 0),
               0u);
     for (const char* o :
          {"--panel", "--record FILE", "--play FILE", "--readback", "--threads N", "--", "--help", "--version"})

@@ -86,7 +86,8 @@ TEST(panelmodel, thecontrols) {
         "A          pour at the pointer",   "left       pull towards the pointer",
         "right      swirl around the pointer", "space      print a report",
         "P          pause / resume",        "N          one step while paused",
-        "R          restart",               "F1         hide / show this panel",
+        "R          restart",               "V          next view",
+        "F1         hide / show this panel",
         "Escape     quit",
     };
     EXPECT_EQ(windowview(sample(false)).controls, window);

@@ -48,6 +48,9 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "resume",
         "step",
         "restart",
+        "view squares",
+        "view liquid",
+        "view neighbours",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {

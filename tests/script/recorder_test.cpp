@@ -99,6 +99,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
     for (unsigned seed : {1u, 2u, 3u}) {
         const std::string path = dir + "/session" + std::to_string(seed) + ".rp";
         std::vector<std::vector<particle>> live;
+        std::vector<view> liveviews;  // the window's view at each frame
         capturedconsole liveout;
         world livesim;
         stepcontext livectx;
@@ -113,8 +114,10 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
             startscene(livesim, rng);
             // The panel's controls as the window carries them out: restarts,
             // pauses and resumes, steps asked for while paused and run one
-            // a frame.
+            // a frame; the views the window steps through (V), which change
+            // nothing in the fluid.
             std::mt19937 controls(seed + 100);
+            view shown = view::squares;
             const auto chance = [&controls](int one) { return std::uniform_int_distribution<int>(0, one - 1)(controls) == 0; };
             script::framestate state;
             for (int frame = 0; frame < 150; ++frame) {
@@ -124,6 +127,10 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
                     in.control(script::op::restart);
                 }
                 if (chance(12)) in.control(state.toggle());
+                if (chance(10)) {
+                    shown = nextview(shown);
+                    in.showview(shown);
+                }
                 if (state.paused() && chance(3)) {
                     state.step();
                     if (chance(2)) state.step();
@@ -135,13 +142,14 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
                 in.endframe();
                 if (!more) break;
                 live.push_back(snapshot(livesim));
+                liveviews.push_back(shown);
             }
             ASSERT_TRUE(in.finish()) << file->failure;
         }
         const std::string text = slurp(path);
         EXPECT_NE(text.find(" at "), std::string::npos) << "moves within a step";
         EXPECT_NE(text.find("hold right"), std::string::npos);
-        for (const char* control : {"\npause\n", "\nresume\n", "\nstep\n", "\nrestart\n"})
+        for (const char* control : {"\npause\n", "\nresume\n", "\nstep\n", "\nrestart\n", "\nview liquid\n", "\nview speed\n"})
             EXPECT_NE(text.find(control), std::string::npos) << control;
 
         std::vector<fluid::script::command> script;
@@ -155,6 +163,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
         for (fluid::script::player::result r; (r = play.next()) == fluid::script::player::result::frame; ++frame) {
             ASSERT_LT(frame, live.size());
             ASSERT_TRUE(snapshot(replaysim) == live[frame]) << "seed " << seed << ": the particles differ after frame " << frame;
+            ASSERT_EQ(play.shown(), liveviews[frame]) << "seed " << seed << ": the view differs at frame " << frame;
         }
         EXPECT_EQ(frame, live.size()) << "seed " << seed;
         EXPECT_EQ(replayout.lines, liveout.lines) << "seed " << seed;

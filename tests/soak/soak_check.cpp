@@ -200,7 +200,7 @@ void soak::stepped() {
 }
 
 // No pictures: the soak checks the state, not the drawing.
-bool nopicture(const world&, const std::string&, std::string&) { return true; }
+bool nopicture(const world&, view, const std::string&, std::string&) { return true; }
 
 // The script played by the player itself, every frame's work checked
 // between its phases.

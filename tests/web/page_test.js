@@ -16,6 +16,9 @@
 //     step's six; its Step button steps; Restart gives the start scene's one
 //     particle; P resumes; its figures follow, and the recording has it all;
 //   - Escape stops the simulation and the page says so;
+//   - the views from the page's menu: each on the canvas, the walls with
+//     all but the squares, the liquid view of a pool one body where the
+//     squares are hundreds, a coloured view's legend following the data;
 //   - steps slower than a frame: one step a displayed frame, no more;
 //   - served cross-origin isolated (as above) the page loads the build with
 //     threads and steps on web workers; served without isolation, the
@@ -167,6 +170,40 @@ function heldframes(recording, key) {
     if (held && m) frames += Number(m[1]);
   }
   return frames;
+}
+
+// The connected regions (by edges) of pixels that are not black inside the
+// box's walls, in a canvas's picture: {count, largest, lit}.
+function regions(png) {
+  const x0 = 3, y0 = 3, x1 = 997, y1 = 697, cols = x1 - x0, rows = y1 - y0;
+  const seen = new Uint8Array(cols * rows);
+  const lit = (x, y) => {
+    const i = ((y0 + y) * png.width + x0 + x) * 3;
+    return png.rgb[i] !== 0 || png.rgb[i + 1] !== 0 || png.rgb[i + 2] !== 0;
+  };
+  let count = 0, largest = 0, all = 0;
+  for (let start = 0; start < cols * rows; start++) {
+    if (seen[start] || !lit(start % cols, Math.floor(start / cols))) continue;
+    count++;
+    let size = 0;
+    const todo = [start];
+    seen[start] = 1;
+    while (todo.length) {
+      const at = todo.pop();
+      size++;
+      const x = at % cols, y = Math.floor(at / cols);
+      for (const [nx, ny] of [[x - 1, y], [x + 1, y], [x, y - 1], [x, y + 1]]) {
+        if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+        const next = ny * cols + nx;
+        if (seen[next] || !lit(nx, ny)) continue;
+        seen[next] = 1;
+        todo.push(next);
+      }
+    }
+    all += size;
+    largest = Math.max(largest, size);
+  }
+  return {count, largest, lit: all};
 }
 
 // The pixels of a PNG of 8-bit RGB or RGBA, not interlaced (what libpng
@@ -509,6 +546,59 @@ async function main() {
 
   check(log.errors.length === 0, 'no console errors', log.errors.join('; '));
   await page.close();
+
+  // The views, chosen in the page's menu: each shows on the canvas, the box's
+  // walls with every view but the squares; the liquid view of a pool at
+  // rest is one body where the squares are hundreds; a coloured view's
+  // legend follows the data; the recording keeps the views.
+  const pool = await b.browser.newPage();
+  const poollog = watch(pool);
+  await pool.goto(url + '?particles=1000', {waitUntil: 'load'});
+  await waitStats(pool, (s) => s.steps > 600, 60000);
+  await pool.focus('#canvas');
+  await pool.keyboard.press('p');
+  await sleep(300);
+  const viewshots = {};
+  for (const v of ['squares', 'liquid', 'speed', 'density', 'pressure', 'neighbours']) {
+    await pool.select('#view', v);
+    await pool.waitForFunction((name) => window.fluid2d.view && window.fluid2d.view.view === name, {timeout: 10000}, v);
+    await sleep(300);
+    await canvasShot(pool, `view-${v}.png`);
+    viewshots[v] = readpng(path.join(shots, `view-${v}.png`));
+    const legend = await pool.evaluate(() => !document.getElementById('legend').hidden &&
+      document.getElementById('legend-hi').textContent);
+    const coloured = !['squares', 'liquid'].includes(v);
+    check(coloured ? typeof legend === 'string' && legend.length > 0 : legend === false,
+      `${v}: ${coloured ? 'a legend with its range' : 'no legend'}`, String(legend));
+    const wall = viewshots[v].rgb.subarray(300 * 3, 300 * 3 + 3);
+    check((wall[0] !== 0) === (v !== 'squares'), `${v}: the top wall ${v === 'squares' ? 'not ' : ''}drawn`,
+      Array.from(wall).join(','));
+  }
+  const names = Object.keys(viewshots);
+  const alike = names.filter((v, i) => names.slice(i + 1).some((w) => viewshots[v].rgb.equals(viewshots[w].rgb)));
+  check(alike.length === 0, 'each view shows something of its own on the canvas', alike.join(', '));
+  const sq = regions(viewshots.squares), lq = regions(viewshots.liquid);
+  note(`squares: ${sq.count} regions; liquid: ${lq.count} regions, the largest ${lq.largest} of ${lq.lit} pixels`);
+  check(sq.count >= 100 && lq.largest >= lq.lit * 0.8 && lq.count * 10 <= sq.count,
+    'the liquid view is one body where the squares are hundreds');
+  // Running again, the speeds change and the legend's range with them.
+  await pool.select('#view', 'speed');
+  await sleep(300);
+  const range0 = await pool.evaluate(() => window.fluid2d.view.legend.hi);
+  await pool.focus('#canvas');
+  await pool.keyboard.press('p');
+  const poolbox = await (await pool.$('#canvas')).boundingBox();
+  await pool.mouse.move(poolbox.x + 512, poolbox.y + 600);
+  await pool.mouse.down({button: 'right'});
+  await sleep(1500);
+  await pool.mouse.up({button: 'right'});
+  const range1 = await pool.evaluate(() => window.fluid2d.view.legend.hi);
+  check(range1 !== range0, 'the legend\'s range follows the data', `${range0} then ${range1}`);
+  await pool.keyboard.press('v');
+  await pool.waitForFunction(() => window.fluid2d.view.view === 'density', {timeout: 10000});
+  check(true, 'V steps to the next view');
+  check(poollog.errors.length === 0, 'no console errors (views)', poollog.errors.join('; '));
+  await pool.close();
 
   // Steps slower than a frame: 50,000 particles.
   const slow = await b.browser.newPage();

@@ -57,6 +57,14 @@ focus_away_and_back() {  # focus_away_and_back SECONDS_AWAY
     xdotool windowfocus --sync "$win"
 }
 
+# Waits up to 30 s for the program to end; its exit status in rc.
+wait_exit() {
+    timeout 30 tail --pid="$fluid_pid" -f /dev/null || fail "the program did not end"
+    rc=0
+    wait "$fluid_pid" || rc=$?
+    fluid_pid=""
+}
+
 need() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/setup.sh installs it)"

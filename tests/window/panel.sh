@@ -22,13 +22,6 @@ panellit() { field lit "$("$XPROBE" stats "$win" 0 0 0 "${panelrect[@]}")"; }
 # button's top-left corner.
 buttoncolour=(35 69 109)
 
-wait_exit() {
-    timeout 30 tail --pid="$fluid_pid" -f /dev/null || fail "the program did not end"
-    rc=0
-    wait "$fluid_pid" || rc=$?
-    fluid_pid=""
-}
-
 # While paused the report waits for a frame that steps: space, then N. Echoes
 # the particle count the report gives; the step pours when A is held.
 paused_count() {

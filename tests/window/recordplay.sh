@@ -11,14 +11,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=harness.sh
 . "$here/harness.sh"
 
-# Waits for the program to end; sets rc to its exit status.
-wait_exit() {
-    timeout 30 tail --pid="$fluid_pid" -f /dev/null || fail "the program did not end"
-    rc=0
-    wait "$fluid_pid" || rc=$?
-    fluid_pid=""
-}
-
 # Presses the space bar and waits for the report, so that a focus change or
 # the end of the session cannot overtake the press.
 space() {

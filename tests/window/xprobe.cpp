@@ -21,11 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: xprobe close|hints|stats|find|decoy|frames|save|differ ...\n");
+    std::fprintf(stderr, "usage: xprobe close|hints|stats|find|regions|blobs|decoy|frames|save|differ ...\n");
     return 2;
 }
 
@@ -126,6 +127,93 @@ int find(Display* d, Window w, int r, int g, int b) {
     }
     XDestroyImage(img);
     return found;
+}
+
+// The connected regions (by edges, not corners) of the pixels of `img`
+// in [RX0, RX1) x [RY0, RY1) that `in` takes, in the order of their first
+// pixels by rows: each one's size and the mean of its pixels' positions.
+struct region {
+    long size = 0;
+    double x = 0, y = 0;
+};
+
+template <typename pick>
+std::vector<region> connected(XImage* img, int width, int height, int rx0, int ry0, int rx1, int ry1, pick in) {
+    rx0 = rx0 < 0 ? 0 : rx0;
+    ry0 = ry0 < 0 ? 0 : ry0;
+    rx1 = rx1 > width ? width : rx1;
+    ry1 = ry1 > height ? height : ry1;
+    const int cols = rx1 > rx0 ? rx1 - rx0 : 0, rows = ry1 > ry0 ? ry1 - ry0 : 0;
+    // 0: not taken, 1: taken and not yet reached, 2: reached.
+    std::vector<unsigned char> mark(static_cast<std::size_t>(cols) * rows, 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            int c[3];
+            channels(img, XGetPixel(img, rx0 + x, ry0 + y), c);
+            if (in(c)) mark[static_cast<std::size_t>(y) * cols + x] = 1;
+        }
+    std::vector<region> found;
+    std::vector<std::size_t> todo;
+    for (std::size_t start = 0; start < mark.size(); ++start) {
+        if (mark[start] != 1) continue;
+        region r;
+        mark[start] = 2;
+        todo.assign(1, start);
+        while (!todo.empty()) {
+            const std::size_t at = todo.back();
+            todo.pop_back();
+            const int x = static_cast<int>(at % static_cast<std::size_t>(cols)), y = static_cast<int>(at / static_cast<std::size_t>(cols));
+            ++r.size;
+            r.x += rx0 + x;
+            r.y += ry0 + y;
+            const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= cols || ny[k] >= rows) continue;
+                const std::size_t next = static_cast<std::size_t>(ny[k]) * cols + nx[k];
+                if (mark[next] != 1) continue;
+                mark[next] = 2;
+                todo.push_back(next);
+            }
+        }
+        r.x /= static_cast<double>(r.size);
+        r.y /= static_cast<double>(r.size);
+        found.push_back(r);
+    }
+    return found;
+}
+
+// The regions of lit pixels in the rectangle: "regions=N largest=PIXELS
+// lit=PIXELS". A pool drawn as one body is one large region; as squares,
+// hundreds.
+int regions(Display* d, Window w, int rx0, int ry0, int rx1, int ry1) {
+    int width = 0, height = 0;
+    XImage* img = grab(d, w, width, height);
+    if (img == nullptr) return 1;
+    const auto lit = [](const int c[3]) { return c[0] != 0 || c[1] != 0 || c[2] != 0; };
+    const std::vector<region> found = connected(img, width, height, rx0, ry0, rx1, ry1, lit);
+    XDestroyImage(img);
+    long largest = 0, all = 0;
+    for (const region& r : found) {
+        all += r.size;
+        if (r.size > largest) largest = r.size;
+    }
+    std::printf("regions=%zu largest=%ld lit=%ld\n", found.size(), largest, all);
+    return 0;
+}
+
+// The regions of exactly colour (R, G, B) of at least MIN pixels, a line
+// each in the order of their first pixels by rows, "x=X y=Y size=N" with
+// their centres: the panel's round choices, found whatever its width.
+int blobs(Display* d, Window w, int r, int g, int b, long least) {
+    int width = 0, height = 0;
+    XImage* img = grab(d, w, width, height);
+    if (img == nullptr) return 1;
+    const auto same = [r, g, b](const int c[3]) { return c[0] == r && c[1] == g && c[2] == b; };
+    const std::vector<region> found = connected(img, width, height, 0, 0, width, height, same);
+    XDestroyImage(img);
+    for (const region& f : found)
+        if (f.size >= least) std::printf("x=%.0f y=%.0f size=%ld\n", f.x, f.y, f.size);
+    return 0;
 }
 
 // FILE: the width and height, then every pixel's red, green and blue by rows.
@@ -251,6 +339,10 @@ int run(Display* d, int argc, char** argv) {
     if (std::strcmp(cmd, "find") == 0 && argc == 6)
         return find(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
+    if (std::strcmp(cmd, "blobs") == 0 && argc == 7)
+        return blobs(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atol(argv[6]));
+    if (std::strcmp(cmd, "regions") == 0 && argc == 7)
+        return regions(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (std::strcmp(cmd, "save") == 0 && argc == 4) return save(d, windowarg(argv[2]), argv[3]);
     if (std::strcmp(cmd, "differ") == 0 && argc == 4) return differ(d, windowarg(argv[2]), argv[3]);
     if (std::strcmp(cmd, "frames") == 0 && argc == 4) return frames(d, windowarg(argv[2]), std::atof(argv[3]));
