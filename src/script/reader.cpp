@@ -196,7 +196,7 @@ bool scriptreader::read(const commanddef& d, const value& v, std::string_view wo
             break;
         case value::kind::viewname:
             if (!fluid::viewnamed(word, c.*v.shown))
-                return fail(number, "unknown view '" + shown(word) + "' (" + choices(v) + ")");
+                return fail("unknown view '" + shown(word) + "' (" + choices(v) + ")");
             break;
         case value::kind::file: {
             const std::string_view ending(v.known);
