@@ -62,6 +62,7 @@ struct scriptstate {
     bool ended = false;            // a frame has seen Escape: nothing after it runs
     std::int32_t lastat = 0;       // the last pointer move within the next frame
     bool recording = false;        // a recording: its last line must end with a line end
+    bool begun = false;            // a command has been read
     framestate frame;              // paused, and the steps asked for meanwhile
 };
 

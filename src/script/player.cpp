@@ -22,21 +22,22 @@ int& keystate(scriptedinput& in, key which) {
 // One line a particle: its ID, twelve fields, its neighbour count. The
 // fields in hexadecimal floating point (exact), or in decimal with nine
 // significant digits, which tell every float apart (FLT_DECIMAL_DIG).
+std::size_t dumpline(const point& p, bool decimal, char* line) {
+    const char* format = decimal ? "%.9g" : "%a";
+    const float fields[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
+    std::size_t n = static_cast<std::size_t>(std::snprintf(line, dumplinesize, "%d", p.ID));
+    for (const float f : fields) {
+        line[n++] = ' ';
+        n += numbertext(line + n, dumplinesize - n, format, static_cast<double>(f));
+    }
+    n += static_cast<std::size_t>(std::snprintf(line + n, dumplinesize - n, " %d\n", p.neighborcnt));
+    return n;
+}
+
 int dump(const world& w, std::FILE* to, bool decimal) {
     errno = 0;
-    const char* format = decimal ? "%.9g" : "%a";
-    char line[512];
-    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
-        const point& p = w.allpoints[i];
-        const float fields[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
-        std::size_t n = static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d", p.ID));
-        for (const float f : fields) {
-            line[n++] = ' ';
-            n += numbertext(line + n, sizeof line - n, format, static_cast<double>(f));
-        }
-        n += static_cast<std::size_t>(std::snprintf(line + n, sizeof line - n, " %d\n", p.neighborcnt));
-        std::fwrite(line, 1, n, to);
-    }
+    char line[dumplinesize];
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) std::fwrite(line, 1, dumpline(w.allpoints[i], decimal, line), to);
     std::fflush(to);
     if (std::ferror(to) == 0) return 0;
     return errno != 0 ? errno : EIO;

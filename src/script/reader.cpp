@@ -142,9 +142,11 @@ std::string choices(const value& v) {
     return text;
 }
 
+std::string notfirst(const commanddef& d) { return "'" + std::string(d.name) + "' must come before every other command"; }
+
 class checker {
 public:
-    explicit checker(scripterror& err) : err_(err) {}
+    checker(scripterror& err, scriptstate& state) : err_(err), state_(state) {}
 
     bool fail(int line, std::string message) {
         err_.line = line;
@@ -161,7 +163,7 @@ private:
     bool read(int number, const commanddef& d, const value& v, std::string_view word, command& c);
 
     scripterror& err_;
-    scriptstate state_;
+    scriptstate& state_;
 };
 
 bool checker::missing(int number, const commanddef& d, std::size_t which, bool hint) {
@@ -241,7 +243,7 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     const std::size_t given = w.size() - 1;
     if (given < d->required) return missing(number, *d, given, given == 0);
     if (given > d->count) return extraword(number, *d, w[d->count + 1]);
-    if (d->leads && !out.empty()) return fail(number, "'" + std::string(d->name) + "' must come before every other command");
+    if (d->leads && state_.begun) return fail(number, notfirst(*d));
 
     command c;
     c.what = d->what;
@@ -253,16 +255,36 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
         if (!read(number, *d, d->values[i], w[i + 1], c)) return false;
     }
     std::string why;
-    if (d->check != nullptr && !d->check(state_, c, why)) return fail(number, why);
+    if (!checkcommand(state_, c, why)) return fail(number, why);
     out.push_back(c);
     return true;
 }
 
 }  // namespace
 
+bool checkcommand(scriptstate& state, const command& c, std::string& why) {
+    const commanddef& d = definition(c.what);
+    if (d.leads && state.begun) {
+        why = notfirst(d);
+        return false;
+    }
+    if (d.check != nullptr && !d.check(state, c, why)) return false;
+    state.begun = true;
+    return true;
+}
+
+bool linereader::line(int number, std::string_view text, std::vector<command>& out, scripterror& err) {
+    const scriptstate before = state;
+    checker check(err, state);
+    if (check.line(number, text, out)) return true;
+    state = before;
+    return false;
+}
+
 bool readscript(std::string_view text, std::vector<command>& out, scripterror& err) {
     out.clear();
-    checker check(err);
+    scriptstate state;
+    checker check(err, state);
     int number = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
