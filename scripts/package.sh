@@ -51,6 +51,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 cat >"$harness_tmp/prefix.want" <<'LIST'
 ./bin/fluid2d
 ./bin/fluid2d-replay
+./include/fluid2d/fluid2d.h
+./lib/cmake/fluid2d/fluid2dConfig.cmake
+./lib/cmake/fluid2d/fluid2dConfigVersion.cmake
+./lib/cmake/fluid2d/fluid2dTargets-release.cmake
+./lib/cmake/fluid2d/fluid2dTargets.cmake
+./lib/libfluid2d.a
+./lib/libfluid2d.so.1.0.0
+./lib/pkgconfig/fluid2d.pc
 ./share/applications/fluid2d.desktop
 ./share/doc/fluid2d/LICENSE
 ./share/doc/fluid2d/README.md
