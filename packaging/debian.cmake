@@ -32,9 +32,9 @@ function(debianize root name)
   foreach(program IN LISTS programs)
     strip_in_place("${program}")
   endforeach()
-  # The shared library, not its links; the static one loses only its
+  # The shared library, not its links, and the Python module; the static one loses only its
   # debugging symbols and the compiler's notes, as Debian strips one.
-  file(GLOB_RECURSE libraries "${root}/lib/*.so.*")
+  file(GLOB_RECURSE libraries "${root}/lib/*.so.*" "${root}/lib/python3/*.so")
   foreach(library IN LISTS libraries)
     if(NOT IS_SYMLINK "${library}")
       strip_in_place("${library}")
