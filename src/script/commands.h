@@ -19,7 +19,8 @@
 namespace fluid::script {
 
 // In the order of the table's rows.
-enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart };
+enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart,
+                exportvtk, exportcsv, exportoff };
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
 inline constexpr key allkeys[] = {key::a, key::left, key::right, key::space, key::escape};
@@ -35,14 +36,14 @@ struct command {
     // block: origin and gap as read, counts.
     double bx = 0, by = 0, gap = 0;
     std::int32_t cols = 0, rows = 0;
-    // pointer: position; frames: count in n.
+    // pointer: position; frames: count in n; export: every n-th frame (0: each).
     std::int32_t px = 0, py = 0;
     std::int32_t n = 0;
     // pointer: 0 to move it before the next frame, or the pointer reading of
     // the next frame (from 1) from which on it stands at (px, py).
     std::int32_t at = 0;
     key which = key::a;
-    // picture: the file to write.
+    // picture: the file to write; export: the folder or the file.
     std::string path;
     // dump: decimal (nine significant digits) instead of exact hex.
     bool decimal = false;
@@ -153,7 +154,8 @@ constexpr value file(const char* name, std::string command::*to, const char* end
 enum class section { scene, input, run, output, header };
 
 // A row of the table. The first `required` values must be given; the rest
-// are one optional group, given all together or not at all.
+// are one optional group, given all together or not at all. A name of two
+// words ("export vtk") is a command of its own.
 struct commanddef {
     static constexpr std::size_t most = 5;
 

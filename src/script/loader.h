@@ -17,8 +17,9 @@ std::string scriptname(const std::string& path);
 // ("NAME: line N: ..." or "cannot read NAME: REASON") in `message`.
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
 
-// Checks, before anything runs, that every picture's folder exists and
-// takes new files and that no picture would replace a folder. Returns false,
+// Checks, before anything runs, that every picture's and CSV export's
+// folder, and every VTK export's folder itself, exists and takes new files,
+// and that no picture or CSV file would replace a folder. Returns false,
 // with `err` naming the first bad line, when one does not.
 bool checkpictures(const std::vector<command>& script, scripterror& err);
 

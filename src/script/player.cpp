@@ -83,6 +83,19 @@ bool player::written(int error) {
     return false;
 }
 
+bool player::finishexports() {
+    bool ok = true;
+    for (exporter& e : exports_) {
+        std::string why;
+        if (!e.finish(why) && ok) {
+            status.failure = why;
+            ok = false;
+        }
+    }
+    exports_.clear();
+    return ok;
+}
+
 player::result player::next() {
     while (framesleft_ == 0) {
         if (at_ == script_.size()) return result::ended;
@@ -133,6 +146,14 @@ player::result player::next() {
             case op::restart:
                 apply(c.what, frame_, world_, rng_);
                 break;
+            case op::exportvtk:
+            case op::exportcsv:
+                exports_.emplace_back(c.what == op::exportvtk ? exporter::format::vtk : exporter::format::csv, c.path,
+                                      c.n, status.framesdone);
+                break;
+            case op::exportoff:
+                if (!finishexports()) return result::failed;
+                break;
         }
     }
     --framesleft_;
@@ -145,6 +166,8 @@ player::result player::next() {
     if (!written(out_.failure())) return result::failed;
     ++status.framesdone;
     status.particles = static_cast<std::int64_t>(world_.lastpoint) + 1;
+    for (exporter& e : exports_)
+        if (!e.frame(world_, status.framesdone, status.failure)) return result::failed;
     if (watch_) watch_->frame(status);
     return result::frame;
 }
@@ -158,7 +181,7 @@ bool run(world& w, stepcontext& ctx, const std::vector<command>& script, std::FI
                 continue;
             case player::result::escaped:
             case player::result::ended:
-                return true;
+                return play.finishexports();
             case player::result::failed:
                 return false;
         }

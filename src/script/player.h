@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/commands.h"
+#include "script/export.h"
 #include "script/frame.h"
 #include "script/scriptedinput.h"
 #include "sim/console.h"
@@ -82,6 +83,11 @@ public:
     // hands the player its commands one at a time this way.
     void rewound() { at_ = 0; }
 
+    // Ends the exports under way (the CSV tables go to their places), as
+    // `export off` does; false, with status.failure saying why, when a file
+    // cannot be written. The runner calls it at the end of the run.
+    bool finishexports();
+
     // Whether the script has the frames paused (`pause`, until `resume`).
     bool paused() const { return frame_.paused(); }
 
@@ -104,6 +110,7 @@ private:
     std::size_t at_ = 0;           // the next command
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
     framestate frame_;
+    std::vector<exporter> exports_;
 };
 
 // Runs `script` on `w`, a world as made (no particles), stepped as `ctx`

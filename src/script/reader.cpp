@@ -122,6 +122,14 @@ const char* nearestcommand(std::string_view name) {
 }
 
 std::string unknowncommand(std::string_view name) {
+    // The first word of commands of two words: which they are.
+    std::string second;
+    for (const commanddef& f : commands) {
+        const std::string_view full(f.name);
+        if (full.size() > name.size() && full.substr(0, name.size()) == name && full[name.size()] == ' ')
+            second += std::string(second.empty() ? "" : ", ") + f.name;
+    }
+    if (!second.empty()) return "'" + shown(name) + "' must be followed by its kind (" + second + ")";
     std::string message = "unknown command '" + shown(name) + "'";
     if (const char* near = nearestcommand(name)) return message + " (" + near + "?)";
     message += " (";
@@ -238,11 +246,17 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     const std::vector<std::string_view> w = splitwords(text);
     if (w.empty()) return true;
 
-    const commanddef* d = findcommand(w[0]);
+    // A command of two words ("export vtk"), else of one.
+    std::size_t words = 2;
+    const commanddef* d = w.size() > 1 ? findcommand(std::string(w[0]) + " " + std::string(w[1])) : nullptr;
+    if (d == nullptr) {
+        words = 1;
+        d = findcommand(w[0]);
+    }
     if (d == nullptr) return fail(number, unknowncommand(w[0]));
-    const std::size_t given = w.size() - 1;
+    const std::size_t given = w.size() - words;
     if (given < d->required) return missing(number, *d, given, given == 0);
-    if (given > d->count) return extraword(number, *d, w[d->count + 1]);
+    if (given > d->count) return extraword(number, *d, w[d->count + words]);
     if (d->leads && state_.begun) return fail(number, notfirst(*d));
 
     command c;
@@ -252,7 +266,7 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     const std::size_t needed = given > d->required ? d->count : d->required;
     for (std::size_t i = 0; i < needed; ++i) {
         if (i >= given) return missing(number, *d, i, false);
-        if (!read(number, *d, d->values[i], w[i + 1], c)) return false;
+        if (!read(number, *d, d->values[i], w[i + words], c)) return false;
     }
     std::string why;
     if (!checkcommand(state_, c, why)) return fail(number, why);

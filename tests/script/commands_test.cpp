@@ -48,6 +48,11 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "resume",
         "step",
         "restart",
+        "export vtk frames",
+        "export vtk /tmp/frames 5",
+        "export csv table.csv",
+        "export csv table.csv 2147483647",
+        "export off",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {
