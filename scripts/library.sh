@@ -19,7 +19,7 @@ cd "$here"
 build=$here/build-library
 
 bash scripts/debian-packages.sh library build-essential cmake pkgconf libpng-dev dpkg-dev file lintian \
-  pybind11-dev python3-dev python3-venv python3-numpy python3-pytest python3-matplotlib
+  pybind11-dev python3-dev python3-venv python3-numpy python3-pytest python3-matplotlib python3-vtk9
 # Debian's python3, whose packages (numpy, pytest) the tests use, whatever
 # python3 comes first on the PATH.
 py=/usr/bin/python3
