@@ -277,21 +277,22 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
 }  // namespace
 
 bool checkcommand(scriptstate& state, const command& c, std::string& why) {
-    const commanddef& d = definition(c.what);
-    if (d.leads && state.begun) {
-        why = notfirst(d);
+    const commanddef* d = &definition(c.what);
+    if (d->leads && state.begun) {
+        why = notfirst(*d);
         return false;
     }
-    if (d.check != nullptr && !d.check(state, c, why)) return false;
+    const auto rule = d->check;
+    if (rule != nullptr && !rule(state, c, why)) return false;
     state.begun = true;
     return true;
 }
 
 bool linereader::line(int number, std::string_view text, std::vector<command>& out, scripterror& err) {
-    const scriptstate before = state;
-    checker check(err, state);
-    if (check.line(number, text, out)) return true;
-    state = before;
+    const scriptstate saved = state;
+    checker reading(err, state);
+    if (reading.line(number, text, out)) return true;
+    state = saved;
     return false;
 }
 
