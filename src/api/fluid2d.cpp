@@ -419,6 +419,11 @@ int fluid2d_runscript(fluid2d_world* world, const char* text, size_t length) {
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (!reader.line(++number, line, read, err))
                 return failed(FLUID2D_ERROR_COMMAND, function, "line " + std::to_string(err.line) + ": " + err.message);
+            // A recording's every line ends, as the runner holds it: a last
+            // line without its end was cut off.
+            if (reader.state.recording && end == all.size())
+                return failed(FLUID2D_ERROR_COMMAND, function,
+                              "line " + std::to_string(number) + ": the line has no line end: the recording was cut off here");
             pos = end + 1;
         }
         f.reader = reader;

@@ -115,6 +115,7 @@ static void badarguments(void) {
         {"null output", FLUID2D_ERROR_ARGUMENT, "fluid2d_output: text is null"},
         {"null dump length", FLUID2D_ERROR_ARGUMENT, "fluid2d_dump: length is null"},
         {"null script", FLUID2D_ERROR_ARGUMENT, "fluid2d_runscript: text is null"},
+        {"cut-off recording", FLUID2D_ERROR_COMMAND, "fluid2d_runscript: line 2: the line has no line end: the recording was cut off here"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         int status = 0;
@@ -148,6 +149,7 @@ static void badarguments(void) {
             case 25: status = fluid2d_output(w, NULL, &length); break;
             case 26: status = fluid2d_dump(w, 0, &text, NULL); break;
             case 27: status = fluid2d_runscript(w, NULL, 0); break;
+            case 28: status = fluid2d_runscript(w, "recording 1\nframes 1", 20); break;
         }
         CHECK(status == cases[i].want, "%s: status %s", cases[i].name, fluid2d_statusname(status));
         CHECK(strcmp(fluid2d_lasterror(), cases[i].says) == 0, "%s: message '%s', want '%s'", cases[i].name,
