@@ -265,7 +265,8 @@ sed 's/^/lintian: /' "$check/lintian"
 ! grep -q '^E: ' "$check/lintian" || fail "lintian reports errors on the library's packages"
 [ -z "$(grep '^W: ' "$check/lintian" | grep -v 'initial-upload-closes-no-bugs' || true)" ] ||
   fail "lintian warns on the library's packages"
-dpkg-deb -c "$deb_library" | grep -q "/libfluid2d\.so\.1\.0\.0$" || fail "libfluid2d1 lacks libfluid2d.so.1.0.0"
+listing "$deb_library" >"$check/library.list"
+grep -q "/libfluid2d\.so\.1\.0\.0$" "$check/library.list" || fail "libfluid2d1 lacks libfluid2d.so.1.0.0"
 ok "lintian: the library's packages, no errors, no unexplained warnings"
 
 phase "checking the Windows zip"
