@@ -9,7 +9,8 @@
  * Conventions of every function below:
  *
  * - Status. Every function but fluid2d_destroy, fluid2d_lasterror,
- *   fluid2d_statusname and fluid2d_version returns a status: FLUID2D_OK, or
+ *   fluid2d_statusname, fluid2d_version and fluid2d_arithmetic returns a
+ *   status: FLUID2D_OK, or
  *   FLUID2D_ESCAPED from a frame that saw Escape (not an error), or an
  *   error, FLUID2D_ERROR_* (>= FLUID2D_ERROR_ARGUMENT). A function that fails
  *   changes nothing (the world is as before the call, output pointers
@@ -93,8 +94,9 @@ typedef struct fluid2d_world fluid2d_world;
  * `threads`: the steps' threads, 1 to 64, or 0 for the programs' default
  * (half the processors, 1 to 8). The results are the same for every count. */
 FLUID2D_API int fluid2d_create(int threads, fluid2d_world** out);
-/* Ends the world and its threads and frees everything it handed out. A
- * null world is nothing to do. */
+/* Ends the world and its threads and frees everything it handed out; an
+ * export under way ends as `export off` ends it (a CSV table goes to its
+ * place). A null world is nothing to do. */
 FLUID2D_API void fluid2d_destroy(fluid2d_world* world);
 /* The number of threads the world's steps run on. */
 FLUID2D_API int fluid2d_threads(const fluid2d_world* world, int* threads);
