@@ -14,8 +14,9 @@
  *   FLUID2D_ESCAPED from a frame that saw Escape (not an error), or an
  *   error, FLUID2D_ERROR_* (>= FLUID2D_ERROR_ARGUMENT). A function that fails
  *   changes nothing (the world is as before the call, output pointers
- *   untouched) but for FLUID2D_ERROR_MEMORY during a frame, after which the
- *   world refuses everything but fluid2d_destroy. The library never aborts
+ *   untouched) but for FLUID2D_ERROR_MEMORY from a call that changes the
+ *   world, after which the world refuses everything but fluid2d_destroy
+ *   (FLUID2D_ERROR_BROKEN). The library never aborts
  *   the process and lets no C++ exception out.
  * - Messages. After an error, fluid2d_lasterror() on the same thread names
  *   what was wrong and where ("fluid2d_addblock: cols -1 is negative").
@@ -64,7 +65,8 @@ enum {
     FLUID2D_ERROR_COMMAND = 3,
     /* More particles than IDs can count (2147483647). */
     FLUID2D_ERROR_LIMIT = 4,
-    /* Out of memory. During a frame the world is left unusable. */
+    /* Out of memory: the world is left unusable (it may hold part of what
+     * the call was making). A readings' copy that runs out changes nothing. */
     FLUID2D_ERROR_MEMORY = 5,
     /* The threads of a new world could not be started. */
     FLUID2D_ERROR_THREADS = 6,
