@@ -74,8 +74,11 @@ bool small(const std::vector<script::command>& script) {
                 break;
             case script::op::dump: ++dumps; break;
             case script::op::start: ++particles; break;
-            // A picture writes a file wherever its path says: never run one.
-            case script::op::picture: return false;
+            // A picture or an export writes files wherever its path says:
+            // never run one.
+            case script::op::picture:
+            case script::op::exportvtk:
+            case script::op::exportcsv: return false;
             default: break;
         }
         if (particles > runparticles || frames > runframes || dumps > rundumps) return false;

@@ -30,11 +30,15 @@ XPROBE=$build/tests/window/xprobe
 # shellcheck source=../tests/window/harness.sh
 . "$here/tests/window/harness.sh"
 installed=""
+libinstalled=""
 # The packages this script installed for Debian's fluid, removed at the end.
 theirs_added=()
 cleanup() {
     if [ -n "$installed" ]; then
         $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 fluid2d >/dev/null 2>&1 || true
+    fi
+    if [ -n "$libinstalled" ]; then
+        $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 libfluid2d-dev libfluid2d1 >/dev/null 2>&1 || true
     fi
     if [ ${#theirs_added[@]} -gt 0 ]; then
         $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 "${theirs_added[@]}" >/dev/null 2>&1 || true
@@ -51,6 +55,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 cat >"$harness_tmp/prefix.want" <<'LIST'
 ./bin/fluid2d
 ./bin/fluid2d-replay
+./include/fluid2d/fluid2d.h
+./LIBDIR/cmake/fluid2d/fluid2dConfig.cmake
+./LIBDIR/cmake/fluid2d/fluid2dConfigVersion.cmake
+./LIBDIR/cmake/fluid2d/fluid2dTargets-release.cmake
+./LIBDIR/cmake/fluid2d/fluid2dTargets.cmake
+./LIBDIR/libfluid2d.a
+./LIBDIR/libfluid2d.so.1.0.0
+./LIBDIR/pkgconfig/fluid2d.pc
 ./share/applications/fluid2d.desktop
 ./share/doc/fluid2d/LICENSE
 ./share/doc/fluid2d/README.md
@@ -66,15 +78,23 @@ cat >"$harness_tmp/prefix.want" <<'LIST'
 ./share/man/man1/fluid2d-replay.1
 ./share/man/man1/fluid2d.1
 LIST
+# The library's folder is the machine's multiarch one (lib/x86_64-linux-gnu).
+libdir=$(sed -n 's/^FLUID_LIBDIR:STRING=//p' "$build/CMakeCache.txt")
+sed -i "s|/LIBDIR/|/$libdir/|" "$harness_tmp/prefix.want"
 diff "$harness_tmp/prefix.want" "$harness_tmp/prefix.list" || fail "cmake --install put other files than these"
 ok "cmake --install: $(wc -l <"$harness_tmp/prefix.list") files under the prefix"
 
-# --- the package
-rm -f "$build"/fluid2d_*.deb
+# --- the packages: the programs, the library, its development files
+rm -f "$build"/fluid2d_*.deb "$build"/libfluid2d*.deb
 (cd "$build" && cpack -G DEB >"$harness_tmp/cpack.log" 2>&1) || { cat "$harness_tmp/cpack.log" >&2; fail "cpack"; }
 debs=("$build"/fluid2d_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no fluid2d_*.deb"
 deb=${debs[0]}
+libdebs=("$build"/libfluid2d1_*.deb "$build"/libfluid2d-dev_*.deb)
+for libdeb in "${libdebs[@]}"; do [ -f "$libdeb" ] || fail "cpack made no $(basename "$libdeb")"; done
+for d in "$deb" "${libdebs[@]}"; do
+    echo "package: $(basename "$d"): $(stat -c %s "$d") bytes, Installed-Size $(dpkg-deb -f "$d" Installed-Size) KiB"
+done
 version=$(dpkg-deb -f "$deb" Version)
 echo "package: $(basename "$deb"), Depends: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libglfw3' || fail "the computed dependencies lack GLFW"
@@ -83,10 +103,10 @@ dpkg-deb -f "$deb" Depends | grep -q 'libglfw3' || fail "the computed dependenci
 #   initial-upload-closes-no-bugs: the changelog's one entry closes no
 #     Debian bug; the package is the project's own, not an upload to Debian.
 kept_warnings='initial-upload-closes-no-bugs'
-lintian --display-info "$deb" >"$harness_tmp/lintian" 2>&1 || true
+lintian --display-info "$deb" "${libdebs[@]}" >"$harness_tmp/lintian" 2>&1 || true
 sed 's/^/lintian: /' "$harness_tmp/lintian"
 if grep -q '^E: ' "$harness_tmp/lintian"; then fail "lintian reports errors"; fi
-unexplained=$(grep '^W: ' "$harness_tmp/lintian" | grep -Ev "^W: fluid2d: ($kept_warnings)( |$)" || true)
+unexplained=$(grep '^W: ' "$harness_tmp/lintian" | grep -Ev "^W: (fluid2d|libfluid2d1|libfluid2d-dev): ($kept_warnings)( |$)" || true)
 [ -z "$unexplained" ] || fail "lintian reports a warning not explained here: $unexplained"
 ok "lintian: no errors, no unexplained warnings"
 
@@ -146,6 +166,29 @@ for script in testdata/golden/*.rp docs/animation.rp; do
 done
 "$replay" "$examples/drop.rp" | cmp -s - testdata/golden/drop.out || fail "fluid2d-replay $examples/drop.rp"
 ok "the package's $(ls "$examples" | wc -l) examples in $examples, drop.rp giving its golden output"
+
+# The library's packages: a C program built against the installed -dev
+# package alone gives the runner's bytes; both go out again without a trace.
+libpaths=()
+for d in "${libdebs[@]}"; do libpaths+=("$(realpath "$d")"); done
+$sudo apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${libpaths[@]}" \
+    >"$harness_tmp/apt.log" 2>&1 || { cat "$harness_tmp/apt.log" >&2; fail "apt-get install the library's packages"; }
+libinstalled=yes
+dpkg-query -L libfluid2d1 libfluid2d-dev >"$harness_tmp/libfiles"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror -o "$harness_tmp/capi-replay" tests/api/replay.c $(pkg-config --cflags --libs fluid2d) ||
+    fail "cc against the installed libfluid2d-dev"
+for script in testdata/golden/*.rp; do
+    "$harness_tmp/capi-replay" "$script" | cmp -s - "${script%.rp}.out" || fail "the installed library differs on $script"
+done
+ok "a C program built with \$(pkg-config --cflags --libs fluid2d) against the installed libfluid2d-dev reproduces the golden scripts"
+$sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=600 libfluid2d-dev libfluid2d1 >"$harness_tmp/apt.log" 2>&1 ||
+    { cat "$harness_tmp/apt.log" >&2; fail "apt-get remove the library's packages"; }
+libinstalled=""
+while read -r path; do
+    if [ ! -d "$path" ] && { [ -e "$path" ] || [ -L "$path" ]; }; then fail "$path is left behind"; fi
+done <"$harness_tmp/libfiles"
+ok "libfluid2d1 and libfluid2d-dev removed: none of their files is left"
 
 # Both programs give the package's version, which comes from the same place.
 for program in fluid2d fluid2d-replay; do

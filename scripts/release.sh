@@ -4,6 +4,8 @@
 #   fluid2d_VERSION-1_amd64.deb      built here; its contents listed with
 #                                    dpkg-deb, its fluid2d-replay run on the
 #                                    golden scripts
+#   libfluid2d1_VERSION-1_amd64.deb the C library and its development files,
+#   libfluid2d-dev_VERSION-1_amd64.deb  built here with the programs; lintian
 #   fluid2d_VERSION-1_arm64.deb      cross-built against Debian's arm64
 #                                    libraries; the same contents, lintian, its
 #                                    fluid2d-replay run under qemu-aarch64 on
@@ -135,6 +137,8 @@ deb_of() {  # deb_of BUILD OUT: the Debian package of BUILD into OUT
   rm -rf "$1/_cpack"
   (cd "$1" && cpack -G DEB -B "$1/_cpack" >"$1/cpack.log" 2>&1) || { cat "$1/cpack.log" >&2; fail "cpack in $1"; }
   mv "$1"/_cpack/fluid2d_*.deb "$2/"
+  # The library's packages, where the build has the library (amd64).
+  if compgen -G "$1/_cpack/libfluid2d*.deb" >/dev/null; then mv "$1"/_cpack/libfluid2d*.deb "$2/"; fi
 }
 zip_of() {  # zip_of BUILD RUN: the Windows zip of BUILD into RUN/out
   local build=$1 run=$2 name=fluid2d-$version-windows-x64
@@ -195,9 +199,11 @@ build_windows "$first"
 
 deb_amd64=$first/out/fluid2d_$version-1_amd64.deb
 deb_arm64=$first/out/fluid2d_$version-1_arm64.deb
+deb_library=$first/out/libfluid2d1_$version-1_amd64.deb
+deb_dev=$first/out/libfluid2d-dev_$version-1_amd64.deb
 zip=$first/out/fluid2d-$version-windows-x64.zip
 tarball=$first/out/fluid2d-$version.tar.gz
-for f in "$deb_amd64" "$deb_arm64" "$zip" "$tarball"; do [ -f "$f" ] || fail "no $(basename "$f")"; done
+for f in "$deb_amd64" "$deb_arm64" "$deb_library" "$deb_dev" "$zip" "$tarball"; do [ -f "$f" ] || fail "no $(basename "$f")"; done
 
 check=$work/check
 rm -rf "$check"
@@ -257,6 +263,14 @@ sed 's/^/lintian: /' "$check/lintian"
 [ -z "$(grep '^W: ' "$check/lintian" | grep -v 'initial-upload-closes-no-bugs' || true)" ] ||
   fail "lintian warns on the arm64 package"
 ok "lintian: the arm64 package, no errors, no unexplained warnings"
+lintian "$deb_library" "$deb_dev" >"$check/lintian" 2>&1 || true
+sed 's/^/lintian: /' "$check/lintian"
+! grep -q '^E: ' "$check/lintian" || fail "lintian reports errors on the library's packages"
+[ -z "$(grep '^W: ' "$check/lintian" | grep -v 'initial-upload-closes-no-bugs' || true)" ] ||
+  fail "lintian warns on the library's packages"
+listing "$deb_library" >"$check/library.list"
+grep -q "/libfluid2d\.so\.1\.0\.0$" "$check/library.list" || fail "libfluid2d1 lacks libfluid2d.so.1.0.0"
+ok "lintian: the library's packages, no errors, no unexplained warnings"
 
 phase "checking the Windows zip"
 unzip -Z1 "$zip" >"$check/zip.list"
@@ -301,7 +315,7 @@ ok "the source archive holds the commit's $(wc -l <"$check/git.list") files"
 phase "dist"
 rm -rf dist
 mkdir dist
-cp "$deb_amd64" "$deb_arm64" "$zip" "$tarball" dist/
+cp "$deb_amd64" "$deb_arm64" "$deb_library" "$deb_dev" "$zip" "$tarball" dist/
 (cd dist && sha256sum -- *.deb *.zip *.tar.gz >SHA256SUMS && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS"
 ls -l dist | sed 1d | awk '{ printf "release: dist/%s %d bytes\n", $9, $5 }'
 
@@ -321,7 +335,7 @@ if [ -n "$mode" ]; then
     deb_of "$first/fluid2d-$version/build-release-arm64" "$second/out"
     zip_of "$first/fluid2d-$version/build-release-windows-x64" "$second"
   fi
-  for f in "$deb_amd64" "$deb_arm64" "$zip" "$tarball"; do
+  for f in "$deb_amd64" "$deb_arm64" "$deb_library" "$deb_dev" "$zip" "$tarball"; do
     cmp "$f" "$second/out/$(basename "$f")" || fail "$(basename "$f") differs between the two runs"
   done
   ok "the second run gives the same bytes: $(cd dist && ls -- *.deb *.zip *.tar.gz | tr '\n' ' ')"

@@ -37,6 +37,7 @@ stages=(
   scripts/fuzz.sh
   scripts/tsan.sh
   scripts/portable.sh
+  scripts/library.sh
   scripts/package.sh
   "scripts/cross.sh windows-x64"
   "scripts/cross.sh aarch64-linux"

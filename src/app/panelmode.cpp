@@ -89,6 +89,7 @@ public:
         }
         const std::int64_t now = platform::precisens();
         meter_.update(figures_, w, ctx, controls_.paused(), now);
+        figures_.exporting = controls_.exporting();
         platform::eventinput& in = win_.events();
         panelpointer p;
         p.x = in.pointerx();

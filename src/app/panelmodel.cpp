@@ -141,6 +141,7 @@ panelview windowview(const panelfigures& f) {
     for (const figurerow& r : figuretable) r.window(f, v.figures);
     for (const buttonrow& b : buttontable)
         v.buttons.push_back({std::string(buttonname(b, f.paused)) + " (" + b.key + ")", !b.whilepaused || f.paused});
+    v.buttons.push_back({f.exporting ? "Stop" : "Export", true});
     v.reporthead = "Last report (space):";
     v.report = f.report;
     if (v.report.empty()) v.report.push_back("  none yet");
@@ -182,8 +183,10 @@ std::string pageview(view shown, const world& w) {
 
 panelrequests requested(unsigned pressed) {
     panelrequests asked;
-    for (std::size_t i = 0; i < sizeof buttontable / sizeof buttontable[0]; ++i)
+    constexpr std::size_t rows = sizeof buttontable / sizeof buttontable[0];
+    for (std::size_t i = 0; i < rows; ++i)
         if ((pressed >> i & 1u) != 0) asked.*buttontable[i].asks = true;
+    if ((pressed >> rows & 1u) != 0) asked.exporting = true;
     return asked;
 }
 

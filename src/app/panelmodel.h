@@ -33,6 +33,7 @@ struct panelfigures {
     const char* searchpath = "";  // the search's instructions: AVX2, SSE2, C++
     int threads = 1;              // the threads that step the fluid
     bool paused = false;
+    bool exporting = false;           // the window's export of frames under way
     std::vector<std::string> report;  // the last report's lines as printed; none yet: empty
 
     double phasems(phase p) const { return ms[static_cast<int>(p)]; }
@@ -67,7 +68,14 @@ struct panelrequests {
     bool step = false;
     bool restart = false;
     int pickview = -1;  // the view menu's choice (render/views.h's order), or -1
+    // The window's panel alone: start or stop the export of frames.
+    bool exporting = false;
 };
+
+// The window's panel's own button after the table's: the frames exported
+// as VTK files into this folder (made when missing) from the next frame on,
+// until pressed again.
+inline constexpr const char* exportfolder = "fluid2d-frames";
 
 // A button of both panels: on the page the button panel-less ID, in the
 // window the same labelled with its key.

@@ -1,5 +1,8 @@
 #include "app/panelstate.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/system.h"
 #include "sim/scene.h"
 
@@ -31,8 +34,42 @@ void phasetimer::begin(phase p) {
     start_ = now;
 }
 
+// A frame that cannot be written stops the export with a message; the
+// window goes on.
+void panelcontrols::exportframe(const world& w) {
+    std::string why;
+    if (!exports_ || exports_->frame(w, frames_, why)) return;
+    std::fprintf(stderr, "fluid2d: %s (the export stops)\n", why.c_str());
+    exports_.reset();
+}
+
+void panelcontrols::toggleexport(script::recordinput* recording) {
+    script::command c;
+    if (exports_) {
+        std::string why;
+        if (!exports_->finish(why)) std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
+        exports_.reset();
+        c.what = script::op::exportoff;
+    } else {
+        int error = 0;
+        if (!platform::makefolder(exportfolder, error)) {
+            std::fprintf(stderr, "fluid2d: cannot export to %s: %s\n", exportfolder, std::strerror(error));
+            return;
+        }
+        exports_.emplace(script::exporter::format::vtk, exportfolder, 1, frames_);
+        c.what = script::op::exportvtk;
+        c.path = exportfolder;
+    }
+    if (recording) recording->control(c);
+}
+
 bool panelcontrols::apply(input& keys, const panelrequests& asked, world& w, random& rng,
                           script::recordinput* recording) {
+    // The frame just run, for an export under way (a played script writes
+    // it after the frame; nothing changes in between).
+    if (frames_ > 0) exportframe(w);
+    if (asked.exporting) toggleexport(recording);
+    ++frames_;
     const auto control = [&](script::op o) {
         script::apply(o, frame_, w, rng);
         if (recording) recording->control(o);

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/panelmodel.h"
+#include "script/export.h"
 #include "script/frame.h"
 #include "script/recorder.h"
 #include "sim/console.h"
@@ -60,6 +62,8 @@ public:
     // meanwhile are dropped.
     void played(input& keys, bool paused);
     bool paused() const { return frame_.paused(); }
+    // Whether the window's export of frames is under way.
+    bool exporting() const { return exports_.has_value(); }
 
     // The view shown: V steps to the next, the view menu picks one, a
     // played script's `view` sets it; each change is recorded.
@@ -69,9 +73,16 @@ public:
 
 private:
     void showview(view v, script::recordinput* recording);
+    // The export button: the frame just shown written first, then the
+    // export started (into exportfolder) or stopped, as a script's
+    // `export vtk` and `export off` do, and recorded so.
+    void exportframe(const world& w);
+    void toggleexport(script::recordinput* recording);
 
     script::framestate frame_;
     view view_ = view::squares;
+    std::optional<script::exporter> exports_;
+    std::int64_t frames_ = 0;  // frames run, as a played script counts them
 };
 
 // The figures: frames presented over the last second, the phases' means,

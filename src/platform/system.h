@@ -136,6 +136,10 @@ pathkind kindof(const std::string& path, int& error);
 // Whether the program may make files in `folder`.
 bool canwriteinto(const std::string& folder, int& error);
 
+// A new folder at `path`, or the folder already there; false, with `error`,
+// when neither.
+bool makefolder(const std::string& path, int& error);
+
 // A new empty file beside `path`, under a name no other file has, open for
 // writing bytes, with the permissions any new file of the user gets; its
 // name in `temp`. Null when it cannot be made.

@@ -168,6 +168,12 @@ bool canwriteinto(const std::string& folder, int& error) {
     return false;
 }
 
+bool makefolder(const std::string& path, int& error) {
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+    error = errno;
+    return errno == EEXIST && kindof(path, error) == pathkind::folder;
+}
+
 std::FILE* createbeside(const std::string& path, std::string& temp, int& error) {
     temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <direct.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -126,6 +127,12 @@ bool canwriteinto(const std::string& folder, int& error) {
     if (_access(folder.c_str(), 0) == 0) return true;
     error = errno;
     return false;
+}
+
+bool makefolder(const std::string& path, int& error) {
+    if (_mkdir(path.c_str()) == 0) return true;
+    error = errno;
+    return errno == EEXIST && kindof(path, error) == pathkind::folder;
 }
 
 std::FILE* createbeside(const std::string& path, std::string& temp, int& error) {

@@ -157,6 +157,16 @@ constexpr commanddef rows[] = {
     commanddef("view", op::view, section::output,
                "the view the window shows and 'picture' draws from\nhere on: squares, liquid, speed, density, pressure\nor neighbours (the fluid is the same in each)")
         .needs({viewnamed("NAME", &command::shown)}),
+    // The exports: from here on, every EVERY-th frame (each one without it).
+    commanddef("export vtk", op::exportvtk, section::output,
+               "from here on, each frame (or every EVERY-th) as\nDIR/frame_N.vtk, legacy binary VTK, listed in\nDIR/frames.pvd")
+        .needs({file("DIR", &command::path, "")})
+        .may({integer("EVERY", &command::n, 1, int32max)}),
+    commanddef("export csv", op::exportcsv, section::output,
+               "the same frames as rows of one CSV file, written\nwhole when the export ends")
+        .needs({file("FILE.csv", &command::path, ".csv")})
+        .may({integer("EVERY", &command::n, 1, int32max)}),
+    commanddef("export off", op::exportoff, section::output, "ends every export"),
 };
 
 constexpr bool inoporder() {

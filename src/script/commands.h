@@ -20,7 +20,8 @@
 namespace fluid::script {
 
 // In the order of the table's rows.
-enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view };
+enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view,
+                exportvtk, exportcsv, exportoff };
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
 inline constexpr key allkeys[] = {key::a, key::left, key::right, key::space, key::escape};
@@ -36,14 +37,14 @@ struct command {
     // block: origin and gap as read, counts.
     double bx = 0, by = 0, gap = 0;
     std::int32_t cols = 0, rows = 0;
-    // pointer: position; frames: count in n.
+    // pointer: position; frames: count in n; export: every n-th frame (0: each).
     std::int32_t px = 0, py = 0;
     std::int32_t n = 0;
     // pointer: 0 to move it before the next frame, or the pointer reading of
     // the next frame (from 1) from which on it stands at (px, py).
     std::int32_t at = 0;
     key which = key::a;
-    // picture: the file to write.
+    // picture: the file to write; export: the folder or the file.
     std::string path;
     // dump: decimal (nine significant digits) instead of exact hex.
     bool decimal = false;
@@ -65,6 +66,7 @@ struct scriptstate {
     bool ended = false;            // a frame has seen Escape: nothing after it runs
     std::int32_t lastat = 0;       // the last pointer move within the next frame
     bool recording = false;        // a recording: its last line must end with a line end
+    bool begun = false;            // a command has been read
     framestate frame;              // paused, and the steps asked for meanwhile
 };
 
@@ -164,7 +166,8 @@ constexpr value file(const char* name, std::string command::*to, const char* end
 enum class section { scene, input, run, output, header };
 
 // A row of the table. The first `required` values must be given; the rest
-// are one optional group, given all together or not at all.
+// are one optional group, given all together or not at all. A name of two
+// words ("export vtk") is a command of its own.
 struct commanddef {
     static constexpr std::size_t most = 5;
 

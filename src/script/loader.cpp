@@ -7,26 +7,38 @@
 
 namespace fluid::script {
 
+namespace {
+
+// Why files cannot be made in `folder`, or nothing when they can.
+std::string unwritable(const std::string& folder, const char* called) {
+    int error = 0;
+    const platform::pathkind kind = platform::kindof(folder, error);
+    if (kind == platform::pathkind::missing) return std::string(called) + folder + ": " + std::strerror(error);
+    if (kind != platform::pathkind::folder) return folder + " is not a folder";
+    if (!platform::canwriteinto(folder, error)) return std::string(called) + folder + ": " + std::strerror(error);
+    return "";
+}
+
+}  // namespace
+
 bool checkpictures(const commandlist& script, scripterror& err) {
     command c;
     for (commandlist::cursor at = script.begin(); at.next(c);) {
-        if (c.what != op::picture) continue;
-        const std::size_t slash = c.path.find_last_of(platform::pathseparators);
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : c.path.substr(0, slash);
+        if (c.what != op::picture && c.what != op::exportvtk && c.what != op::exportcsv) continue;
         std::string why;
-        int error = 0;
-        const platform::pathkind kind = platform::kindof(folder, error);
-        if (kind == platform::pathkind::missing)
-            why = "its folder " + folder + ": " + std::strerror(error);
-        else if (kind != platform::pathkind::folder)
-            why = folder + " is not a folder";
-        else if (!platform::canwriteinto(folder, error))
-            why = "its folder " + folder + ": " + std::strerror(error);
-        else if (platform::kindof(c.path, error) == platform::pathkind::folder)
-            why = "it is a folder";
+        if (c.what == op::exportvtk) {
+            why = unwritable(c.path, "the folder ");
+        } else {
+            const std::size_t slash = c.path.find_last_of(platform::pathseparators);
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : c.path.substr(0, slash);
+            int error = 0;
+            why = unwritable(folder, "its folder ");
+            if (why.empty() && platform::kindof(c.path, error) == platform::pathkind::folder) why = "it is a folder";
+        }
         if (why.empty()) continue;
         err.line = c.line;
-        err.message = "cannot write the picture " + c.path + ": " + why;
+        const char* what = c.what == op::picture ? "cannot write the picture " : "cannot export to ";
+        err.message = what + c.path + ": " + why;
         return false;
     }
     return true;

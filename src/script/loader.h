@@ -28,8 +28,9 @@ loadresult loadscript(const std::string& path, commandlist& out, std::string& me
 // The same into commands in full, for the tests (false unless ok).
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
 
-// Checks, before anything runs, that every picture's folder exists and
-// takes new files and that no picture would replace a folder. Returns false,
+// Checks, before anything runs, that every picture's and CSV export's
+// folder, and every VTK export's folder itself, exists and takes new files,
+// and that no picture or CSV file would replace a folder. Returns false,
 // with `err` naming the first bad line, when one does not.
 bool checkpictures(const commandlist& script, scripterror& err);
 

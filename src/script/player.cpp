@@ -23,21 +23,22 @@ int& keystate(scriptedinput& in, key which) {
 // One line a particle: its ID, twelve fields, its neighbour count. The
 // fields in hexadecimal floating point (exact), or in decimal with nine
 // significant digits, which tell every float apart (FLT_DECIMAL_DIG).
+std::size_t dumpline(const point& p, bool decimal, char* line) {
+    const char* format = decimal ? "%.9g" : "%a";
+    const float fields[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
+    std::size_t n = static_cast<std::size_t>(std::snprintf(line, dumplinesize, "%d", p.ID));
+    for (const float f : fields) {
+        line[n++] = ' ';
+        n += numbertext(line + n, dumplinesize - n, format, static_cast<double>(f));
+    }
+    n += static_cast<std::size_t>(std::snprintf(line + n, dumplinesize - n, " %d\n", p.neighborcnt));
+    return n;
+}
+
 int dump(const world& w, std::FILE* to, bool decimal) {
     errno = 0;
-    const char* format = decimal ? "%.9g" : "%a";
-    char line[512];
-    for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
-        const point& p = w.allpoints[i];
-        const float fields[] = {p.x, p.y, p.fx, p.fy, p.vx, p.vy, p.ox, p.oy, p.rho, p.rho_near, p.press, p.press_near};
-        std::size_t n = static_cast<std::size_t>(std::snprintf(line, sizeof line, "%d", p.ID));
-        for (const float f : fields) {
-            line[n++] = ' ';
-            n += numbertext(line + n, sizeof line - n, format, static_cast<double>(f));
-        }
-        n += static_cast<std::size_t>(std::snprintf(line + n, sizeof line - n, " %d\n", p.neighborcnt));
-        std::fwrite(line, 1, n, to);
-    }
+    char line[dumplinesize];
+    for (std::int32_t i = 0; i <= w.lastpoint; ++i) std::fwrite(line, 1, dumpline(w.allpoints[i], decimal, line), to);
     std::fflush(to);
     if (std::ferror(to) == 0) return 0;
     return errno != 0 ? errno : EIO;
@@ -75,6 +76,19 @@ bool player::written(int error) {
     if (error == 0) return true;
     status.failure = std::string("cannot write standard output: ") + std::strerror(error);
     return false;
+}
+
+bool player::finishexports() {
+    bool ok = true;
+    for (exporter& e : exports_) {
+        std::string why;
+        if (!e.finish(why) && ok) {
+            status.failure = why;
+            ok = false;
+        }
+    }
+    exports_.clear();
+    return ok;
 }
 
 player::result player::next() {
@@ -133,6 +147,14 @@ player::result player::next() {
             case op::restart:
                 apply(c.what, frame_, world_, rng_);
                 break;
+            case op::exportvtk:
+            case op::exportcsv:
+                exports_.emplace_back(c.what == op::exportvtk ? exporter::format::vtk : exporter::format::csv, c.path,
+                                      c.n, status.framesdone);
+                break;
+            case op::exportoff:
+                if (!finishexports()) return result::failed;
+                break;
         }
     }
     --framesleft_;
@@ -145,6 +167,8 @@ player::result player::next() {
     if (!written(out_.failure())) return result::failed;
     ++status.framesdone;
     status.particles = static_cast<std::int64_t>(world_.lastpoint) + 1;
+    for (exporter& e : exports_)
+        if (!e.frame(world_, status.framesdone, status.failure)) return result::failed;
     if (watch_) watch_->frame(status);
     return result::frame;
 }
@@ -158,7 +182,7 @@ bool run(world& w, stepcontext& ctx, const commandlist& script, std::FILE* dumpt
                 continue;
             case player::result::escaped:
             case player::result::ended:
-                return true;
+                return play.finishexports();
             case player::result::failed:
                 return false;
         }

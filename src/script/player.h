@@ -9,6 +9,7 @@
 
 #include "script/commandlist.h"
 #include "script/commands.h"
+#include "script/export.h"
 #include "script/frame.h"
 #include "script/scriptedinput.h"
 #include "sim/console.h"
@@ -79,6 +80,20 @@ public:
     // when the user takes over.
     random& generator() { return rng_; }
 
+    // The input the script's frames read: the library's calls set it
+    // directly.
+    scriptedinput& input() { return in_; }
+
+    // Every command given has been carried out (next() returned ended) and
+    // the script emptied: the next command is its first again. The library
+    // hands the player its commands one at a time this way.
+    void rewound() { at_ = 0; }
+
+    // Ends the exports under way (the CSV tables go to their places), as
+    // `export off` does; false, with status.failure saying why, when a file
+    // cannot be written. The runner calls it at the end of the run.
+    bool finishexports();
+
     // Whether the script has the frames paused (`pause`, until `resume`).
     bool paused() const { return frame_.paused(); }
 
@@ -107,6 +122,7 @@ private:
     std::int32_t framesleft_ = 0;  // of the `frames` command under way
     framestate frame_;
     view view_ = view::squares;
+    std::vector<exporter> exports_;
 };
 
 // Runs `script` on `w`, a world as made (no particles), stepped as `ctx`
@@ -127,5 +143,9 @@ std::int64_t framesof(const std::vector<command>& script);
 // in exact hex, or with `decimal` in nine significant digits, enough to give
 // back the same float. Returns 0, or the errno value of a write that failed.
 int dump(const world& w, std::FILE* to, bool decimal = false);
+// The same line for one particle, in `line`, which holds `dumplinesize`
+// bytes; returns its length, its line end included.
+inline constexpr std::size_t dumplinesize = 512;
+std::size_t dumpline(const point& p, bool decimal, char* line);
 
 }  // namespace fluid::script

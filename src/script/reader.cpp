@@ -110,6 +110,14 @@ const char* nearestcommand(std::string_view name) {
 }
 
 std::string unknowncommand(std::string_view name) {
+    // The first word of commands of two words: which they are.
+    std::string second;
+    for (const commanddef& f : commands) {
+        const std::string_view full(f.name);
+        if (full.size() > name.size() && full.substr(0, name.size()) == name && full[name.size()] == ' ')
+            second += std::string(second.empty() ? "" : ", ") + f.name;
+    }
+    if (!second.empty()) return "'" + shown(name) + "' must be followed by its kind (" + second + ")";
     std::string message = "unknown command '" + shown(name) + "'";
     if (const char* near = nearestcommand(name)) return message + " (" + near + "?)";
     message += " (";
@@ -243,7 +251,17 @@ bool scriptreader::check(std::string_view text, command& out, bool& made) {
     std::string_view name;
     if (!line.next(name)) return true;
 
-    const commanddef* d = findcommand(name);
+    // A command of two words ("export vtk"), else of one.
+    const commanddef* d = nullptr;
+    {
+        words after = line;
+        std::string_view second;
+        if (after.next(second)) {
+            d = findcommand(std::string(name) + " " + std::string(second));
+            if (d != nullptr) line = after;
+        }
+    }
+    if (d == nullptr) d = findcommand(name);
     if (d == nullptr) return fail(unknowncommand(name));
     // The values, and one word more if there is one, which is extra.
     std::array<std::string_view, commanddef::most + 1> w;
@@ -251,7 +269,7 @@ bool scriptreader::check(std::string_view text, command& out, bool& made) {
     while (given <= d->count && line.next(w[given])) ++given;
     if (given < d->required) return missing(*d, given, given == 0);
     if (given > d->count) return extraword(*d, w[d->count]);
-    if (d->leads && any_) return fail("'" + std::string(d->name) + "' must come before every other command");
+    if (d->leads && state_.begun) return fail("'" + std::string(d->name) + "' must come before every other command");
 
     command c;
     c.what = d->what;
@@ -263,10 +281,9 @@ bool scriptreader::check(std::string_view text, command& out, bool& made) {
         if (!read(*d, d->values[i], w[i], c)) return false;
     }
     std::string why;
-    if (d->check != nullptr && !d->check(state_, c, why)) return fail(why);
+    if (!checkcommand(state_, c, why)) return fail(why);
     out = std::move(c);
     made = true;
-    any_ = true;
     return true;
 }
 
@@ -314,5 +331,26 @@ bool readall(std::string_view text, list& out, scripterror& err) {
 
 bool readscript(std::string_view text, std::vector<command>& out, scripterror& err) { return readall(text, out, err); }
 bool readscript(std::string_view text, commandlist& out, scripterror& err) { return readall(text, out, err); }
+
+bool checkcommand(scriptstate& state, const command& c, std::string& why) {
+    const commanddef& d = definition(c.what);
+    if (d.leads && state.begun) {
+        why = "'" + std::string(d.name) + "' must come before every other command";
+        return false;
+    }
+    if (d.check != nullptr && !d.check(state, c, why)) return false;
+    state.begun = true;
+    return true;
+}
+
+bool linereader::line(int number, std::string_view text, std::vector<command>& out, scripterror& err) {
+    scriptreader reading(err, state, number - 1);
+    command c;
+    bool made = false;
+    if (!reading.line(text, true, c, made)) return false;
+    state = reading.state();
+    if (made) out.push_back(std::move(c));
+    return true;
+}
 
 }  // namespace fluid::script

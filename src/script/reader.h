@@ -28,6 +28,8 @@ inline constexpr std::size_t longestline = 65536;  // bytes
 class scriptreader {
 public:
     explicit scriptreader(scripterror& err) : err_(err) {}
+    // Goes on from a reader that has read `lines` lines and left `state`.
+    scriptreader(scripterror& err, const scriptstate& state, int lines) : err_(err), state_(state), number_(lines) {}
 
     // The next line, without its line end ('\n', and a '\r' before it is
     // taken off here); `ended`: whether the line end was there (only the
@@ -38,6 +40,8 @@ public:
 
     // The lines read so far.
     int lines() const { return number_; }
+    // What the checks carry from one line to the next.
+    const scriptstate& state() const { return state_; }
 
 private:
     bool fail(std::string message);
@@ -49,12 +53,47 @@ private:
     scripterror& err_;
     scriptstate state_;
     int number_ = 0;
-    bool any_ = false;  // a command has been read
 };
+
+// A script read a line at a time, each line checked against the lines
+// before it as readscript checks a whole script: for callers that carry out
+// each line as it comes (the library).
+class linereader {
+public:
+    // Reads line `number`: true, with its command appended to `out` (none
+    // for a blank or comment line), or false with `err` set and the checks'
+    // state as before the line.
+    bool line(int number, std::string_view text, std::vector<command>& out, scripterror& err);
+    // What the checks carry from one line to the next.
+    scriptstate state;
+};
+
+// Checks `c`, a command made by a caller rather than read from a line,
+// against the commands before it (its row's own check, and whether it may
+// come where it does). Returns false with the reason in `why`.
+bool checkcommand(scriptstate& state, const command& c, std::string& why);
 
 // Reads the whole script. On success fills `out` and returns true; on the
 // first bad line fills `err` and returns false, `out` empty.
 bool readscript(std::string_view text, std::vector<command>& out, scripterror& err);
 bool readscript(std::string_view text, commandlist& out, scripterror& err);
+
+// A script read a line at a time, each line checked against the lines
+// before it as readscript checks a whole script: for callers that carry out
+// each line as it comes (the library).
+class linereader {
+public:
+    // Reads line `number`: true, with its command appended to `out` (none
+    // for a blank or comment line), or false with `err` set and the checks'
+    // state as before the line.
+    bool line(int number, std::string_view text, std::vector<command>& out, scripterror& err);
+    // What the checks carry from one line to the next.
+    scriptstate state;
+};
+
+// Checks `c`, a command made by a caller rather than read from a line,
+// against the commands before it (its row's own check, and whether it may
+// come where it does). Returns false with the reason in `why`.
+bool checkcommand(scriptstate& state, const command& c, std::string& why);
 
 }  // namespace fluid::script

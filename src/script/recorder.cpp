@@ -102,6 +102,8 @@ void recordinput::showview(view v) {
     controls_.push_back(c);
 }
 
+void recordinput::control(const command& c) { controls_.push_back(c); }
+
 void recordinput::endframe() {
     std::vector<command> lines = controls_;
     auto holdline = [&lines](int& state, int now, key which) {

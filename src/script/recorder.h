@@ -37,6 +37,9 @@ public:
     // The window's view changed to `v` before the frame about to run: a
     // `view` line among the controls, in the order given.
     void showview(view v);
+    // The same for a command with values (the panel's `export vtk DIR`,
+    // `export off`).
+    void control(const command& c);
 
     // The frame is over (the one that saw Escape included): its lines go to
     // the file's buffer, and at most every half second to the file.

@@ -102,16 +102,19 @@ TEST(panelmodel, thecontrols) {
 
 TEST(panelmodel, thebuttons) {
     struct row {
-        bool paused;
+        bool paused, exporting;
         std::vector<std::string> labels;
         std::vector<bool> enabled;
     };
     const row rows[] = {
-        {false, {"Pause (P)", "Step (N)", "Restart (R)"}, {true, false, true}},
-        {true, {"Resume (P)", "Step (N)", "Restart (R)"}, {true, true, true}},
+        {false, false, {"Pause (P)", "Step (N)", "Restart (R)", "Export"}, {true, false, true, true}},
+        {true, false, {"Resume (P)", "Step (N)", "Restart (R)", "Export"}, {true, true, true, true}},
+        {false, true, {"Pause (P)", "Step (N)", "Restart (R)", "Stop"}, {true, false, true, true}},
     };
     for (const row& r : rows) {
-        const panelview v = windowview(sample(r.paused));
+        panelfigures f = sample(r.paused);
+        f.exporting = r.exporting;
+        const panelview v = windowview(f);
         ASSERT_EQ(v.buttons.size(), r.labels.size());
         for (std::size_t i = 0; i < v.buttons.size(); ++i) {
             EXPECT_EQ(v.buttons[i].label, r.labels[i]);
@@ -130,17 +133,19 @@ TEST(panelmodel, thebuttons) {
 TEST(panelmodel, pressedbuttonsask) {
     struct row {
         unsigned pressed;
-        bool pause, step, restart;
+        bool pause, step, restart, exporting;
     };
     const row rows[] = {
-        {0, false, false, false}, {1, true, false, false}, {2, false, true, false},
-        {4, false, false, true},  {5, true, false, true},  {7, true, true, true},
+        {0, false, false, false, false}, {1, true, false, false, false}, {2, false, true, false, false},
+        {4, false, false, true, false},  {5, true, false, true, false},  {7, true, true, true, false},
+        {8, false, false, false, true},  {9, true, false, false, true},
     };
     for (const row& r : rows) {
         const panelrequests asked = requested(r.pressed);
         EXPECT_EQ(asked.pause, r.pause) << r.pressed;
         EXPECT_EQ(asked.step, r.step) << r.pressed;
         EXPECT_EQ(asked.restart, r.restart) << r.pressed;
+        EXPECT_EQ(asked.exporting, r.exporting) << r.pressed;
     }
 }
 
@@ -151,8 +156,10 @@ TEST(panelmodel, thepagesbuttonsask) {
     EXPECT_FALSE(asked.pause || asked.restart);
     requested("restart", asked);
     requested("nosuchbutton", asked);
+    // The export is the window's alone: the page has no button for it.
+    requested("export", asked);
     EXPECT_TRUE(asked.step && asked.restart);
-    EXPECT_FALSE(asked.pause);
+    EXPECT_FALSE(asked.pause || asked.exporting);
 }
 
 TEST(panelmodel, thereport) {

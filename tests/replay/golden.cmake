@@ -2,15 +2,16 @@
 # it from standard input, and fails unless each run exits with status 0,
 # writes nothing on standard error and prints the expected output byte for
 # byte. Only the sign of a NaN may differ: C libraries print it either way.
-# cmake -DREPLAY=... -DSCRIPT=... -DEXPECT=... -DOUT=... [-DEMULATOR=...] -P golden.cmake
-# EMULATOR, when given, runs a cross-built REPLAY (qemu-aarch64, say).
+# cmake -DREPLAY=... -DSCRIPT=... -DEXPECT=... -DOUT=... [-DEMULATOR=...] [-DARGS=...] -P golden.cmake
+# EMULATOR, when given, runs a cross-built REPLAY (qemu-aarch64, say); ARGS
+# go before the script.
 foreach(source file stdin)
   set(out ${OUT}.${source})
   if(source STREQUAL "file")
-    execute_process(COMMAND ${EMULATOR} ${REPLAY} ${SCRIPT}
+    execute_process(COMMAND ${EMULATOR} ${REPLAY} ${ARGS} ${SCRIPT}
       OUTPUT_FILE ${out} ERROR_VARIABLE err RESULT_VARIABLE rc)
   else()
-    execute_process(COMMAND ${EMULATOR} ${REPLAY}
+    execute_process(COMMAND ${EMULATOR} ${REPLAY} ${ARGS}
       INPUT_FILE ${SCRIPT} OUTPUT_FILE ${out} ERROR_VARIABLE err RESULT_VARIABLE rc)
   endif()
   if(NOT rc EQUAL 0)

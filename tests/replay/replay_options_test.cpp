@@ -115,7 +115,7 @@ TEST_F(replay_options, help_and_version_answer_where_they_stand) {
     }
     for (const char* o : {"--threads N", "--help", "--version"})
         EXPECT_NE(usage.find("\n  " + std::string(o) + " "), std::string::npos) << o;
-    EXPECT_NE(usage.find("Exit status: 0 done; 2 bad script or command line, or a picture or\n"), std::string::npos);
+    EXPECT_NE(usage.find("Exit status: 0 done; 2 bad script or command line, or a picture, an export or\n"), std::string::npos);
 }
 
 }  // namespace

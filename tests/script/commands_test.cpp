@@ -51,6 +51,11 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "view squares",
         "view liquid",
         "view neighbours",
+        "export vtk frames",
+        "export vtk /tmp/frames 5",
+        "export csv table.csv",
+        "export csv table.csv 2147483647",
+        "export off",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {

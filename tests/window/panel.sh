@@ -205,8 +205,10 @@ covered)
     sleep 0.3
     d=$("$XPROBE" differ "$win" "$harness_tmp/kept")
     echo "drawn anew against kept: $d"
+    # The frames a second's figure, at the panel's top right: from x = 790
+    # with the panel's four buttons.
     check "the same pixels but for the frames a second" \
-        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field x0 "$d") -ge 800 ] && [ $(field y1 "$d") -le 100 ]; }"
+        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field x0 "$d") -ge 790 ] && [ $(field y1 "$d") -le 100 ]; }"
     xdotool mousemove --window "$win" 100 700
     "$XPROBE" close "$win"
     wait_exit

@@ -52,7 +52,7 @@ std::string usage() {
            "\n" +
            fluid::script::commandhelp() +
            "\n"
-           "Exit status: 0 done; 2 bad script or command line, or a picture or\n"
+           "Exit status: 0 done; 2 bad script or command line, or a picture, an export or\n"
            "standard output that cannot be written; 3 out of memory.\n";
 }
 
