@@ -66,7 +66,7 @@ struct fluid2d_world {
     world w;
     stepcontext ctx;
     // The commands not yet carried out: one at a time, emptied after each.
-    std::vector<script::command> script;
+    script::commandlist script;
     script::linereader reader;
     textconsole out;
     script::player play;
@@ -96,7 +96,8 @@ int carryout(fluid2d_world& f, const script::command& c, const char* function) {
         f.out.text += text;
         return FLUID2D_OK;
     }
-    f.script.assign(1, c);
+    f.script.empty_out();
+    f.script.push_back(c);
     f.play.rewound();
     for (;;) {
         switch (f.play.next()) {

@@ -24,6 +24,8 @@ public:
     bool empty() const { return count_ == 0; }
     // No commands, and no memory held.
     void clear();
+    // No commands, the memory kept for the next ones.
+    void empty_out() { used_ = count_ = 0; lastline_ = 0; }
 
     // The commands from the first, one at a time.
     class cursor {
