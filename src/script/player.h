@@ -87,7 +87,10 @@ public:
     // Every command given has been carried out (next() returned ended) and
     // the script emptied: the next command is its first again. The library
     // hands the player its commands one at a time this way.
-    void rewound() { at_ = script_.begin(); }
+    void rewound() {
+        at_ = script_.begin();
+        over_ = false;
+    }
 
     // Ends the exports under way (the CSV tables go to their places), as
     // `export off` does; false, with status.failure saying why, when a file

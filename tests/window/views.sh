@@ -25,7 +25,7 @@ frames 240
 # the panel's grey: a disc each, the chosen one a ring round a dot.
 choicecolour=(29 47 73)
 # The fluid left of the panel, inside the box's walls.
-fluidrect=(3 3 700 697)
+fluidrect=(3 3 680 697)
 
 # The view menu's choices, "X Y" a line in the menu's order, once the panel
 # has settled.
