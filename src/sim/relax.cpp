@@ -315,22 +315,24 @@ void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns
     }
 }
 
-// Particle p's pressures, and the state the relaxation works on.
-relaxstate pressures(point& p) {
+// Particle p's pressures from the parameters in force, and the state the
+// relaxation works on.
+relaxstate pressures(point& p, const parameters& ps) {
     if constexpr (realisnative) {
-        p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
-        p.press_near = static_cast<float>(static_cast<real>(k_near) * p.rho_near);
+        p.press = static_cast<float>(static_cast<real>(ps.stiffness) * (static_cast<real>(p.rho) - ps.restdensity));
+        p.press_near = static_cast<float>(static_cast<real>(ps.nearstiffness) * p.rho_near);
     } else {
-        // rho - 10, when exact in double, is exact at extended precision
-        // too; k times it is then one rounding, checked by floatholds. A
-        // product of two floats rounds to float alike either way
-        // (tests/sim/fastarith_test.cpp).
+        // rho - rest_density, when exact in double, is exact at extended
+        // precision too; k times it is then one rounding, checked by
+        // floatholds. A product of two floats rounds to float alike either
+        // way (tests/sim/fastarith_test.cpp). Neither rests on the values
+        // of k, k_near or rest_density.
         double s, t;
-        if (sumexact(p.rho, -static_cast<double>(rest_density), s) && floatholds(t = k * s, 0))
+        if (sumexact(p.rho, -static_cast<double>(ps.restdensity), s) && floatholds(t = ps.stiffness * s, 0))
             p.press = static_cast<float>(t);
         else
-            p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
-        p.press_near = k_near * p.rho_near;
+            p.press = static_cast<float>(static_cast<real>(ps.stiffness) * (static_cast<real>(p.rho) - ps.restdensity));
+        p.press_near = ps.nearstiffness * p.rho_near;
     }
     return relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
 }
@@ -347,7 +349,7 @@ void relaxwhole(world& w, stepcontext& ctx) {
     // q and q2 of up to qbatch records at a time (two more for formq's
     // last pair).
     alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-    for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i]);
+    for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i], w.params);
     storedrecord* const records = w.neighbors.data();
     bool zero = false;
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -460,7 +462,7 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
             const grid& g = w.cells[c];
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
             const auto slot = static_cast<std::uint32_t>(slotof[i]);
-            relaxed[slot] = pressures(w.allpoints[i]);
+            relaxed[slot] = pressures(w.allpoints[i], w.params);
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
                 if (reader == tiling::none) break;

@@ -24,7 +24,9 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
 }
 
 void restart(world& w, random& rng) {
+    const parameters kept = w.params;
     w = world();
+    w.params = kept;
     rng = random();
     startscene(w, rng);
 }
