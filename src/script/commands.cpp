@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "arith/numbertext.h"
 #include "sim/scene.h"
 
 namespace fluid::script {
@@ -154,6 +155,18 @@ constexpr commanddef rows[] = {
     commanddef("restart", op::restart, section::run,
                "the start again: the particles go, the generator\nstarts afresh, then 'start' (R)")
         .checkedby(restarts),
+    commanddef("set gravity", op::setgravity, section::parameters, "gravity, pixels per step per step (0 0.035)")
+        .needs({setting("GX", parameter::gravityx, &command::v0), setting("GY", parameter::gravityy, &command::v1)}),
+    commanddef("set stiffness", op::setstiffness, section::parameters, "pressure stiffness k")
+        .needs({setting("K", parameter::stiffness, &command::v0)}),
+    commanddef("set nearstiffness", op::setnearstiffness, section::parameters, "near-pressure stiffness k_near")
+        .needs({setting("KN", parameter::nearstiffness, &command::v0)}),
+    commanddef("set restdensity", op::setrestdensity, section::parameters, "rest density (10)")
+        .needs({setting("R", parameter::restdensity, &command::v0)}),
+    commanddef("set viscosity", op::setviscosity, section::parameters, "linear and quadratic viscosity (0 0)")
+        .needs({setting("SIGMA", parameter::sigma, &command::v0), setting("BETA", parameter::beta, &command::v1)}),
+    commanddef("set default", op::setdefault, section::parameters, "every parameter back to its default"),
+    commanddef("params", op::params, section::output, "the parameters in force, as the set lines that give them"),
 };
 
 constexpr bool inoporder() {
@@ -178,7 +191,7 @@ bool operator==(const command& a, const command& b) {
     return a.what == b.what && a.line == b.line && a.x == b.x && a.y == b.y && a.fy == b.fy && a.hasfy == b.hasfy &&
            a.bx == b.bx && a.by == b.by && a.gap == b.gap && a.cols == b.cols && a.rows == b.rows && a.px == b.px &&
            a.py == b.py && a.n == b.n && a.at == b.at && a.which == b.which && a.path == b.path &&
-           a.decimal == b.decimal;
+           a.decimal == b.decimal && a.v0 == b.v0 && a.v1 == b.v1;
 }
 
 const commanddef* commandtable::begin() const { return rows; }
@@ -200,6 +213,84 @@ std::string valuesform(const commanddef& d) {
     return text;
 }
 
+const commanddef* findcommand(std::string_view first, std::string_view second, std::size_t& words) {
+    words = 1;
+    if (first != setword) return findcommand(first);
+    words = 2;
+    for (const commanddef& d : rows) {
+        const std::string_view name(d.name);
+        if (name.size() == first.size() + 1 + second.size() && name.substr(0, first.size()) == first &&
+            name[first.size()] == ' ' && name.substr(first.size() + 1) == second)
+            return &d;
+    }
+    return nullptr;
+}
+
+std::string rangetext(parameter p) {
+    const parameterdef& d = definition(p);
+    // The ends are the floats nearest short decimals, which %g gives back.
+    return std::string(d.name) + " from " + numbertext("%g", static_cast<double>(d.low)) + " to " +
+           numbertext("%g", static_cast<double>(d.high));
+}
+
+bool applyset(const command& c, parameters& ps) {
+    if (c.what == op::setdefault) {
+        ps = parameters();
+        return true;
+    }
+    const commanddef& d = definition(c.what);
+    parameters next = ps;
+    for (std::size_t i = 0; i < d.count; ++i) {
+        const value& v = d.values[i];
+        if (v.what == value::kind::setting && !setparameter(next, v.param, c.*v.single)) return false;
+    }
+    ps = next;
+    return true;
+}
+
+namespace {
+// The rows that set parameters from values, in the table's order.
+bool setsvalues(const commanddef& d) { return d.count > 0 && d.values[0].what == value::kind::setting; }
+
+// The command of row `d` that sets its parameters to their values in `ps`.
+command setcommand(const commanddef& d, const parameters& ps) {
+    command c;
+    c.what = d.what;
+    for (std::size_t i = 0; i < d.count; ++i) c.*d.values[i].single = valueof(ps, d.values[i].param);
+    return c;
+}
+}  // namespace
+
+std::string paramslines(const parameters& ps) {
+    std::string text;
+    for (const commanddef& d : rows) {
+        if (!setsvalues(d)) continue;
+        text += d.name;
+        for (std::size_t i = 0; i < d.count; ++i)
+            text += " " + numbertext("%.9g", static_cast<double>(valueof(ps, d.values[i].param)));
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<command> setcommands(const parameters& from, const parameters& to) {
+    std::vector<command> lines;
+    if (from == to) return lines;
+    for (const commanddef& d : rows) {
+        if (!setsvalues(d)) continue;
+        bool differs = false;
+        for (std::size_t i = 0; i < d.count; ++i)
+            differs = differs || !(valueof(from, d.values[i].param) == valueof(to, d.values[i].param));
+        if (differs) lines.push_back(setcommand(d, to));
+    }
+    if (to == parameters() && lines.size() > 1) {
+        command c;
+        c.what = op::setdefault;
+        return {c};
+    }
+    return lines;
+}
+
 const char* keyword(key k) { return keynames[static_cast<std::size_t>(k)]; }
 
 std::string commandhelp() {
@@ -212,7 +303,8 @@ std::string commandhelp() {
     for (const commanddef& d : rows) width = std::max(width, synopsis(d).size() + 2);
 
     std::string text = "Commands, one a line ('#' starts a comment):\n";
-    for (const section s : {section::scene, section::input, section::run, section::output, section::header}) {
+    for (const section s :
+         {section::scene, section::input, section::run, section::parameters, section::output, section::header}) {
         for (const commanddef& d : rows) {
             const std::string left = synopsis(d);
             if (d.shown != s || left.empty()) continue;

@@ -124,8 +124,34 @@ const char* nearestcommand(std::string_view name) {
 std::string unknowncommand(std::string_view name) {
     std::string message = "unknown command '" + shown(name) + "'";
     if (const char* near = nearestcommand(name)) return message + " (" + near + "?)";
+    // The `set` commands as one: 'set' says what it sets when it is wrong.
     message += " (";
-    for (const commanddef& f : commands) message += std::string(&f == commands.begin() ? "" : ", ") + f.name;
+    bool listedset = false;
+    for (const commanddef& f : commands) {
+        std::string_view listed(f.name);
+        if (listed.substr(0, setword.size() + 1) == std::string(setword) + " ") {
+            if (listedset) continue;
+            listed = setword;
+            listedset = true;
+        }
+        message += std::string(&f == commands.begin() ? "" : ", ") + std::string(listed);
+    }
+    return message + ")";
+}
+
+// `set` with no known word after it: the words it takes.
+std::string unknownsetting(std::string_view word) {
+    std::string message = word.empty() ? "'set' needs what to set"
+                                       : "'set' does not know '" + shown(word) + "'";
+    message += " (";
+    bool first = true;
+    for (const commanddef& f : commands) {
+        const std::string_view name(f.name);
+        if (name.size() <= setword.size() || name.substr(0, setword.size() + 1) != std::string(setword) + " ")
+            continue;
+        message += std::string(first ? "" : ", ") + std::string(name.substr(setword.size() + 1));
+        first = false;
+    }
     return message + ")";
 }
 
@@ -164,16 +190,26 @@ private:
     scriptstate state_;
 };
 
+// A parameter's value is named with its range in every message about it.
+std::string rangenote(const value& v) {
+    return v.what == value::kind::setting ? " (" + rangetext(v.param) + ")" : "";
+}
+
 bool checker::missing(int number, const commanddef& d, std::size_t which, bool hint) {
     const value& first = d.values[0];
     const bool listed = hint && (first.what == value::kind::keyname || first.what == value::kind::format);
     return fail(number, "'" + std::string(d.name) + "' needs " + valuesform(d) + ": " + d.values[which].name +
-                            " is missing" + (listed ? " (" + choices(first) + ")" : ""));
+                            " is missing" + (listed ? " (" + choices(first) + ")" : "") + rangenote(d.values[which]));
 }
 
 bool checker::extraword(int number, const commanddef& d, std::string_view word) {
     const std::string name(d.name), form = valuesform(d);
-    return fail(number, "'" + name + "' has an extra word '" + shown(word) + "' (" + name + (form.empty() ? "" : " ") + form + ")");
+    std::string ranges;
+    for (std::size_t i = 0; i < d.count; ++i)
+        if (d.values[i].what == value::kind::setting)
+            ranges += std::string("; ") + d.values[i].name + ": " + rangetext(d.values[i].param);
+    return fail(number, "'" + name + "' has an extra word '" + shown(word) + "' (" + name + (form.empty() ? "" : " ") +
+                            form + ranges + ")");
 }
 
 bool checker::read(int number, const commanddef& d, const value& v, std::string_view word, command& c) {
@@ -218,6 +254,17 @@ bool checker::read(int number, const commanddef& d, const value& v, std::string_
                 return fail(number, std::string(d.name) + " format '" + shown(word) + "' is not known (" + v.known +
                                         " is)");
             break;
+        case value::kind::setting: {
+            float single = 0;
+            double exact = 0;
+            if (!parsefloat(word, single, exact))
+                return fail(number, name + " '" + shown(word) + "' is not a finite number in single precision" +
+                                        rangenote(v));
+            if (!inrange(v.param, single))
+                return fail(number, name + " '" + shown(word) + "' is out of range (" + rangetext(v.param) + ")");
+            c.*v.single = single;
+            break;
+        }
         case value::kind::file: {
             const std::string_view ending(v.known);
             if (word.size() <= ending.size() || word.substr(word.size() - ending.size()) != ending)
@@ -236,11 +283,13 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     const std::vector<std::string_view> w = splitwords(text);
     if (w.empty()) return true;
 
-    const commanddef* d = findcommand(w[0]);
+    std::size_t namewords = 1;
+    const commanddef* d = findcommand(w[0], w.size() > 1 ? w[1] : std::string_view(), namewords);
+    if (d == nullptr && w[0] == setword) return fail(number, unknownsetting(w.size() > 1 ? w[1] : std::string_view()));
     if (d == nullptr) return fail(number, unknowncommand(w[0]));
-    const std::size_t given = w.size() - 1;
+    const std::size_t given = w.size() - namewords;
     if (given < d->required) return missing(number, *d, given, given == 0);
-    if (given > d->count) return extraword(number, *d, w[d->count + 1]);
+    if (given > d->count) return extraword(number, *d, w[d->count + namewords]);
     if (d->leads && !out.empty()) return fail(number, "'" + std::string(d->name) + "' must come before every other command");
 
     command c;
@@ -250,7 +299,7 @@ bool checker::line(int number, std::string_view text, std::vector<command>& out)
     const std::size_t needed = given > d->required ? d->count : d->required;
     for (std::size_t i = 0; i < needed; ++i) {
         if (i >= given) return missing(number, *d, i, false);
-        if (!read(number, *d, d->values[i], w[i + 1], c)) return false;
+        if (!read(number, *d, d->values[i], w[i + namewords], c)) return false;
     }
     std::string why;
     if (d->check != nullptr && !d->check(state_, c, why)) return fail(number, why);

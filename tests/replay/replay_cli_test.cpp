@@ -59,9 +59,9 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
         {"POINT 1 1\n", "line 1: unknown command 'POINT' (point?)"},
         {"dmp\n", "line 1: unknown command 'dmp' (dump?)"},
         {"relase a\n", "line 1: unknown command 'relase' (release?)"},
-        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart)"},
+        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, set, params)"},
         {longword + "\n", "line 1: unknown command '" + longword.substr(0, 40) +
-                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart)"},
+                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, set, params)"},
         {"point 1 2 3 4\n", "line 1: 'point' has an extra word '4' (point X Y [FY])"},
         {"frames 1 2\n", "line 1: 'frames' has an extra word '2' (frames N)"},
         {"point 1 1\ndump now\n", "line 2: 'dump' has an extra word 'now' (dump [decimal])"},
@@ -88,6 +88,67 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
     }
     const result named = script("point 1 1\nblok 0 0 1 1 1\n");
     EXPECT_EQ(named.err, "fluid2d-replay: " + dir + "/script.rp: line 2: unknown command 'blok' (block?)\n");
+}
+
+// Every `set` command's missing, extra, non-finite and out-of-range words:
+// the message names the value and the parameter's range, and nothing runs.
+TEST_F(replay_cli, parameter_lines_name_the_parameter_and_its_range) {
+    const std::string gravity = "(gravity x from -0.1 to 0.1)", gravityy = "(gravity y from -0.1 to 0.1)";
+    struct {
+        std::string text, says;
+    } cases[] = {
+        {"set\n", "'set' needs what to set (gravity, stiffness, nearstiffness, restdensity, viscosity, default)"},
+        {"set gravty 0 0\n",
+         "'set' does not know 'gravty' (gravity, stiffness, nearstiffness, restdensity, viscosity, default)"},
+        {"set gravity\n", "'set gravity' needs GX GY: GX is missing " + gravity},
+        {"set gravity 0\n", "'set gravity' needs GX GY: GY is missing " + gravityy},
+        {"set gravity 0 0 0\n",
+         "'set gravity' has an extra word '0' (set gravity GX GY; GX: gravity x from -0.1 to 0.1; GY: gravity y from "
+         "-0.1 to 0.1)"},
+        {"set gravity nan 0\n", "GX 'nan' is not a finite number in single precision " + gravity},
+        {"set gravity 0 inf\n", "GY 'inf' is not a finite number in single precision " + gravityy},
+        {"set gravity 0 1e39\n", "GY '1e39' is not a finite number in single precision " + gravityy},
+        {"set gravity 0.1000001 0\n", "GX '0.1000001' is out of range " + gravity},
+        {"set gravity 0 -0.2\n", "GY '-0.2' is out of range " + gravityy},
+        {"set stiffness\n", "'set stiffness' needs K: K is missing (stiffness from 0.002 to 0.05)"},
+        {"set stiffness 0.001\n", "K '0.001' is out of range (stiffness from 0.002 to 0.05)"},
+        {"set stiffness -nan\n", "K '-nan' is not a finite number in single precision (stiffness from 0.002 to 0.05)"},
+        {"set stiffness 0.02 1\n",
+         "'set stiffness' has an extra word '1' (set stiffness K; K: stiffness from 0.002 to 0.05)"},
+        {"set nearstiffness 2\n", "KN '2' is out of range (near stiffness from 0.02 to 1)"},
+        {"set nearstiffness\n", "'set nearstiffness' needs KN: KN is missing (near stiffness from 0.02 to 1)"},
+        {"set restdensity 0\n", "R '0' is out of range (rest density from 2 to 30)"},
+        {"set restdensity 10 x\n",
+         "'set restdensity' has an extra word 'x' (set restdensity R; R: rest density from 2 to 30)"},
+        {"set viscosity 0.1\n", "'set viscosity' needs SIGMA BETA: BETA is missing (viscosity beta from 0 to 0.5)"},
+        {"set viscosity -0.1 0\n", "SIGMA '-0.1' is out of range (viscosity sigma from 0 to 0.5)"},
+        {"set viscosity 0 0.6\n", "BETA '0.6' is out of range (viscosity beta from 0 to 0.5)"},
+        {"set viscosity 0 0x1p+1024\n",
+         "BETA '0x1p+1024' is not a finite number in single precision (viscosity beta from 0 to 0.5)"},
+        {"set default now\n", "'set default' has an extra word 'now' (set default)"},
+        {"params all\n", "'params' has an extra word 'all' (params)"},
+    };
+    for (const auto& c : cases) {
+        const result r = run("-", "point 1 1\nframes 1\n" + c.text + "dump\n");
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_EQ(r.err, "fluid2d-replay: standard input: line 3: " + c.says + "\n");
+    }
+}
+
+// `params` writes the parameters in force as `set` lines that read back
+// to the same floats.
+TEST_F(replay_cli, params_shows_the_parameters_in_force) {
+    const result r = script("params\nset gravity 0.01 -0.1\nset viscosity 0.25 0.5\nset restdensity 2\nparams\n"
+                            "set default\nparams\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string defaults =
+        "set gravity 0 0.0350000001\nset stiffness 0.0199999996\nset nearstiffness 0.199999988\n"
+        "set restdensity 10\nset viscosity 0 0\n";
+    EXPECT_EQ(r.out, defaults +
+                         "set gravity 0.00999999978 -0.100000001\nset stiffness 0.0199999996\n"
+                         "set nearstiffness 0.199999988\nset restdensity 2\nset viscosity 0.25 0.5\n" +
+                         defaults);
 }
 
 std::vector<std::string> words(const std::string& line) {

@@ -48,6 +48,14 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "resume",
         "step",
         "restart",
+        "set gravity 0x0p+0 0x1.1eb852p-5",
+        "set gravity -0x1.99999ap-4 0x1.99999ap-4",
+        "set stiffness 0x1.47ae14p-6",
+        "set nearstiffness 0x1p+0",
+        "set restdensity 0x1.4p+3",
+        "set viscosity 0x0p+0 0x1p-1",
+        "set default",
+        "params",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Checks that the fluid stays a fluid at the ends of every parameter's range
+# (src/sim/parameters.h): a pool of COLS x ROWS particles settles for 400
+# steps, the parameters are set, and after STEPS more every particle must
+# still lie within the window (1024 x 768). Each case is one line of `set`
+# commands (';' between commands); the cases run NJOBS at a time.
+# Usage: scripts/paramranges.sh [RUNNER [COLS ROWS STEPS [NJOBS [THREADS]]]]
+#   full form (default): 200 x 100 particles, 10,000 steps, 3 jobs of 2 threads
+#   CI's lighter form:   scripts/paramranges.sh RUNNER 50 40 1000 1 1
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+runner=${1:-$here/build/fluid2d-replay}
+cols=${2:-200}
+rows=${3:-100}
+steps=${4:-10000}
+jobs=${5:-3}
+threads=${6:-2}
+
+cases=(
+  "set default"
+  "set gravity -0.1 -0.1"
+  "set gravity 0.1 0.1"
+  "set gravity -0.1 0.1"
+  "set gravity 0.1 -0.1"
+  "set gravity 0 0"
+  "set stiffness 0.002"
+  "set stiffness 0.05"
+  "set nearstiffness 0.02"
+  "set nearstiffness 1"
+  "set restdensity 2"
+  "set restdensity 30"
+  "set viscosity 0.5 0"
+  "set viscosity 0 0.5"
+  "set viscosity 0.5 0.5"
+  "set gravity 0.1 0.1; set stiffness 0.002; set nearstiffness 0.02; set restdensity 30"
+  "set gravity 0.1 0.1; set stiffness 0.05; set nearstiffness 1; set restdensity 2; set viscosity 0.5 0.5"
+)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+check() {
+  local n=$1 sets=$2
+  {
+    echo "block 2 200 $cols $rows 5"
+    echo "frames 400"
+    tr ';' '\n' <<<"$sets"
+    echo "frames $steps"
+    echo "dump decimal"
+  } >"$work/$n.rp"
+  local out
+  out=$("$runner" --threads "$threads" "$work/$n.rp" |
+    awk '{ if (!($2 >= 0 && $2 <= 1024 && $3 >= 0 && $3 <= 768)) bad++ } END { print NR, bad + 0 }')
+  echo "$sets: $out" >"$work/$n.result"
+}
+n=0
+for c in "${cases[@]}"; do
+  check $n "$c" &
+  n=$((n + 1))
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+done
+wait
+failed=0
+for ((i = 0; i < n; i++)); do
+  read -r line <"$work/$i.result"
+  echo "$line"
+  case $line in *" 0") ;; *) failed=1 ;; esac
+done
+[ $failed = 0 ] && echo "every case kept every particle in the window" || echo "FAILED: particles left the window" >&2
+exit $failed
