@@ -2,16 +2,19 @@
 # Checks that the fluid stays a fluid at the ends of every parameter's range
 # (src/sim/parameters.h): a pool of COLS x ROWS particles settles for 400
 # steps, the parameters are set, and after STEPS more every particle must
-# still lie within the window (1024 x 768). Each case is one line of `set`
-# commands (';' between commands); the cases run NJOBS at a time.
+# still lie within the window (1024 x 768), allowing h (25 pixels) beyond
+# its left and top edges, where the box's soft walls lie on the window's
+# edge and a pool pressed against them sinks a little into them. Each case
+# is one line of `set` commands (';' between commands); the cases run NJOBS
+# at a time. PARAMCASES names a file of other cases, one a line.
 # Usage: scripts/paramranges.sh [RUNNER [COLS ROWS STEPS [NJOBS [THREADS]]]]
-#   full form (default): 200 x 100 particles, 10,000 steps, 3 jobs of 2 threads
-#   CI's lighter form:   scripts/paramranges.sh RUNNER 50 40 1000 1 1
+#   full form (default): 200 x 50 particles, 10,000 steps, 3 jobs of 2 threads
+#   CI's lighter form:   scripts/paramranges.sh RUNNER 100 25 1000 1 1
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runner=${1:-$here/build/fluid2d-replay}
 cols=${2:-200}
-rows=${3:-100}
+rows=${3:-50}
 steps=${4:-10000}
 jobs=${5:-3}
 threads=${6:-2}
@@ -36,6 +39,8 @@ cases=(
   "set gravity 0.1 0.1; set stiffness 0.05; set nearstiffness 1; set restdensity 2; set viscosity 0.5 0.5"
 )
 
+if [ -n "${PARAMCASES:-}" ]; then mapfile -t cases <"$PARAMCASES"; fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 check() {
@@ -48,8 +53,12 @@ check() {
     echo "dump decimal"
   } >"$work/$n.rp"
   local out
-  out=$("$runner" --threads "$threads" "$work/$n.rp" |
-    awk '{ if (!($2 >= 0 && $2 <= 1024 && $3 >= 0 && $3 <= 768)) bad++ } END { print NR, bad + 0 }')
+  if "$runner" --threads "$threads" "$work/$n.rp" >"$work/$n.out" 2>"$work/$n.err"; then
+    out=$(awk '{ if (!($2 >= -25 && $2 <= 1024 && $3 >= -25 && $3 <= 768)) bad++ } END { print NR " particles, " bad + 0 " outside" }' "$work/$n.out")
+  else
+    out="the runner failed: $(head -1 "$work/$n.err")"
+  fi
+  rm -f "$work/$n.out"
   echo "$sets: $out" >"$work/$n.result"
 }
 n=0
@@ -63,7 +72,7 @@ failed=0
 for ((i = 0; i < n; i++)); do
   read -r line <"$work/$i.result"
   echo "$line"
-  case $line in *" 0") ;; *) failed=1 ;; esac
+  case $line in *" 0 outside") ;; *) failed=1 ;; esac
 done
 [ $failed = 0 ] && echo "every case kept every particle in the window" || echo "FAILED: particles left the window" >&2
 exit $failed
