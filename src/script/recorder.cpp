@@ -96,9 +96,12 @@ void recordinput::writeframes() {
 
 void recordinput::control(op what) { controls_.push_back(what); }
 
+void recordinput::setting(const command& c) { settings_.push_back(c); }
+
 void recordinput::endframe() {
     std::vector<command> lines;
     for (const op what : controls_) lines.push_back(oneof(what));
+    lines.insert(lines.end(), settings_.begin(), settings_.end());
     auto holdline = [&lines](int& state, int now, key which) {
         if (now < 0 || now == state) return;
         lines.push_back(keycommand(now != 0 ? op::hold : op::release, which));
@@ -129,6 +132,7 @@ void recordinput::endframe() {
     ++pendingframes_;
 
     controls_.clear();
+    settings_.clear();
     escapes_ = spaces_ = 0;
     newa_ = newleft_ = newright_ = -1;
     moves_.assign(1, move{0, {pointer_[0], pointer_[1]}});

@@ -34,6 +34,10 @@ public:
     // for the frame about to run: written before the frame's other lines,
     // in the order given.
     void control(op what);
+    // A change of the parameters before the frame about to run (the `set`
+    // lines of setcommands): written after the frame's controls, in the
+    // order given.
+    void setting(const command& c);
 
     // The frame is over (the one that saw Escape included): its lines go to
     // the file's buffer, and at most every half second to the file.
@@ -61,6 +65,7 @@ private:
 
     // This frame's controls and answers.
     std::vector<op> controls_;
+    std::vector<command> settings_;
     int escapes_ = 0, spaces_ = 0;
     int newa_ = -1, newleft_ = -1, newright_ = -1;  // -1: not asked
     struct move {

@@ -124,6 +124,23 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
                     in.control(script::op::restart);
                 }
                 if (chance(12)) in.control(state.toggle());
+                // The panel's sliders and presets: some parameters moved
+                // within their ranges, or all back to the defaults.
+                if (chance(10)) {
+                    parameters target = livesim.params;
+                    if (!chance(4)) {
+                        for (const parameterdef& d : parametertable)
+                            if (chance(3))
+                                target.*d.field = std::uniform_real_distribution<float>(d.low, d.high)(controls);
+                    } else {
+                        target = parameters();
+                    }
+                    for (const script::command& c : script::setcommands(livesim.params, target)) {
+                        ASSERT_TRUE(script::applyset(c, livesim.params));
+                        in.setting(c);
+                    }
+                    ASSERT_TRUE(livesim.params == target);
+                }
                 if (state.paused() && chance(3)) {
                     state.step();
                     if (chance(2)) state.step();
@@ -141,7 +158,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
         const std::string text = slurp(path);
         EXPECT_NE(text.find(" at "), std::string::npos) << "moves within a step";
         EXPECT_NE(text.find("hold right"), std::string::npos);
-        for (const char* control : {"\npause\n", "\nresume\n", "\nstep\n", "\nrestart\n"})
+        for (const char* control : {"\npause\n", "\nresume\n", "\nstep\n", "\nrestart\n", "\nset viscosity ", "\nset gravity "})
             EXPECT_NE(text.find(control), std::string::npos) << control;
 
         std::vector<fluid::script::command> script;
