@@ -106,6 +106,17 @@ bool records(scriptstate& s, const command&, std::string&) {
     return true;
 }
 
+// Gravity's two components, each in its range, are held to a length too.
+bool gravityshort(scriptstate&, const command& c, std::string& why) {
+    if (gravityholds(c.v0, c.v1)) return true;
+    why = "gravity (" + numbertext("%g", static_cast<double>(c.v0)) + ", " + numbertext("%g", static_cast<double>(c.v1)) +
+          ") is longer than " + numbertext("%g", static_cast<double>(gravitylength)) +
+          " (gravity's length is at most that, each component from " +
+          numbertext("%g", static_cast<double>(definition(parameter::gravityx).low)) + " to " +
+          numbertext("%g", static_cast<double>(definition(parameter::gravityx).high)) + ")";
+    return false;
+}
+
 constexpr std::int64_t int32min = INT32_MIN, int32max = INT32_MAX;
 
 constexpr commanddef rows[] = {
@@ -156,7 +167,8 @@ constexpr commanddef rows[] = {
                "the start again: the particles go, the generator\nstarts afresh, then 'start' (R)")
         .checkedby(restarts),
     commanddef("set gravity", op::setgravity, section::parameters, "gravity, pixels per step per step (0 0.035)")
-        .needs({setting("GX", parameter::gravityx, &command::v0), setting("GY", parameter::gravityy, &command::v1)}),
+        .needs({setting("GX", parameter::gravityx, &command::v0), setting("GY", parameter::gravityy, &command::v1)})
+        .checkedby(gravityshort),
     commanddef("set stiffness", op::setstiffness, section::parameters, "pressure stiffness k")
         .needs({setting("K", parameter::stiffness, &command::v0)}),
     commanddef("set nearstiffness", op::setnearstiffness, section::parameters, "near-pressure stiffness k_near")
@@ -238,12 +250,14 @@ bool applyset(const command& c, parameters& ps) {
         ps = parameters();
         return true;
     }
+    // The row's values together: gravity's length is of both.
     const commanddef& d = definition(c.what);
     parameters next = ps;
     for (std::size_t i = 0; i < d.count; ++i) {
         const value& v = d.values[i];
-        if (v.what == value::kind::setting && !setparameter(next, v.param, c.*v.single)) return false;
+        if (v.what == value::kind::setting) next.*definition(v.param).field = c.*v.single;
     }
+    if (!valid(next)) return false;
     ps = next;
     return true;
 }

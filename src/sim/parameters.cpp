@@ -23,9 +23,31 @@ bool inrange(parameter p, float v) {
     return v >= d.low && v <= d.high;
 }
 
+bool gravityholds(float gx, float gy) {
+    const double x = gx, y = gy, most = gravitylength;
+    return x * x + y * y <= most * most;
+}
+
+bool valid(const parameters& ps) {
+    for (const parameterdef& d : parametertable)
+        if (!inrange(d.which, ps.*d.field)) return false;
+    return gravityholds(ps.gravityx, ps.gravityy);
+}
+
 bool setparameter(parameters& ps, parameter p, float v) {
-    if (!inrange(p, v)) return false;
-    ps.*definition(p).field = v;
+    parameters next = ps;
+    next.*definition(p).field = v;
+    if (!valid(next)) return false;
+    ps = next;
+    return true;
+}
+
+bool setgravity(parameters& ps, float gx, float gy) {
+    parameters next = ps;
+    next.gravityx = gx;
+    next.gravityy = gy;
+    if (!valid(next)) return false;
+    ps = next;
     return true;
 }
 

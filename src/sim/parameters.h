@@ -3,7 +3,8 @@
 // the world's state, with the model's constant (params.h) as its default, and
 // a range in which the fluid stays a fluid: a settled pool of 20,000
 // particles keeps every one of them inside the window for 10,000 steps
-// (scripts/paramranges.sh checks the ends of every range). The interaction
+// (scripts/paramranges.sh checks the ends of every range, and gravity's
+// length: gravitylength). The interaction
 // radius and the grid stay fixed: the search's proofs rest on them.
 //
 // The table below is the one place that names a parameter: the script's
@@ -49,21 +50,34 @@ struct parameterdef {
 };
 
 inline constexpr parameterdef parametertable[parametercount] = {
-    {parameter::gravityx, "gravity x", &parameters::gravityx, -0.1f, 0.1f, "pixels per step per step"},
-    {parameter::gravityy, "gravity y", &parameters::gravityy, -0.1f, 0.1f, "pixels per step per step"},
+    {parameter::gravityx, "gravity x", &parameters::gravityx, -0.035f, 0.035f, "pixels per step per step"},
+    {parameter::gravityy, "gravity y", &parameters::gravityy, -0.035f, 0.035f, "pixels per step per step"},
     {parameter::stiffness, "stiffness", &parameters::stiffness, 0.002f, 0.05f, ""},
-    {parameter::nearstiffness, "near stiffness", &parameters::nearstiffness, 0.02f, 1.0f, ""},
-    {parameter::restdensity, "rest density", &parameters::restdensity, 2.0f, 30.0f, ""},
-    {parameter::sigma, "viscosity sigma", &parameters::sigma, 0.0f, 0.5f, ""},
-    {parameter::beta, "viscosity beta", &parameters::beta, 0.0f, 0.5f, "steps per pixel"},
+    {parameter::nearstiffness, "near stiffness", &parameters::nearstiffness, 0.02f, 0.3f, ""},
+    {parameter::restdensity, "rest density", &parameters::restdensity, 2.0f, 25.0f, ""},
+    {parameter::sigma, "viscosity sigma", &parameters::sigma, 0.0f, 0.2f, ""},
+    {parameter::beta, "viscosity beta", &parameters::beta, 0.0f, 0.05f, "steps per pixel"},
 };
 
 inline const parameterdef& definition(parameter p) { return parametertable[static_cast<std::size_t>(p)]; }
 
+// Gravity is held to a length as well: a pool pressed into a corner by both
+// components at the ends of their ranges leaves the window. The default
+// gravity has this length.
+inline constexpr float gravitylength = 0.035f;  // pixels per step per step
+
 // Whether `v` is finite and within p's range.
 bool inrange(parameter p, float v);
-// Sets p to v when v is in its range; false, changing nothing, otherwise.
+// Whether (gx, gy) is no longer than gravitylength: the sum of the squares
+// in double precision (the same on every target) against its square.
+bool gravityholds(float gx, float gy);
+// Whether every parameter of `ps` is in its range and gravity holds.
+bool valid(const parameters& ps);
+// Sets p to v when the parameters stay valid; false, changing nothing,
+// otherwise.
 bool setparameter(parameters& ps, parameter p, float v);
+// Sets both components of gravity at once, likewise.
+bool setgravity(parameters& ps, float gx, float gy);
 // p's value in `ps`.
 inline float valueof(const parameters& ps, parameter p) { return ps.*definition(p).field; }
 

@@ -135,6 +135,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
                     } else {
                         target = parameters();
                     }
+                    if (!valid(target)) target.gravityx = target.gravityy = 0;
                     for (const script::command& c : script::setcommands(livesim.params, target)) {
                         ASSERT_TRUE(script::applyset(c, livesim.params));
                         in.setting(c);

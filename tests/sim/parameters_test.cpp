@@ -36,7 +36,10 @@ TEST(parameters, defaults_are_the_models_constants) {
 TEST(parameters, the_setter_takes_the_range_and_nothing_else) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     for (const parameterdef& d : parametertable) {
+        // Gravity's other component at zero, so that each end of one is
+        // no longer than gravity may be.
         parameters ps;
+        ps.gravityx = ps.gravityy = 0;
         EXPECT_TRUE(setparameter(ps, d.which, d.low)) << d.name;
         EXPECT_EQ(valueof(ps, d.which), d.low) << d.name;
         EXPECT_TRUE(setparameter(ps, d.which, d.high)) << d.name;
@@ -55,6 +58,20 @@ void copyparticles(const world& from, world& to) {
     for (std::int32_t i = 0; i <= from.lastpoint; ++i) addparticle(to, 0, 0) = from.allpoints[i];
     to.nextid = from.nextid;
     to.params = from.params;
+}
+
+// Gravity's components at the ends of their ranges together are too long:
+// refused whole, by either setter.
+TEST(parameters, gravity_is_held_to_its_length) {
+    parameters ps;
+    EXPECT_TRUE(setgravity(ps, gravitylength, 0.0f));
+    EXPECT_TRUE(setgravity(ps, 0.0f, -gravitylength));
+    EXPECT_TRUE(setgravity(ps, 0.0247f, -0.0247f));
+    EXPECT_FALSE(setgravity(ps, 0.0248f, -0.0248f));
+    EXPECT_EQ(ps.gravityx, 0.0247f) << "a refused pair changes nothing";
+    EXPECT_FALSE(setparameter(ps, parameter::gravityx, gravitylength));
+    EXPECT_EQ(ps.gravityx, 0.0247f);
+    EXPECT_TRUE(valid(parameters()));
 }
 
 // Runs `steps` steps of a 20 x 20 block.
@@ -104,7 +121,7 @@ TEST_F(parameterpool, viscosity_makes_a_stirred_pool_lose_its_kinetic_energy_fas
     world stirred;
     copyparticles(sim, stirred);
     double left[3] = {};
-    const float sigmas[3] = {0.0f, 0.1f, 0.3f};
+    const float sigmas[3] = {0.0f, 0.1f, 0.2f};
     for (int v = 0; v < 3; ++v) {
         sim = world();
         copyparticles(stirred, sim);
@@ -114,7 +131,7 @@ TEST_F(parameterpool, viscosity_makes_a_stirred_pool_lose_its_kinetic_energy_fas
         left[v] = kinetic();
     }
     EXPECT_LT(left[1], left[0] * 0.95) << "sigma 0.1";
-    EXPECT_LT(left[2], left[1]) << "sigma 0.3, beta 0.05";
+    EXPECT_LT(left[2], left[1]) << "sigma 0.2, beta 0.05";
 }
 
 // `set default` after any changes gives back the model without them: from
@@ -122,9 +139,9 @@ TEST_F(parameterpool, viscosity_makes_a_stirred_pool_lose_its_kinetic_energy_fas
 // never had others.
 TEST_F(parameterpool, the_defaults_again_give_the_default_bytes) {
     fill();
-    sim.params.gravityx = -0.1f;
+    sim.params.gravityx = -0.02f;
     sim.params.stiffness = 0.05f;
-    sim.params.sigma = 0.5f;
+    sim.params.sigma = 0.2f;
     sim.params.beta = 0.01f;
     run(30);
     script::command reset;
