@@ -71,6 +71,14 @@ public:
         mouse_.see();
         const panelrequests asked = asked_;
         asked_ = {};
+        // The sliders' and presets' change of the frame shown, as the set
+        // lines that make it, before the frame's controls.
+        const parameters wanted = changedparameters(w.params, change_);
+        change_ = {};
+        for (const script::command& c : script::setcommands(w.params, wanted)) {
+            script::applyset(c, w.params);
+            if (recording != nullptr) recording->setting(c);
+        }
         return controls_.apply(keys, asked, w, rng, recording);
     }
 
@@ -91,9 +99,11 @@ public:
         }
         p.seconds = static_cast<double>(now - lastframe_) / second;
         lastframe_ = now;
+        figures_.params = w.params;
         const panelview view = windowview(figures_);
         drawfluid(w, win_, panel_.keep(view, p));
         asked_ = requested(panel_.draw(view, p));
+        change_ = panel_.changed();
         win_.present();
         meter_.presented(platform::precisens());
     }
@@ -103,6 +113,7 @@ public:
         if (keys.keyhit(key_f1) % 2 != 0) panel_.visible = !panel_.visible;
         controls_.played(keys, paused);
         asked_ = {};
+        change_ = {};
     }
 
     void handover(bool paused) override { played(paused); }
@@ -116,6 +127,7 @@ private:
     int closes_;  // close requests before the panel opened
     panelcontrols controls_;
     panelrequests asked_;
+    panelchange change_;  // what the sliders and presets asked for
     panelfigures figures_;
     std::int64_t lastframe_ = 0;
 };

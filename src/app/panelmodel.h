@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/panelview.h"
+#include "sim/parameters.h"
 #include "sim/step.h"
 
 namespace fluid::app {
@@ -33,6 +34,7 @@ struct panelfigures {
     int threads = 1;              // the threads that step the fluid
     bool paused = false;
     std::vector<std::string> report;  // the last report's lines as printed; none yet: empty
+    parameters params;                // the model's parameters in force
 
     double phasems(phase p) const { return ms[static_cast<int>(p)]; }
     // The step's phases together, the pouring left out.
@@ -98,6 +100,20 @@ panelrequests requested(unsigned pressed);
 // What the page's button `id` asks for (nothing for an unknown one), added
 // to `asked`.
 void requested(const std::string& id, panelrequests& asked);
+
+// A preset of the parameters: one click sets them all.
+struct preset {
+    const char* id;    // on the page: the button preset-ID
+    const char* name;  // its label
+    parameters values;
+};
+rows<preset> presets();
+
+// The parameters that a change of the sliders or presets asks for, from
+// `now`: a slider's parameter moved to its value (within its range; for a
+// gravity too long the other component shortened until it holds), or back
+// to its default; a preset's values.
+parameters changedparameters(const parameters& now, const panelchange& c);
 
 // The page's panel for `f`, as one JSON object: the figures by name, the
 // rows' texts, the buttons' names.

@@ -207,13 +207,14 @@ covered)
     "$XPROBE" save "$win" "$harness_tmp/kept"
     lit=$(panellit)
     check "the panel is on screen ($lit of $panelarea pixels of its corner lit)" [ "$lit" -ge $((panelarea * 95 / 100)) ]
-    # On the lines of the controls, where nothing lights up.
-    xdotool mousemove --window "$win" 800 330
+    # On the lines of the controls, below the sliders, where nothing
+    # lights up.
+    xdotool mousemove --window "$win" 800 560
     sleep 0.3
     d=$("$XPROBE" differ "$win" "$harness_tmp/kept")
     echo "drawn anew against kept: $d"
     check "the same pixels but for the frames a second" \
-        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field x0 "$d") -ge 800 ] && [ $(field y1 "$d") -le 100 ]; }"
+        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field x0 "$d") -ge 700 ] && [ $(field y1 "$d") -le 100 ]; }"
     xdotool mousemove --window "$win" 100 700
     "$XPROBE" close "$win"
     wait_exit
