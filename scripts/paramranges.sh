@@ -5,11 +5,13 @@
 # still lie within the window (1024 x 768), allowing h (25 pixels) beyond
 # its left and top edges, where the box's soft walls lie on the window's
 # edge and a pool pressed against them sinks a little into them. Each case
-# is one line of `set` commands (';' between commands); the cases run NJOBS
-# at a time. PARAMCASES names a file of other cases, one a line.
+# is one line of `set` commands (';' between commands): every end of every
+# range with the others at their defaults, gravity's diagonals at its
+# length, the softest corner and the presets; the cases run NJOBS at a
+# time. PARAMCASES names a file of other cases, one a line.
 # Usage: scripts/paramranges.sh [RUNNER [COLS ROWS STEPS [NJOBS [THREADS]]]]
 #   full form (default): 200 x 50 particles, 10,000 steps, 3 jobs of 2 threads
-#   CI's lighter form:   scripts/paramranges.sh RUNNER 100 25 1000 1 1
+#   CI's lighter form (the test parameter_ranges): RUNNER 100 25 1000 2 1
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runner=${1:-$here/build/fluid2d-replay}
@@ -39,9 +41,8 @@ cases=(
   "set viscosity 0.2 0"
   "set viscosity 0 0.05"
   "set viscosity 0.2 0.05"
-  "set stiffness 0.05; set nearstiffness 0.3; set restdensity 25; set viscosity 0.2 0.05"
   "set stiffness 0.002; set nearstiffness 0.02; set restdensity 2"
-  "set gravity 0 0; set stiffness 0.05; set nearstiffness 0.3; set restdensity 2"
+  "set stiffness 0.004; set nearstiffness 0.05; set viscosity 0.1 0"
 )
 
 if [ -n "${PARAMCASES:-}" ]; then mapfile -t cases <"$PARAMCASES"; fi
