@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/pagepanel.h"
+#include "app/panelmodel.h"
 #include "app/session.h"
 #include "platform/page.h"
 #include "platform/recordfile.h"
@@ -138,6 +139,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, const char* button
     page& p = *static_cast<page*>(state);
     if (p.over || button == nullptr) return;
     p.panel->ask(button);
+}
+
+// The page's sliders and presets: slider `index` moved to `value`, or
+// reset (`reset` nonzero); preset `id`. Carried out before the next frame's
+// work and recorded as the set lines they make.
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_slide(void* state, int index, double value, int reset) {
+    page& p = *static_cast<page*>(state);
+    if (p.over) return;
+    app::panelchange c;
+    c.slider = index;
+    c.value = static_cast<float>(value);
+    c.reset = reset != 0;
+    p.panel->change(c);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_preset(void* state, const char* id) {
+    page& p = *static_cast<page*>(state);
+    if (p.over || id == nullptr) return;
+    const app::rows<app::preset> all = app::presets();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (std::string(id) != all.begin()[i].id) continue;
+        app::panelchange c;
+        c.preset = static_cast<int>(i);
+        p.panel->change(c);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -18,6 +18,11 @@ EM_JS(void, publishpanel, (const char* json), {
     if (Module.onPanel) Module.onPanel(JSON.parse(UTF8ToString(json)));
 });
 
+// The page makes its sliders and presets from the same tables.
+EM_JS(void, publishparameters, (const char* json), {
+    if (Module.onParameters) Module.onParameters(JSON.parse(UTF8ToString(json)));
+});
+
 // The page lists the controls from the same table as the window's panel.
 EM_JS(void, publishcontrols, (const char* json), {
     if (Module.onControls) Module.onControls(JSON.parse(UTF8ToString(json)));
@@ -29,6 +34,7 @@ public:
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = 1;
         publishcontrols(pagecontrols().c_str());
+        publishparameters(pageparameters().c_str());
     }
 
     // A page has no close button of its own: closing the tab ends it all.
@@ -41,6 +47,8 @@ public:
     bool controls(world& w, random& rng, script::recordinput* recording) override {
         const panelrequests asked = asked_;
         asked_ = {};
+        applychange(w, change_, recording);
+        change_ = {};
         return controls_.apply(win_.events(), asked, w, rng, recording);
     }
 
@@ -49,16 +57,19 @@ public:
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
         meter_.update(figures_, w, ctx, controls_.paused(), now);
+        figures_.params = w.params;
         publishpanel(pageupdate(figures_).c_str());
     }
 
     void played(bool paused) override {
         controls_.played(win_.events(), paused);
         asked_ = {};
+        change_ = {};
     }
     void handover(bool paused) override { played(paused); }
 
     void ask(const std::string& id) override { requested(id, asked_); }
+    void change(const panelchange& c) override { change_ = c; }
 
 private:
     platform::window& win_;
@@ -66,6 +77,7 @@ private:
     panelmeter meter_;
     panelcontrols controls_;
     panelrequests asked_;
+    panelchange change_;
     panelfigures figures_;
 };
 

@@ -15,6 +15,9 @@ public:
     // What the page's button `id` (panelmodel.h's buttons) asks for,
     // carried out before the next frame's work.
     virtual void ask(const std::string& id) = 0;
+    // A slider moved or reset, or a preset clicked on the page: carried out
+    // before the next frame's work.
+    virtual void change(const panelchange& c) = 0;
 };
 
 // The page's panel for the fluid on `win`, reports going to `out`.

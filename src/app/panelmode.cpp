@@ -73,12 +73,8 @@ public:
         asked_ = {};
         // The sliders' and presets' change of the frame shown, as the set
         // lines that make it, before the frame's controls.
-        const parameters wanted = changedparameters(w.params, change_);
+        applychange(w, change_, recording);
         change_ = {};
-        for (const script::command& c : script::setcommands(w.params, wanted)) {
-            script::applyset(c, w.params);
-            if (recording != nullptr) recording->setting(c);
-        }
         return controls_.apply(keys, asked, w, rng, recording);
     }
 

@@ -217,6 +217,10 @@ std::string pageupdate(const panelfigures& f) {
     for (int p = 0; p < phasecount; ++p) json += ",\"" + std::string(phasenames[p]) + "Ms\":" + number(f.ms[p]);
     json += ",\"arithmetic\":" + quoted(f.arithmetic) + ",\"searchPath\":" + quoted(f.searchpath) +
             ",\"threads\":" + std::to_string(f.threads) + ",\"paused\":" + (f.paused ? "true" : "false");
+    json += ",\"params\":[";
+    for (const parameterdef& d : parametertable)
+        json += std::string(&d == parametertable ? "" : ",") + number(f.params.*d.field);
+    json += "]";
     json += ",\"rows\":[";
     for (const figurerow& r : figuretable)
         json += std::string(&r == figuretable ? "" : ",") + "{\"id\":" + quoted(r.id) + ",\"term\":" + quoted(r.term) +
@@ -237,6 +241,19 @@ std::string pagecontrols() {
                 ",\"does\":" + quoted(c.pagedoes) + "}";
     }
     return json + "]";
+}
+
+std::string pageparameters() {
+    std::string json = "{\"sliders\":[";
+    const parameters defaults;
+    for (const parameterdef& d : parametertable)
+        json += std::string(&d == parametertable ? "" : ",") + "{\"name\":" + quoted(d.name) +
+                ",\"low\":" + number(d.low) + ",\"high\":" + number(d.high) +
+                ",\"default\":" + number(defaults.*d.field) + "}";
+    json += "],\"presets\":[";
+    for (const preset& p : presettable)
+        json += std::string(&p == presettable ? "" : ",") + "{\"id\":" + quoted(p.id) + ",\"name\":" + quoted(p.name) + "}";
+    return json + "]}";
 }
 
 std::string fixed(double value, int digits) {

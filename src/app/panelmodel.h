@@ -120,6 +120,10 @@ parameters changedparameters(const parameters& now, const panelchange& c);
 std::string pageupdate(const panelfigures& f);
 // The page's list of the controls, as one JSON array.
 std::string pagecontrols();
+// The page's sliders and presets, as one JSON object: "sliders", a name,
+// low and high ends and default each, in the table's order; "presets", an
+// id and a name each.
+std::string pageparameters();
 
 // `value` with `digits` decimals, as the page's script writes a number
 // (ties away from zero).
