@@ -45,7 +45,7 @@ for v in A B; do
   viscous=()
   if [ $v = B ] && [ -n "${ABVISCOSITY:-}" ]; then
     read -r sigma beta <<<"$ABVISCOSITY"
-    viscous=(-DFLUID_AB_SIGMA="${sigma}f" -DFLUID_AB_BETA="${beta}f")
+    viscous=(-DFLUID_AB_SIGMA="${sigma}" -DFLUID_AB_BETA="${beta}")
   fi
   g++ "${flags[@]}" "${viscous[@]}" -Dfluid=fluid$v -I"$src/src" -c "$here/bench/ab/world.cpp" -o "$work/obj$v/world.o" &
   pids+=($!)

@@ -85,8 +85,8 @@ void fresh() {
     ctx.pool = threads.get();
 #ifdef FLUID_AB_SIGMA
     // The viscosity's cost (scripts/abtimes.sh with ABVISCOSITY).
-    sim->params.sigma = FLUID_AB_SIGMA;
-    sim->params.beta = FLUID_AB_BETA;
+    sim->params.sigma = static_cast<float>(FLUID_AB_SIGMA);
+    sim->params.beta = static_cast<float>(FLUID_AB_BETA);
 #endif
 }
 point& add(float x, float y) { return addparticle(*sim, x, y); }

@@ -147,7 +147,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, const char* button
 extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_slide(void* state, int index, double value, int reset) {
     page& p = *static_cast<page*>(state);
     if (p.over) return;
-    app::panelchange c;
+    panelchange c;
     c.slider = index;
     c.value = static_cast<float>(value);
     c.reset = reset != 0;
@@ -160,7 +160,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_preset(void* state, const char* id)
     const app::rows<app::preset> all = app::presets();
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (std::string(id) != all.begin()[i].id) continue;
-        app::panelchange c;
+        panelchange c;
         c.preset = static_cast<int>(i);
         p.panel->change(c);
     }

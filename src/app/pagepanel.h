@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/panelmode.h"
+#include "render/panelview.h"
 
 namespace fluid::app {
 

@@ -256,33 +256,40 @@ struct checkedform {
 using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 
 // With viscosity, in either build: every push formed at extended
-// precision, the viscous impulse of an approaching pair added to D before
-// the division by the length (docs/model.md):
+// precision as the model has it, with the viscous impulse of the pair added
+// to D before the division by the length (docs/model.md). The impulse is
+// formed in double precision, whose every operation is IEEE's on every
+// target (SSE2, AArch64, wasm; no contraction), so it has the same bits
+// everywhere without the extended arithmetic's cost:
 //
-//   w = (va - vb) . (dx, dy),  u = -w / L   (the approach speed),
-//   if u > 0:  D += q (sigma u + beta u^2) / 2,
+//   w = (vax - vbx) dx + (vay - vby) dy,  u = max(-w, 0) / L  (the approach speed),
+//   I = q (sigma u + beta u^2) / 2,  D = D + I  (at extended precision),
 //
 // so that b moves by half the impulse away from a, and a by half away from
-// b. The velocities are those integrate gave this step, read only here, so
-// the order of the additions is the relaxation's own.
+// b; a pair that does not approach gets I = +0. The velocities are those
+// integrate gave this step, read only here, so the order of the additions
+// is the relaxation's own.
 struct viscousform {
     using pressure = real;
     struct sum {
         real x = 0, y = 0;
     };
     const velocity* v;  // by the states' index
-    real sigma, beta;
+    double sigma, beta;
 
     template <class record, class unplained>
     push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b, std::size_t ai,
               std::size_t bi, bool apply, unplained&& unplain) const {
         if (!plainlength(*n)) unplain(n);
-        const real L = relaxedlength(*n);
+        const float length = relaxedlength(*n);
+        const real L = length;
         const float dx = offsetx(a, b), dy = offsety(a, b);
         real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-        const real wv = (static_cast<real>(v[ai].vx) - v[bi].vx) * dx + (static_cast<real>(v[ai].vy) - v[bi].vy) * dy;
-        const real u = -wv / L;
-        if (u > 0) D = D + q * (sigma * u + beta * u * u) / 2;
+        const double w = (static_cast<double>(v[ai].vx) - v[bi].vx) * dx + (static_cast<double>(v[ai].vy) - v[bi].vy) * dy;
+        // A NaN w gives 0, as SSE's maximum does with the NaN first.
+        const double approach = -w > 0.0 ? -w : 0.0;
+        const double u = approach / length;
+        D = D + static_cast<real>(q * (sigma * u + beta * u * u) * 0.5);
         D = D / L;
         const push p{-static_cast<real>(dx) * D, -static_cast<real>(dy) * D};
         if (apply) addpush(b, p);
