@@ -186,7 +186,8 @@ panelview windowview(const panelfigures& f) {
     for (const figurerow& r : figuretable) r.window(f, v.figures);
     for (const buttonrow& b : buttontable)
         v.buttons.push_back({std::string(buttonname(b, f.paused)) + " (" + b.key + ")", !b.whilepaused || f.paused});
-    for (const parameterdef& d : parametertable) v.sliders.push_back({sliderlabel(d), f.params.*d.field, d.low, d.high});
+    for (const parameterdef& d : parametertable)
+        v.sliders.push_back({sliderlabel(d), f.params.*d.field, d.low, d.high});
     for (const preset& p : presettable) v.presets.push_back(p.name);
     v.reporthead = "Last report (space):";
     v.report = f.report;
@@ -252,7 +253,8 @@ std::string pageparameters() {
                 ",\"default\":" + number(defaults.*d.field) + "}";
     json += "],\"presets\":[";
     for (const preset& p : presettable)
-        json += std::string(&p == presettable ? "" : ",") + "{\"id\":" + quoted(p.id) + ",\"name\":" + quoted(p.name) + "}";
+        json += std::string(&p == presettable ? "" : ",") + "{\"id\":" + quoted(p.id) +
+                ",\"name\":" + quoted(p.name) + "}";
     return json + "]}";
 }
 

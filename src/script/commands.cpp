@@ -109,8 +109,8 @@ bool records(scriptstate& s, const command&, std::string&) {
 // Gravity's two components, each in its range, are held to a length too.
 bool gravityshort(scriptstate&, const command& c, std::string& why) {
     if (gravityholds(c.v0, c.v1)) return true;
-    why = "gravity (" + numbertext("%g", static_cast<double>(c.v0)) + ", " + numbertext("%g", static_cast<double>(c.v1)) +
-          ") is longer than " + numbertext("%g", static_cast<double>(gravitylength)) +
+    why = "gravity (" + numbertext("%g", static_cast<double>(c.v0)) + ", " +
+          numbertext("%g", static_cast<double>(c.v1)) + ") is longer than " + numbertext("%g", static_cast<double>(gravitylength)) +
           " (gravity's length is at most that, each component from " +
           numbertext("%g", static_cast<double>(definition(parameter::gravityx).low)) + " to " +
           numbertext("%g", static_cast<double>(definition(parameter::gravityx).high)) + ")";

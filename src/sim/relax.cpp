@@ -269,11 +269,8 @@ using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 // b; a pair that does not approach gets I = +0. The velocities are those
 // integrate gave this step, read only here, so the order of the additions
 // is the relaxation's own.
-struct viscousform {
-    using pressure = real;
-    struct sum {
-        real x = 0, y = 0;
-    };
+// The sums and their end are extendedform's.
+struct viscousform : extendedform {
     const velocity* v;  // by the states' index
     double sigma, beta;
 
@@ -285,8 +282,9 @@ struct viscousform {
         const real L = length;
         const float dx = offsetx(a, b), dy = offsety(a, b);
         real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-        const double w = (static_cast<double>(v[ai].vx) - v[bi].vx) * dx + (static_cast<double>(v[ai].vy) - v[bi].vy) * dy;
-        // A NaN w gives 0, as SSE's maximum does with the NaN first.
+        const double w =
+            (static_cast<double>(v[ai].vx) - v[bi].vx) * dx + (static_cast<double>(v[ai].vy) - v[bi].vy) * dy;
+        // A NaN w fails the comparison and gives 0.
         const double approach = -w > 0.0 ? -w : 0.0;
         const double u = approach / length;
         D = D + static_cast<real>(q * (sigma * u + beta * u * u) * 0.5);
@@ -295,19 +293,11 @@ struct viscousform {
         if (apply) addpush(b, p);
         return p;
     }
-    static void add(sum& s, const push& u) {
-        s.x += u.ux;
-        s.y += u.uy;
-    }
-    static bool finish(relaxstate& a, const sum& s) {
-        a.fx = static_cast<float>(a.fx - s.x);
-        a.fy = static_cast<float>(a.fy - s.y);
-        return true;
-    }
 };
 
 // The holder's pushes summed again at extended precision, taken from its
-// displacement (checkedform's fallback: the viscous form always finishes). A zero length counts as the 1 it became in the holder's
+// displacement (checkedform's fallback: the viscous form always finishes).
+// A zero length counts as the 1 it became in the holder's
 // pass, so this changes nothing but the sums.
 template <class sides>
 void resum(const storedrecord* records, const relaxstate* relaxed, const recordruns& runs, real pa, real pna,
@@ -424,7 +414,7 @@ void relaxwhole(world& w, stepcontext& ctx) {
         }
     };
     if (viscous)
-        holders(viscousform{velocities, w.params.sigma, w.params.beta});
+        holders(viscousform{{}, velocities, w.params.sigma, w.params.beta});
     else
         holders(relaxform{});
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -579,7 +569,7 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
         });
     };
     if (viscous)
-        relaxtiles(viscousform{velocities, w.params.sigma, w.params.beta});
+        relaxtiles(viscousform{{}, velocities, w.params.sigma, w.params.beta});
     else
         relaxtiles(relaxform{});
 

@@ -79,7 +79,8 @@ class parameterpool : public simulation {
 protected:
     void fill() {
         for (int r = 0; r < 20; ++r)
-            for (int c = 0; c < 20; ++c) add(300.0f + 6.0f * static_cast<float>(c), 400.0f + 6.0f * static_cast<float>(r));
+            for (int c = 0; c < 20; ++c)
+                add(300.0f + 6.0f * static_cast<float>(c), 400.0f + 6.0f * static_cast<float>(r));
     }
     void run(int steps) {
         for (int s = 0; s < steps; ++s) runstep();

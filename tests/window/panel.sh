@@ -48,8 +48,9 @@ paused_count() {
 # for $1 seconds.
 # The panel's width follows its lines, so the button is looked for until it
 # stays put.
-press_pause_button() {
-    local at="" before="" x y n=0
+# The Pause button's top-left corner ("x=X y=Y"), once it stays put.
+pause_button_at() {
+    local at="" before=x n=0
     until [ -n "$at" ] && [ "$at" = "$before" ]; do
         n=$((n + 1))
         [ $n -le 50 ] || fail "no Pause button on the panel, or it will not stay put"
@@ -57,6 +58,12 @@ press_pause_button() {
         sleep 0.1
         at=$("$XPROBE" find "$win" "${buttoncolour[@]}") || at=""
     done
+    echo "$at"
+}
+
+press_pause_button() {
+    local at x y
+    at=$(pause_button_at)
     x=$(field x "$at")
     y=$(field y "$at")
     xdotool mousemove --window "$win" $((x + 12)) $((y + 6)) mousedown 1
@@ -259,17 +266,10 @@ sliders)
     xdotool mousemove --window "$win" 300 300 keydown a
     sleep 0.5
     xdotool keyup a
-    # The Pause button's top-left corner, once it stays put: a report
-    # widens the panel.
+    # Where the Pause button is now: a report widens the panel.
     locate() {
-        local at="" before=x n=0
-        until [ -n "$at" ] && [ "$at" = "$before" ]; do
-            n=$((n + 1))
-            [ $n -le 50 ] || fail "no Pause button on the panel, or it will not stay put"
-            before=$at
-            sleep 0.1
-            at=$("$XPROBE" find "$win" "${buttoncolour[@]}") || at=""
-        done
+        local at
+        at=$(pause_button_at)
         x0=$(field x "$at")
         y0=$(field y "$at")
     }
