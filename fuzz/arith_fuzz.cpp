@@ -1,7 +1,8 @@
 // libFuzzer target: the two arithmetics side by side. Random hostile scenes
 // (the step fuzz's particles: the ends of the float range, subnormals,
 // signed zeros, stacks and near neighbours; the pointer anywhere, both
-// buttons, pouring, the report) run through the simulation built with the
+// buttons, pouring, the report), with random parameters and viscosity, run
+// through the simulation built with the
 // x87 unit's extended precision and with the portable one; after every
 // frame every field of every particle, and the report's text, must be the
 // same to the bit.
@@ -18,16 +19,19 @@
 
 #include "arith_world.h"
 #include "fuzz/hostile.h"
+#include "sim/parameters.h"
 #include "sim/records.h"
 
 namespace fluidx87 {
 void arithreset();
+void arithparams(const float* values);
 void arithadd(float x, float y, float fy);
 std::string arithrun(const arithframe& f, std::int32_t cap);
 std::string arithstate();
 }  // namespace fluidx87
 namespace fluidportable {
 void arithreset();
+void arithparams(const float* values);
 void arithadd(float x, float y, float fy);
 std::string arithrun(const arithframe& f, std::int32_t cap);
 std::string arithstate();
@@ -84,6 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fluidx87::arithreset();
     fluidportable::arithreset();
 
+    // The parameters: the defaults, or some drawn within their ranges; the
+    // table is the same in both builds.
+    auto drawparameters = [&in] {
+        float values[fluid::parametercount];
+        const fluid::parameters defaults;
+        const bool drawn = in.ConsumeBool();
+        for (std::size_t i = 0; i < fluid::parametercount; ++i) {
+            const fluid::parameterdef& d = fluid::parametertable[i];
+            values[i] = drawn && in.ConsumeBool() ? hostileparameter(in, d.low, d.high) : defaults.*d.field;
+        }
+        fluidx87::arithparams(values);
+        fluidportable::arithparams(values);
+    };
+    drawparameters();
+
     const int start = in.ConsumeIntegralInRange<int>(0, maxstart);
     float lastx = 0, lasty = 0;
     for (int n = 0; n < start; ++n) {
@@ -116,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 3: f.right = !f.right; break;
             case 4: f.a = !f.a; break;
             case 5: f.space = true; break;
+            case 6: drawparameters(); break;
             default: break;
         }
         const std::string rx = fluidx87::arithrun(f, maxparticles);

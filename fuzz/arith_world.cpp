@@ -31,6 +31,10 @@ std::unique_ptr<arithsim> sim;
 
 void arithreset() { sim = std::make_unique<arithsim>(); }
 
+void arithparams(const float* values) {
+    for (std::size_t i = 0; i < parametercount; ++i) sim->w.params.*parametertable[i].field = values[i];
+}
+
 void arithadd(float x, float y, float fy) { addparticle(sim->w, x, y).fy = fy; }
 
 std::string arithrun(const arithframe& f, std::int32_t cap) {

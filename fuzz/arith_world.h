@@ -16,6 +16,8 @@ struct arithframe {
 namespace fluid {
 // Starts again: a new world, input and generator.
 void arithreset();
+// Sets the parameters, in the order of the parameter table (sim/parameters.h).
+void arithparams(const float* values);
 // Adds a particle at (x, y) with displacement fy.
 void arithadd(float x, float y, float fy);
 // One frame as the programs run it (pouring while A is down, below `cap`

@@ -28,3 +28,17 @@ inline float hostilecoordinate(FuzzedDataProvider& in) {
         default: return static_cast<float>(in.ConsumeIntegralInRange<int>(-50, 1100));
     }
 }
+
+// A value of a parameter between `low` and `high` (both finite, low <= high):
+// either end, zero of either sign where the range holds it, or anything
+// between.
+inline float hostileparameter(FuzzedDataProvider& in, float low, float high) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+        case 0: return low;
+        case 1: return high;
+        case 2:
+            if (low <= 0.0f && high >= 0.0f) return in.ConsumeBool() ? 0.0f : -0.0f;
+            return low;
+        default: return in.ConsumeFloatingPointInRange<float>(low, high);
+    }
+}

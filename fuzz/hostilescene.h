@@ -2,7 +2,8 @@
 // their input: a few dozen particles (coordinates from hostilecoordinate,
 // stacks on one spot, near neighbours of earlier particles), and each
 // frame's change of input (the pointer anywhere in the int32 range or right
-// on a particle, A and both buttons, the space bar).
+// on a particle, A and both buttons, the space bar), and the model's
+// parameters within their ranges.
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -17,6 +18,16 @@
 #include "sim/world.h"
 
 namespace fluid {
+
+// Parameters for a scene: the defaults, or each one left alone or drawn
+// within its range (viscosity on about half the time).
+inline parameters hostileparameters(FuzzedDataProvider& in) {
+    parameters ps;
+    if (in.ConsumeBool()) return ps;
+    for (const parameterdef& d : parametertable)
+        if (in.ConsumeBool()) ps.*d.field = hostileparameter(in, d.low, d.high);
+    return ps;
+}
 
 // Adds up to `most` particles to `w`.
 inline void hostileparticles(FuzzedDataProvider& in, world& w, int most) {

@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fluid::random rng;
     nullconsole out;
 
+    w.params = hostileparameters(in);
     hostileparticles(in, w, maxstart);
 
     const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);

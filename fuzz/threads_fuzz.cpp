@@ -1,5 +1,6 @@
 // libFuzzer target: the step on one thread and on three, side by side, on
-// hostile scenes (fuzz/hostilescene.h), the grid cut into tiles of a size
+// hostile scenes (fuzz/hostilescene.h) with random parameters and
+// viscosity, the grid cut into tiles of a size
 // the input chooses. After every frame both worlds must hold the same bits:
 // every particle, every record, the counters and the cells.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctx[1].pool = &three;
     ctx[1].tiles.cut(in.ConsumeIntegralInRange<std::int32_t>(1, gridw + 1),
                    in.ConsumeIntegralInRange<std::int32_t>(1, gridh + 1));
+    w[0].params = w[1].params = hostileparameters(in);
     hostileparticles(in, w[0], maxstart);
     for (std::int32_t i = 0; i <= w[0].lastpoint; ++i) addparticle(w[1], 0, 0) = w[0].allpoints[i];
 
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
     for (int f = 1; f <= frames; ++f) {
         hostileinput(in, w[0], {&keys[0], &keys[1]});
+        // Now and then the parameters change between frames.
+        if (in.ConsumeIntegralInRange<int>(0, 7) == 0) w[0].params = w[1].params = hostileparameters(in);
         if (in.ConsumeBool()) {
             // The pointer moves within the frame, at some reading.
             const int at = in.ConsumeIntegralInRange<int>(1, 2 * (w[0].lastpoint + 1) + 13);

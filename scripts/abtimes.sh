@@ -4,6 +4,8 @@
 # (bench/ab/main.cpp): the steadiest comparison on a shared machine, good to
 # a per cent or two where separate runs differ by half again.
 # Usage: scripts/abtimes.sh REV [PARTICLES [STEPS [THREADS]]]   (default: 20000 300 1)
+# With ABVISCOSITY="SIGMA BETA", B steps the pool with that viscosity: the
+# viscosity's cost, against REV (HEAD for the working tree without it).
 # The pools are fluid2d-bench's (run scripts/bench.sh once to make them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,11 +42,16 @@ for v in A B; do
       pids+=($!)
     done < <(find "$src/src/exec" -name '*.cpp' | sort)
   fi
-  g++ "${flags[@]}" -Dfluid=fluid$v -I"$src/src" -c "$here/bench/ab/world.cpp" -o "$work/obj$v/world.o" &
+  viscous=()
+  if [ $v = B ] && [ -n "${ABVISCOSITY:-}" ]; then
+    read -r sigma beta <<<"$ABVISCOSITY"
+    viscous=(-DFLUID_AB_SIGMA="${sigma}" -DFLUID_AB_BETA="${beta}")
+  fi
+  g++ "${flags[@]}" "${viscous[@]}" -Dfluid=fluid$v -I"$src/src" -c "$here/bench/ab/world.cpp" -o "$work/obj$v/world.o" &
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p"; done
-g++ "${flags[@]}" -pthread "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid2d-ab"
+g++ "${flags[@]}" ${ABVISCOSITY:+-DFLUID_AB_DIFFERENT} -pthread "$here/bench/ab/main.cpp" "$work"/objA/*.o "$work"/objB/*.o -o "$work/fluid2d-ab"
 echo "A: $(git -C "$here" log --oneline -1 "$rev")"
-echo "B: the working tree"
+echo "B: the working tree${ABVISCOSITY:+, viscosity $ABVISCOSITY}"
 "$work/fluid2d-ab" "$pool" "$steps" "$threads"

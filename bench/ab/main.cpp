@@ -69,10 +69,14 @@ int main(int argc, char** argv) {
         a[3].push_back(ta[0] + ta[1] + ta[2]);
         b[3].push_back(tb[0] + tb[1] + tb[2]);
     }
+    // Unless B was built to step another model (scripts/abtimes.sh with
+    // ABVISCOSITY), the two must end alike.
+#ifndef FLUID_AB_DIFFERENT
     if (fluidA::abstate() != fluidB::abstate()) {
         std::fprintf(stderr, "fluid2d-ab: the two builds ended in different states\n");
         return 1;
     }
+#endif
     const char* names[4] = {"integrate", "search", "relax", "step"};
     std::printf("%d steps by turns on %d thread%s, ms: fastest / median of A and B, and B's median over A's\n", steps,
                 threads, threads == 1 ? "" : "s");

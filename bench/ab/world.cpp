@@ -83,6 +83,11 @@ stepcontext ctx;
 void fresh() {
     sim = std::make_unique<world>();
     ctx.pool = threads.get();
+#ifdef FLUID_AB_SIGMA
+    // The viscosity's cost (scripts/abtimes.sh with ABVISCOSITY).
+    sim->params.sigma = static_cast<float>(FLUID_AB_SIGMA);
+    sim->params.beta = static_cast<float>(FLUID_AB_BETA);
+#endif
 }
 point& add(float x, float y) { return addparticle(*sim, x, y); }
 const point& particle(std::int32_t i) { return sim->allpoints[i]; }

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "app/pagepanel.h"
+#include "app/panelmodel.h"
 #include "app/session.h"
 #include "exec/threadcount.h"
 #include "exec/workers.h"
@@ -175,6 +176,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_view(void* state, const char* name)
     page& p = *static_cast<page*>(state);
     if (p.over || name == nullptr) return;
     p.panel->askview(name);
+}
+
+// The page's sliders and presets: slider `index` moved to `value`, or
+// reset (`reset` nonzero); preset `id`. Carried out before the next frame's
+// work and recorded as the set lines they make.
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_slide(void* state, int index, double value, int reset) {
+    page& p = *static_cast<page*>(state);
+    if (p.over) return;
+    panelchange c;
+    c.slider = index;
+    c.value = static_cast<float>(value);
+    c.reset = reset != 0;
+    p.panel->change(c);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_preset(void* state, const char* id) {
+    page& p = *static_cast<page*>(state);
+    if (p.over || id == nullptr) return;
+    const app::rows<app::preset> all = app::presets();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (std::string(id) != all.begin()[i].id) continue;
+        panelchange c;
+        c.preset = static_cast<int>(i);
+        p.panel->change(c);
+    }
 }
 
 int main(int argc, char** argv) {

@@ -18,6 +18,11 @@ EM_JS(void, publishpanel, (const char* json), {
     if (Module.onPanel) Module.onPanel(JSON.parse(UTF8ToString(json)));
 });
 
+// The page makes its sliders and presets from the same tables.
+EM_JS(void, publishparameters, (const char* json), {
+    if (Module.onParameters) Module.onParameters(JSON.parse(UTF8ToString(json)));
+});
+
 // The page lists the controls from the same table as the window's panel.
 EM_JS(void, publishcontrols, (const char* json), {
     if (Module.onControls) Module.onControls(JSON.parse(UTF8ToString(json)));
@@ -35,6 +40,7 @@ public:
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = threads;
         publishcontrols(pagecontrols().c_str());
+        publishparameters(pageparameters().c_str());
     }
 
     // A page has no close button of its own: closing the tab ends it all.
@@ -47,6 +53,8 @@ public:
     bool controls(world& w, random& rng, script::recordinput* recording) override {
         const panelrequests asked = asked_;
         asked_ = {};
+        applychange(w, change_, recording);
+        change_ = {};
         return controls_.apply(win_.events(), asked, w, rng, recording);
     }
 
@@ -56,6 +64,7 @@ public:
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
         meter_.update(figures_, w, ctx, controls_.paused(), now);
+        figures_.params = w.params;
         publishpanel(pageupdate(figures_).c_str());
         showview(w);
     }
@@ -64,6 +73,7 @@ public:
         controls_.played(win_.events(), paused);
         controls_.playedview(shown);
         asked_ = {};
+        change_ = {};
     }
     void handover(bool paused, view shown) override { played(paused, shown); }
 
@@ -74,6 +84,7 @@ public:
         view v = view::squares;
         if (viewnamed(name, v)) asked_.pickview = static_cast<int>(v);
     }
+    void change(const panelchange& c) override { change_ = c; }
 
 private:
     platform::window& win_;
@@ -81,6 +92,7 @@ private:
     panelmeter meter_;
     panelcontrols controls_;
     panelrequests asked_;
+    panelchange change_;
     panelfigures figures_;
 
     // The view menu and legend, sent when they change: the legend's range

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/panelmode.h"
+#include "render/panelview.h"
 
 namespace fluid::app {
 
@@ -20,6 +21,9 @@ public:
     // The page's view menu: the view named `name` from the next frame on
     // (recorded as V is); an unknown name is ignored.
     virtual void askview(const std::string& name) = 0;
+    // A slider moved or reset, or a preset clicked on the page: carried out
+    // before the next frame's work.
+    virtual void change(const panelchange& c) = 0;
 };
 
 // The page's panel for the fluid on `win`, stepped on `threads` threads,

@@ -72,6 +72,10 @@ public:
         mouse_.see();
         const panelrequests asked = asked_;
         asked_ = {};
+        // The sliders' and presets' change of the frame shown, as the set
+        // lines that make it, before the frame's controls.
+        applychange(w, change_, recording);
+        change_ = {};
         return controls_.apply(keys, asked, w, rng, recording);
     }
 
@@ -100,11 +104,13 @@ public:
         }
         p.seconds = static_cast<double>(now - lastframe_) / second;
         lastframe_ = now;
+        figures_.params = w.params;
         panelview view = windowview(figures_);
         viewmenu(view, controls_.shown(), w);
         drawview(w, panel_.keep(view, p));
         asked_ = requested(panel_.draw(view, p));
         asked_.pickview = panel_.pickedview();
+        change_ = panel_.changed();
         win_.present();
         meter_.presented(platform::precisens());
     }
@@ -115,6 +121,7 @@ public:
         controls_.played(keys, paused);
         controls_.playedview(shown);
         asked_ = {};
+        change_ = {};
     }
 
     void handover(bool paused, view shown) override { played(paused, shown); }
@@ -128,6 +135,7 @@ private:
     int closes_;  // close requests before the panel opened
     panelcontrols controls_;
     panelrequests asked_;
+    panelchange change_;  // what the sliders and presets asked for
     panelfigures figures_;
     viewframe frame_;
     std::int64_t lastframe_ = 0;

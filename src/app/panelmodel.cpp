@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace fluid::app {
 
@@ -120,6 +122,30 @@ std::string number(double value) { return format("%.17g", value); }
 
 const char* buttonname(const buttonrow& b, bool paused) { return paused ? b.paused : b.running; }
 
+parameters with(std::initializer_list<std::pair<float parameters::*, float>> values) {
+    parameters ps;
+    for (const auto& v : values) ps.*v.first = v.second;
+    return ps;
+}
+
+// Water is the model as it is; honey the most viscous the ranges allow;
+// jelly soft and springy: low stiffnesses, a little linear viscosity;
+// zero gravity water that floats.
+const preset presettable[] = {
+    {"water", "water", parameters()},
+    {"honey", "honey", with({{&parameters::sigma, 0.2f}, {&parameters::beta, 0.05f}})},
+    {"jelly", "jelly",
+     with({{&parameters::stiffness, 0.004f}, {&parameters::nearstiffness, 0.05f}, {&parameters::sigma, 0.1f}})},
+    {"zerogravity", "zero gravity", with({{&parameters::gravityy, 0.0f}})},
+};
+
+// The slider's text: the parameter's name and range.
+std::string sliderlabel(const parameterdef& d) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %g..%g", d.name, static_cast<double>(d.low), static_cast<double>(d.high));
+    return text;
+}
+
 }  // namespace
 
 const char* phasename(phase p) { return phasenames[static_cast<int>(p)]; }
@@ -133,6 +159,26 @@ double panelfigures::stepms() const {
 rows<figurerow> figurerows() { return all(figuretable); }
 rows<control> controls() { return all(controltable); }
 rows<buttonrow> buttons() { return all(buttontable); }
+rows<preset> presets() { return all(presettable); }
+
+parameters changedparameters(const parameters& now, const panelchange& c) {
+    if (c.preset >= 0 && static_cast<std::size_t>(c.preset) < sizeof presettable / sizeof presettable[0])
+        return presettable[c.preset].values;
+    if (c.slider < 0 || static_cast<std::size_t>(c.slider) >= parametercount) return now;
+    const parameterdef& d = parametertable[c.slider];
+    parameters next = now;
+    const float v = c.reset ? parameters().*d.field : c.value;
+    next.*d.field = std::isfinite(v) ? std::fmin(std::fmax(v, d.low), d.high) : now.*d.field;
+    // Gravity too long: the other component shortened to what the length
+    // leaves it, then by an ulp at a time while the rounding says too long.
+    if (!valid(next) && (d.which == parameter::gravityx || d.which == parameter::gravityy)) {
+        const double moved = next.*d.field, most = gravitylength;
+        float& other = d.which == parameter::gravityx ? next.gravityy : next.gravityx;
+        other = std::copysign(static_cast<float>(std::sqrt(std::fmax(most * most - moved * moved, 0.0))), other);
+        for (int n = 0; n < 8 && !valid(next); ++n) other = std::nextafter(other, 0.0f);
+    }
+    return valid(next) ? next : now;
+}
 
 panelview windowview(const panelfigures& f) {
     panelview v;
@@ -142,6 +188,9 @@ panelview windowview(const panelfigures& f) {
     for (const buttonrow& b : buttontable)
         v.buttons.push_back({std::string(buttonname(b, f.paused)) + " (" + b.key + ")", !b.whilepaused || f.paused});
     v.buttons.push_back({f.exporting ? "Stop" : "Export", true});
+    for (const parameterdef& d : parametertable)
+        v.sliders.push_back({sliderlabel(d), f.params.*d.field, d.low, d.high});
+    for (const preset& p : presettable) v.presets.push_back(p.name);
     v.reporthead = "Last report (space):";
     v.report = f.report;
     if (v.report.empty()) v.report.push_back("  none yet");
@@ -201,6 +250,10 @@ std::string pageupdate(const panelfigures& f) {
     for (int p = 0; p < phasecount; ++p) json += ",\"" + std::string(phasenames[p]) + "Ms\":" + number(f.ms[p]);
     json += ",\"arithmetic\":" + quoted(f.arithmetic) + ",\"searchPath\":" + quoted(f.searchpath) +
             ",\"threads\":" + std::to_string(f.threads) + ",\"paused\":" + (f.paused ? "true" : "false");
+    json += ",\"params\":[";
+    for (const parameterdef& d : parametertable)
+        json += std::string(&d == parametertable ? "" : ",") + number(f.params.*d.field);
+    json += "]";
     json += ",\"rows\":[";
     for (const figurerow& r : figuretable)
         json += std::string(&r == figuretable ? "" : ",") + "{\"id\":" + quoted(r.id) + ",\"term\":" + quoted(r.term) +
@@ -221,6 +274,20 @@ std::string pagecontrols() {
                 ",\"does\":" + quoted(c.pagedoes) + "}";
     }
     return json + "]";
+}
+
+std::string pageparameters() {
+    std::string json = "{\"sliders\":[";
+    const parameters defaults;
+    for (const parameterdef& d : parametertable)
+        json += std::string(&d == parametertable ? "" : ",") + "{\"name\":" + quoted(d.name) +
+                ",\"low\":" + number(d.low) + ",\"high\":" + number(d.high) +
+                ",\"default\":" + number(defaults.*d.field) + "}";
+    json += "],\"presets\":[";
+    for (const preset& p : presettable)
+        json += std::string(&p == presettable ? "" : ",") + "{\"id\":" + quoted(p.id) +
+                ",\"name\":" + quoted(p.name) + "}";
+    return json + "]}";
 }
 
 std::string fixed(double value, int digits) {

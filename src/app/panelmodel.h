@@ -13,6 +13,7 @@
 
 #include "render/panelview.h"
 #include "render/views.h"
+#include "sim/parameters.h"
 #include "sim/step.h"
 
 namespace fluid::app {
@@ -35,6 +36,7 @@ struct panelfigures {
     bool paused = false;
     bool exporting = false;           // the window's export of frames under way
     std::vector<std::string> report;  // the last report's lines as printed; none yet: empty
+    parameters params;                // the model's parameters in force
 
     double phasems(phase p) const { return ms[static_cast<int>(p)]; }
     // The step's phases together, the pouring left out.
@@ -109,11 +111,29 @@ panelrequests requested(unsigned pressed);
 // to `asked`.
 void requested(const std::string& id, panelrequests& asked);
 
+// A preset of the parameters: one click sets them all.
+struct preset {
+    const char* id;    // on the page: the button preset-ID
+    const char* name;  // its label
+    parameters values;
+};
+rows<preset> presets();
+
+// The parameters that a change of the sliders or presets asks for, from
+// `now`: a slider's parameter moved to its value (within its range; for a
+// gravity too long the other component shortened until it holds), or back
+// to its default; a preset's values.
+parameters changedparameters(const parameters& now, const panelchange& c);
+
 // The page's panel for `f`, as one JSON object: the figures by name, the
 // rows' texts, the buttons' names.
 std::string pageupdate(const panelfigures& f);
 // The page's list of the controls, as one JSON array.
 std::string pagecontrols();
+// The page's sliders and presets, as one JSON object: "sliders", a name,
+// low and high ends and default each, in the table's order; "presets", an
+// id and a name each.
+std::string pageparameters();
 
 // The view menu and, for a coloured view, the legend of `w`, as the
 // window's panel shows them (added to `v`) and as the page does (one JSON

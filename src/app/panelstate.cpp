@@ -8,6 +8,14 @@
 
 namespace fluid::app {
 
+void applychange(world& w, const panelchange& c, script::recordinput* recording) {
+    const parameters wanted = changedparameters(w.params, c);
+    for (const script::command& line : script::setcommands(w.params, wanted)) {
+        script::applyset(line, w.params);
+        if (recording != nullptr) recording->setting(line);
+    }
+}
+
 namespace {
 
 constexpr std::int64_t second = 1000000000;  // ns

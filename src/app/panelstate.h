@@ -50,6 +50,11 @@ private:
 
 // Pause, step and restart: P pauses and resumes, N (while paused) runs one
 // frame's work, R restarts; the panel's buttons ask the same.
+// Carries out a change of the sliders or presets on `w` before the next
+// frame's work: the set lines that make it, applied and written to
+// `recording` when given.
+void applychange(world& w, const panelchange& c, script::recordinput* recording);
+
 class panelcontrols {
 public:
     // Before the frame's work: the keys hit and the buttons' requests

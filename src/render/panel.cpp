@@ -160,6 +160,11 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
     now_ = v.title + '\n' + std::to_string(v.view) + ' ' + v.legendtitle + ' ' + v.legendlo + ' ' + v.legendhi + '\n';
     for (const std::string& l : v.figures) now_ += l + '\n';
     for (const std::string& l : v.report) now_ += l + '\n';
+    for (const panelview::slider& sl : v.sliders) {
+        char value[32];
+        std::snprintf(value, sizeof value, " %a\n", static_cast<double>(sl.value));
+        now_ += sl.label + value;
+    }
     bool pressed = false;
     for (int b = 0; b < 3; ++b) pressed = pressed || p.presses[b] > 0 || p.down[b];
     if (!kept_ || now_ != shown_ || claims(p.x, p.y) || pointerwasin_ || pressed) return {};
@@ -169,6 +174,7 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
 
 unsigned panel::draw(const panelview& v, const panelpointer& p) {
     picked_ = -1;
+    change_ = panelchange();
     if (!visible) return 0;
     if (putnow_) {
         store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
@@ -226,6 +232,32 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
     }
     buildviewmenu(v);
     buildlegend(v);
+    if (!v.sliders.empty()) {
+        ImGui::Separator();
+        // Narrow, so that the panel keeps to its corner.
+        ImGui::PushItemWidth(120);
+        for (std::size_t i = 0; i < v.sliders.size(); ++i) {
+            const panelview::slider& sl = v.sliders[i];
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::SmallButton("reset")) {
+                change_.slider = static_cast<int>(i);
+                change_.reset = true;
+            }
+            ImGui::SameLine();
+            float value = sl.value;
+            if (ImGui::SliderFloat(sl.label.c_str(), &value, sl.low, sl.high, "%.4g", ImGuiSliderFlags_AlwaysClamp) &&
+                !change_.reset) {
+                change_.slider = static_cast<int>(i);
+                change_.value = value;
+            }
+            ImGui::PopID();
+        }
+        ImGui::PopItemWidth();
+        for (std::size_t i = 0; i < v.presets.size(); ++i) {
+            if (i > 0) ImGui::SameLine();
+            if (ImGui::Button(v.presets[i].c_str())) change_.preset = static_cast<int>(i);
+        }
+    }
     ImGui::Separator();
     ImGui::TextUnformatted(v.reporthead.c_str());
     for (const std::string& l : v.report) ImGui::TextUnformatted(l.c_str());

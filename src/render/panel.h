@@ -41,6 +41,9 @@ public:
     // anew. Returns the buttons pressed, a bit each in the view's order.
     unsigned draw(const panelview& v, const panelpointer& p);
 
+    // The sliders' and presets' change in the last draw.
+    const panelchange& changed() const { return change_; }
+
     // Whether a press at (x, y), in window pixels, is the panel's: the panel
     // is shown and the point lies in its rectangle as last drawn.
     bool claims(int x, int y) const;
@@ -72,6 +75,7 @@ private:
     int pausex_ = 0, pausey_ = 0;
     int picked_ = -1;
     int viewat_[8][2] = {};
+    panelchange change_;
     // The panel's last pixels, copied over each frame while nothing it
     // shows changes.
     std::unique_ptr<pixelstore> store_;

@@ -16,6 +16,14 @@ struct panelview {
     std::vector<std::string> figures;
     // In a row under the figures; the first is the one the tests click.
     std::vector<button> buttons;
+    // The model's parameters, a slider each with a reset beside it, and
+    // the presets' buttons under them.
+    struct slider {
+        std::string label;  // the name and the range
+        float value = 0, low = 0, high = 1;
+    };
+    std::vector<slider> sliders;
+    std::vector<std::string> presets;
     std::string reporthead;
     std::vector<std::string> report;  // as shown, "none yet" included
     std::vector<std::string> controls;
@@ -27,6 +35,15 @@ struct panelview {
     // range's ends as written under the colour bar; no legend when the
     // title is empty.
     std::string legendtitle, legendlo, legendhi;
+};
+
+// What the panel's sliders and presets were asked for in the frame just
+// drawn: at most one of them.
+struct panelchange {
+    int slider = -1;     // the slider moved or reset, or -1
+    bool reset = false;  // its reset, rather than a move to `value`
+    float value = 0;
+    int preset = -1;     // the preset clicked, or -1
 };
 
 }  // namespace fluid

@@ -90,6 +90,9 @@ void commandlist::push_back(const command& c) {
             case value::kind::viewname:
                 put(static_cast<unsigned char>(c.*v.shown));
                 break;
+            case value::kind::setting:
+                putbits(&(c.*v.single), sizeof(float));
+                break;
             case value::kind::word:
             case value::kind::format:
                 break;
@@ -155,6 +158,9 @@ bool commandlist::cursor::next(command& c) {
                 break;
             case value::kind::viewname:
                 c.*v.shown = static_cast<view>(byte());
+                break;
+            case value::kind::setting:
+                bits(&(c.*v.single), sizeof(float));
                 break;
             case value::kind::word:
             case value::kind::format:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "arith/numbertext.h"
 #include "sim/scene.h"
 
 namespace fluid::script {
@@ -105,6 +106,17 @@ bool records(scriptstate& s, const command&, std::string&) {
     return true;
 }
 
+// Gravity's two components, each in its range, are held to a length too.
+bool gravityshort(scriptstate&, const command& c, std::string& why) {
+    if (gravityholds(c.v0, c.v1)) return true;
+    why = "gravity (" + numbertext("%g", static_cast<double>(c.v0)) + ", " +
+          numbertext("%g", static_cast<double>(c.v1)) + ") is longer than " + numbertext("%g", static_cast<double>(gravitylength)) +
+          " (gravity's length is at most that, each component from " +
+          numbertext("%g", static_cast<double>(definition(parameter::gravityx).low)) + " to " +
+          numbertext("%g", static_cast<double>(definition(parameter::gravityx).high)) + ")";
+    return false;
+}
+
 constexpr std::int64_t int32min = INT32_MIN, int32max = INT32_MAX;
 
 constexpr commanddef rows[] = {
@@ -167,6 +179,19 @@ constexpr commanddef rows[] = {
         .needs({file("FILE.csv", &command::path, ".csv")})
         .may({integer("EVERY", &command::n, 1, int32max)}),
     commanddef("export off", op::exportoff, section::output, "ends every export"),
+    commanddef("set gravity", op::setgravity, section::parameters, "gravity, pixels per step per step (0 0.035)")
+        .needs({setting("GX", parameter::gravityx, &command::v0), setting("GY", parameter::gravityy, &command::v1)})
+        .checkedby(gravityshort),
+    commanddef("set stiffness", op::setstiffness, section::parameters, "pressure stiffness k")
+        .needs({setting("K", parameter::stiffness, &command::v0)}),
+    commanddef("set nearstiffness", op::setnearstiffness, section::parameters, "near-pressure stiffness k_near")
+        .needs({setting("KN", parameter::nearstiffness, &command::v0)}),
+    commanddef("set restdensity", op::setrestdensity, section::parameters, "rest density (10)")
+        .needs({setting("R", parameter::restdensity, &command::v0)}),
+    commanddef("set viscosity", op::setviscosity, section::parameters, "linear and quadratic viscosity (0 0)")
+        .needs({setting("SIGMA", parameter::sigma, &command::v0), setting("BETA", parameter::beta, &command::v1)}),
+    commanddef("set default", op::setdefault, section::parameters, "every parameter back to its default"),
+    commanddef("params", op::params, section::output, "the parameters in force, as the set lines that give them"),
 };
 
 constexpr bool inoporder() {
@@ -191,7 +216,7 @@ bool operator==(const command& a, const command& b) {
     return a.what == b.what && a.line == b.line && a.x == b.x && a.y == b.y && a.fy == b.fy && a.hasfy == b.hasfy &&
            a.bx == b.bx && a.by == b.by && a.gap == b.gap && a.cols == b.cols && a.rows == b.rows && a.px == b.px &&
            a.py == b.py && a.n == b.n && a.at == b.at && a.which == b.which && a.path == b.path &&
-           a.decimal == b.decimal && a.shown == b.shown;
+           a.decimal == b.decimal && a.shown == b.shown && a.v0 == b.v0 && a.v1 == b.v1;
 }
 
 const commanddef* commandtable::begin() const { return rows; }
@@ -213,6 +238,86 @@ std::string valuesform(const commanddef& d) {
     return text;
 }
 
+const commanddef* findcommand(std::string_view first, std::string_view second, std::size_t& words) {
+    words = 1;
+    if (first != setword) return findcommand(first);
+    words = 2;
+    for (const commanddef& d : rows) {
+        const std::string_view name(d.name);
+        if (name.size() == first.size() + 1 + second.size() && name.substr(0, first.size()) == first &&
+            name[first.size()] == ' ' && name.substr(first.size() + 1) == second)
+            return &d;
+    }
+    return nullptr;
+}
+
+std::string rangetext(parameter p) {
+    const parameterdef& d = definition(p);
+    // The ends are the floats nearest short decimals, which %g gives back.
+    return std::string(d.name) + " from " + numbertext("%g", static_cast<double>(d.low)) + " to " +
+           numbertext("%g", static_cast<double>(d.high));
+}
+
+bool applyset(const command& c, parameters& ps) {
+    if (c.what == op::setdefault) {
+        ps = parameters();
+        return true;
+    }
+    // The row's values together: gravity's length is of both.
+    const commanddef& d = definition(c.what);
+    parameters next = ps;
+    for (std::size_t i = 0; i < d.count; ++i) {
+        const value& v = d.values[i];
+        if (v.what == value::kind::setting) next.*definition(v.param).field = c.*v.single;
+    }
+    if (!valid(next)) return false;
+    ps = next;
+    return true;
+}
+
+namespace {
+// The rows that set parameters from values, in the table's order.
+bool setsvalues(const commanddef& d) { return d.count > 0 && d.values[0].what == value::kind::setting; }
+
+// The command of row `d` that sets its parameters to their values in `ps`.
+command setcommand(const commanddef& d, const parameters& ps) {
+    command c;
+    c.what = d.what;
+    for (std::size_t i = 0; i < d.count; ++i) c.*d.values[i].single = valueof(ps, d.values[i].param);
+    return c;
+}
+}  // namespace
+
+std::string paramslines(const parameters& ps) {
+    std::string text;
+    for (const commanddef& d : rows) {
+        if (!setsvalues(d)) continue;
+        text += d.name;
+        for (std::size_t i = 0; i < d.count; ++i)
+            text += " " + numbertext("%.9g", static_cast<double>(valueof(ps, d.values[i].param)));
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<command> setcommands(const parameters& from, const parameters& to) {
+    std::vector<command> lines;
+    if (from == to) return lines;
+    for (const commanddef& d : rows) {
+        if (!setsvalues(d)) continue;
+        bool differs = false;
+        for (std::size_t i = 0; i < d.count; ++i)
+            differs = differs || !(valueof(from, d.values[i].param) == valueof(to, d.values[i].param));
+        if (differs) lines.push_back(setcommand(d, to));
+    }
+    if (to == parameters() && lines.size() > 1) {
+        command c;
+        c.what = op::setdefault;
+        return {c};
+    }
+    return lines;
+}
+
 const char* keyword(key k) { return keynames[static_cast<std::size_t>(k)]; }
 
 std::string commandhelp() {
@@ -225,7 +330,8 @@ std::string commandhelp() {
     for (const commanddef& d : rows) width = std::max(width, synopsis(d).size() + 2);
 
     std::string text = "Commands, one a line ('#' starts a comment):\n";
-    for (const section s : {section::scene, section::input, section::run, section::output, section::header}) {
+    for (const section s :
+         {section::scene, section::input, section::run, section::parameters, section::output, section::header}) {
         for (const commanddef& d : rows) {
             const std::string left = synopsis(d);
             if (d.shown != s || left.empty()) continue;

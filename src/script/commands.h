@@ -13,15 +13,21 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/views.h"
 #include "script/frame.h"
+#include "sim/parameters.h"
 
 namespace fluid::script {
 
 // In the order of the table's rows.
-enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view,
-                exportvtk, exportcsv, exportoff };
+enum class op {
+    point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view,
+    exportvtk, exportcsv, exportoff,
+    // The model's parameters (sim/parameters.h), together.
+    setgravity, setstiffness, setnearstiffness, setrestdensity, setviscosity, setdefault, params,
+};
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
 inline constexpr key allkeys[] = {key::a, key::left, key::right, key::space, key::escape};
@@ -50,6 +56,8 @@ struct command {
     bool decimal = false;
     // view: the view the window shows and `picture` draws from here on.
     view shown = view::squares;
+    // set: the parameters' values, in the order the row names them.
+    float v0 = 0, v1 = 0;
 };
 
 bool operator==(const command& a, const command& b);
@@ -81,6 +89,7 @@ struct value {
         format,   // the one format known, `known`
         file,     // a file name ending in `known`
         viewname, // the name of a view (render/views.h)
+        setting,  // a value of the parameter `param`, within its range
     };
     kind what = kind::word;
     const char* name = "";   // as messages name it: X, COLS, K, at, FILE.png
@@ -95,6 +104,7 @@ struct value {
     std::string command::*text = nullptr;    // file
     bool command::*given = nullptr;          // set when the value is there at all
     view command::*shown = nullptr;          // viewname
+    parameter param = parameter::gravityx;   // setting: the parameter it sets
 
     constexpr bool takes(key k) const { return (keys >> static_cast<unsigned>(k) & 1u) != 0; }
 };
@@ -161,9 +171,19 @@ constexpr value file(const char* name, std::string command::*to, const char* end
     return v;
 }
 
+constexpr value setting(const char* name, parameter p, float command::*to) {
+    value v;
+    v.what = value::kind::setting;
+    v.name = name;
+    v.single = to;
+    v.param = p;
+    return v;
+}
+
 // Where the help lists a command: what makes the scene, what works the
-// input, what runs, what writes, and the recording's header.
-enum class section { scene, input, run, output, header };
+// input, what runs, the model's parameters, what writes, and the
+// recording's header.
+enum class section { scene, input, run, parameters, output, header };
 
 // A row of the table. The first `required` values must be given; the rest
 // are one optional group, given all together or not at all. A name of two
@@ -229,6 +249,32 @@ const commanddef* findcommand(std::string_view name);
 
 // The values of `d` as the messages show them: "X Y [at N]".
 std::string valuesform(const commanddef& d);
+
+// The commands whose name is two words begin with this one.
+inline constexpr std::string_view setword = "set";
+
+// The row whose name is `first` or `first second`, or null; `words` says
+// how many of the two it took.
+const commanddef* findcommand(std::string_view first, std::string_view second, std::size_t& words);
+
+// A parameter's range as the messages and the help give it: "gravity x
+// from -0.1 to 0.1".
+std::string rangetext(parameter p);
+
+// The parameters `c` sets (a `set` command's), set in `ps`; `set default`
+// puts them all back. Returns false, changing nothing, when a value is out
+// of its range (the reader lets none through).
+bool applyset(const command& c, parameters& ps);
+
+// The parameters in force as the `set` lines that give them, values in
+// decimal with nine significant digits (enough to give back the same
+// float), each line ending in '\n': what `params` writes.
+std::string paramslines(const parameters& ps);
+
+// The `set` lines that take `from` to `to`, in the table's order: one for
+// each command whose values differ; `set default` first when `to` is the
+// default and that is shorter.
+std::vector<command> setcommands(const parameters& from, const parameters& to);
 
 // The name of `k` in a script.
 const char* keyword(key k);

@@ -155,6 +155,22 @@ player::result player::next() {
             case op::exportoff:
                 if (!finishexports()) return result::failed;
                 break;
+            case op::setgravity:
+            case op::setstiffness:
+            case op::setnearstiffness:
+            case op::setrestdensity:
+            case op::setviscosity:
+            case op::setdefault:
+                applyset(c, world_.params);
+                break;
+            case op::params: {
+                const std::string text = paramslines(world_.params);
+                errno = 0;
+                std::fwrite(text.data(), 1, text.size(), dumpto_);
+                std::fflush(dumpto_);
+                if (!written(std::ferror(dumpto_) == 0 ? 0 : errno != 0 ? errno : EIO)) return result::failed;
+                break;
+            }
         }
     }
     --framesleft_;

@@ -120,8 +120,34 @@ std::string unknowncommand(std::string_view name) {
     if (!second.empty()) return "'" + shown(name) + "' must be followed by its kind (" + second + ")";
     std::string message = "unknown command '" + shown(name) + "'";
     if (const char* near = nearestcommand(name)) return message + " (" + near + "?)";
+    // The `set` commands as one: 'set' says what it sets when it is wrong.
     message += " (";
-    for (const commanddef& f : commands) message += std::string(&f == commands.begin() ? "" : ", ") + f.name;
+    bool listedset = false;
+    for (const commanddef& f : commands) {
+        std::string_view listed(f.name);
+        if (listed.substr(0, setword.size() + 1) == std::string(setword) + " ") {
+            if (listedset) continue;
+            listed = setword;
+            listedset = true;
+        }
+        message += std::string(&f == commands.begin() ? "" : ", ") + std::string(listed);
+    }
+    return message + ")";
+}
+
+// `set` with no known word after it: the words it takes.
+std::string unknownsetting(std::string_view word) {
+    std::string message = word.empty() ? "'set' needs what to set"
+                                       : "'set' does not know '" + shown(word) + "'";
+    message += " (";
+    bool first = true;
+    for (const commanddef& f : commands) {
+        const std::string_view name(f.name);
+        if (name.size() <= setword.size() || name.substr(0, setword.size() + 1) != std::string(setword) + " ")
+            continue;
+        message += std::string(first ? "" : ", ") + std::string(name.substr(setword.size() + 1));
+        first = false;
+    }
     return message + ")";
 }
 
@@ -147,17 +173,31 @@ bool scriptreader::fail(std::string message) {
     return false;
 }
 
+namespace {
+
+// A parameter's value is named with its range in every message about it.
+std::string rangenote(const value& v) {
+    return v.what == value::kind::setting ? " (" + rangetext(v.param) + ")" : "";
+}
+
+}  // namespace
+
 bool scriptreader::missing(const commanddef& d, std::size_t which, bool hint) {
     const value& first = d.values[0];
     const bool listed = hint && (first.what == value::kind::keyname || first.what == value::kind::format ||
                                  first.what == value::kind::viewname);
     return fail("'" + std::string(d.name) + "' needs " + valuesform(d) + ": " + d.values[which].name +
-                            " is missing" + (listed ? " (" + choices(first) + ")" : ""));
+                            " is missing" + (listed ? " (" + choices(first) + ")" : "") + rangenote(d.values[which]));
 }
 
 bool scriptreader::extraword(const commanddef& d, std::string_view word) {
     const std::string name(d.name), form = valuesform(d);
-    return fail("'" + name + "' has an extra word '" + shown(word) + "' (" + name + (form.empty() ? "" : " ") + form + ")");
+    std::string ranges;
+    for (std::size_t i = 0; i < d.count; ++i)
+        if (d.values[i].what == value::kind::setting)
+            ranges += std::string("; ") + d.values[i].name + ": " + rangetext(d.values[i].param);
+    return fail("'" + name + "' has an extra word '" + shown(word) + "' (" + name + (form.empty() ? "" : " ") +
+                form + ranges + ")");
 }
 
 bool scriptreader::read(const commanddef& d, const value& v, std::string_view word, command& c) {
@@ -206,6 +246,17 @@ bool scriptreader::read(const commanddef& d, const value& v, std::string_view wo
             if (!fluid::viewnamed(word, c.*v.shown))
                 return fail("unknown view '" + shown(word) + "' (" + choices(v) + ")");
             break;
+        case value::kind::setting: {
+            float single = 0;
+            double exact = 0;
+            if (!parsefloat(word, single, exact))
+                return fail(name + " '" + shown(word) + "' is not a finite number in single precision" +
+                                        rangenote(v));
+            if (!inrange(v.param, single))
+                return fail(name + " '" + shown(word) + "' is out of range (" + rangetext(v.param) + ")");
+            c.*v.single = single;
+            break;
+        }
         case value::kind::file: {
             const std::string_view ending(v.known);
             if (word.size() <= ending.size() || word.substr(word.size() - ending.size()) != ending)
@@ -251,17 +302,18 @@ bool scriptreader::check(std::string_view text, command& out, bool& made) {
     std::string_view name;
     if (!line.next(name)) return true;
 
-    // A command of two words ("export vtk"), else of one.
+    // A command of two words ("export vtk", "set gravity"), else of one.
     const commanddef* d = nullptr;
+    std::string_view second;
     {
         words after = line;
-        std::string_view second;
         if (after.next(second)) {
             d = findcommand(std::string(name) + " " + std::string(second));
             if (d != nullptr) line = after;
         }
     }
     if (d == nullptr) d = findcommand(name);
+    if (d == nullptr && name == setword) return fail(unknownsetting(second));
     if (d == nullptr) return fail(unknowncommand(name));
     // The values, and one word more if there is one, which is extra.
     std::array<std::string_view, commanddef::most + 1> w;

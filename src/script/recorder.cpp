@@ -104,8 +104,11 @@ void recordinput::showview(view v) {
 
 void recordinput::control(const command& c) { controls_.push_back(c); }
 
+void recordinput::setting(const command& c) { settings_.push_back(c); }
+
 void recordinput::endframe() {
     std::vector<command> lines = controls_;
+    lines.insert(lines.end(), settings_.begin(), settings_.end());
     auto holdline = [&lines](int& state, int now, key which) {
         if (now < 0 || now == state) return;
         lines.push_back(keycommand(now != 0 ? op::hold : op::release, which));
@@ -136,6 +139,7 @@ void recordinput::endframe() {
     ++pendingframes_;
 
     controls_.clear();
+    settings_.clear();
     escapes_ = spaces_ = 0;
     newa_ = newleft_ = newright_ = -1;
     moves_.assign(1, move{0, {pointer_[0], pointer_[1]}});

@@ -40,6 +40,10 @@ public:
     // The same for a command with values (the panel's `export vtk DIR`,
     // `export off`).
     void control(const command& c);
+    // A change of the parameters before the frame about to run (the `set`
+    // lines of setcommands): written after the frame's controls, in the
+    // order given.
+    void setting(const command& c);
 
     // The frame is over (the one that saw Escape included): its lines go to
     // the file's buffer, and at most every half second to the file.
@@ -67,6 +71,7 @@ private:
 
     // This frame's controls and answers.
     std::vector<command> controls_;
+    std::vector<command> settings_;
     int escapes_ = 0, spaces_ = 0;
     int newa_ = -1, newleft_ = -1, newright_ = -1;  // -1: not asked
     struct move {

@@ -27,6 +27,7 @@ bool optionalset(const commanddef& d, const command& c) {
 std::string valuetext(const value& v, const command& c) {
     switch (v.what) {
         case value::kind::coord:
+        case value::kind::setting:
             return numbertext("%a", v.single != nullptr ? static_cast<double>(c.*v.single) : c.*v.exact);
         case value::kind::integer:
             return std::to_string(c.*v.whole);

@@ -25,11 +25,11 @@ constexpr float swirldivisor = 8.0f;  // pull and turn of 1/8 pixel per step eac
 // A particle's integration: apply last step's displacement, start the new
 // one with gravity, take the velocity from the change of position,
 // extrapolate, and add the wall terms at the extrapolated position.
-[[maybe_unused]] void move(point& p) {
+[[maybe_unused]] void move(point& p, const parameters& ps) {
     p.x = static_cast<float>(p.x + static_cast<real>(p.fx) * dt);
     p.y = static_cast<float>(p.y + static_cast<real>(p.fy) * dt);
-    p.fy = static_cast<float>(static_cast<real>(gravity) * dt);
-    p.fx = 0;
+    p.fy = static_cast<float>(static_cast<real>(ps.gravityy) * dt);
+    p.fx = static_cast<float>(static_cast<real>(ps.gravityx) * dt);
     p.vx = static_cast<float>(static_cast<real>(p.x) - p.ox);
     p.vy = static_cast<float>(static_cast<real>(p.y) - p.oy);
     p.ox = p.x;
@@ -45,19 +45,20 @@ constexpr float swirldivisor = 8.0f;  // pull and turn of 1/8 pixel per step eac
 
 // move by way of single and double precision, for an extended precision
 // that is not the processor's own; the same bits. dt is 1, so the
-// displacement times dt is the displacement, and each step but the walls'
-// is one operation on two floats, which rounds to float alike either way
+// displacement times dt is the displacement, gravity times dt is gravity
+// (whatever its value: a float times 1 is exact), and each step but the
+// walls' is one operation on two floats, which rounds to float alike either way
 // (tests/sim/fastarith_test.cpp). A wall's term: x / 8 is exact, and the sum of
 // two 24-bit numbers rounds once to 53 or to 64 bits, then to float, as it
 // would round once to float (53 and 64 are at least 2 * 24 + 2). The right
 // and bottom walls' difference and sum are taken in double where they are
 // exact (sumexact), and at extended precision otherwise.
-[[maybe_unused]] void movechecked(point& p) {
+[[maybe_unused]] void movechecked(point& p, const parameters& ps) {
     static_assert(dt == 1.0f, "the displacement is applied whole");
     p.x = p.x + p.fx;
     p.y = p.y + p.fy;
-    p.fy = gravity;
-    p.fx = 0;
+    p.fy = ps.gravityy;
+    p.fx = ps.gravityx;
     p.vx = p.x - p.ox;
     p.vy = p.y - p.oy;
     p.ox = p.x;
@@ -154,11 +155,11 @@ std::int32_t cellunder(const point& p) {
 
 // The pure part of a particle's integration: all of it but the mouse term
 // and the binning.
-void advance(point& p) {
+void advance(point& p, const parameters& ps) {
     if constexpr (realisnative)
-        move(p);
+        move(p, ps);
     else
-        movechecked(p);
+        movechecked(p, ps);
     p.rho = 0;
     p.rho_near = 0;
     p.neighborcnt = 0;
@@ -205,7 +206,7 @@ void bin(world& w, stepcontext& ctx, int buttons, input& in) {
         std::fill(count, count + cells, 0);
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             point& p = w.allpoints[i];
-            advance(p);
+            advance(p, w.params);
             const std::int32_t c = cellunder(p);
             ctx.cellof[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(c);
             ctx.positionof[static_cast<std::size_t>(i)] = position{p.x, p.y};

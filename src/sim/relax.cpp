@@ -26,6 +26,12 @@ struct relaxstate {
     float press, press_near, fx, fy, x, y;
 };
 
+// A particle's velocity, for the viscosity: where the relaxation is
+// viscous, an array of them stands beside the states, by the same index.
+struct velocity {
+    float vx, vy;
+};
+
 // A record's offsets: the holder's position minus the other's.
 inline float offsetx(const relaxstate& a, const relaxstate& b) { return pairdelta(a.x, b.x); }
 inline float offsety(const relaxstate& a, const relaxstate& b) { return pairdelta(a.y, b.y); }
@@ -135,7 +141,7 @@ struct extendedform {
 
     template <class record, class unplained>
     static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b,
-                     bool apply, unplained&& unplain) {
+                     std::size_t, std::size_t, bool apply, unplained&& unplain) {
         real D = q * (pa + b.press) + q2 * (pna + b.press_near);
         // A plain length read again from the record, through a volatile
         // access, so that the x87 unit loads it from memory itself rather
@@ -195,7 +201,7 @@ struct checkedform {
 
     template <class record, class unplained>
     static pairpush pair(record* n, float q, float q2, double pa, double pna, const relaxstate& a, relaxstate& b,
-                         bool apply, unplained&& unplain) {
+                         std::size_t, std::size_t, bool apply, unplained&& unplain) {
         if (__builtin_expect(!plainlength(*n), 0)) {
             unplain(n);
             const push u = relaxpair(n, q, q2, pa, pna, a, b);
@@ -246,11 +252,52 @@ struct checkedform {
     }
 };
 
-// The form this build takes.
+// The form this build takes without viscosity.
 using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 
+// With viscosity, in either build: every push formed at extended
+// precision as the model has it, with the viscous impulse of the pair added
+// to D before the division by the length (docs/model.md). The impulse is
+// formed in double precision, whose every operation is IEEE's on every
+// target (SSE2, AArch64, wasm; no contraction), so it has the same bits
+// everywhere without the extended arithmetic's cost:
+//
+//   w = (vax - vbx) dx + (vay - vby) dy,  u = max(-w, 0) / L  (the approach speed),
+//   I = q (sigma u + beta u^2) / 2,  D = D + I  (at extended precision),
+//
+// so that b moves by half the impulse away from a, and a by half away from
+// b; a pair that does not approach gets I = +0. The velocities are those
+// integrate gave this step, read only here, so the order of the additions
+// is the relaxation's own.
+// The sums and their end are extendedform's.
+struct viscousform : extendedform {
+    const velocity* v;  // by the states' index
+    double sigma, beta;
+
+    template <class record, class unplained>
+    push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b, std::size_t ai,
+              std::size_t bi, bool apply, unplained&& unplain) const {
+        if (!plainlength(*n)) unplain(n);
+        const float length = relaxedlength(*n);
+        const real L = length;
+        const float dx = offsetx(a, b), dy = offsety(a, b);
+        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+        const double w =
+            (static_cast<double>(v[ai].vx) - v[bi].vx) * dx + (static_cast<double>(v[ai].vy) - v[bi].vy) * dy;
+        // A NaN w fails the comparison and gives 0.
+        const double approach = -w > 0.0 ? -w : 0.0;
+        const double u = approach / length;
+        D = D + static_cast<real>(q * (sigma * u + beta * u * u) * 0.5);
+        D = D / L;
+        const push p{-static_cast<real>(dx) * D, -static_cast<real>(dy) * D};
+        if (apply) addpush(b, p);
+        return p;
+    }
+};
+
 // The holder's pushes summed again at extended precision, taken from its
-// displacement. A zero length counts as the 1 it became in the holder's
+// displacement (checkedform's fallback: the viscous form always finishes).
+// A zero length counts as the 1 it became in the holder's
 // pass, so this changes nothing but the sums.
 template <class sides>
 void resum(const storedrecord* records, const relaxstate* relaxed, const recordruns& runs, real pa, real pna,
@@ -271,9 +318,10 @@ void resum(const storedrecord* records, const relaxstate* relaxed, const recordr
 
 // Relaxes particle a's pairs (a's state in ra): pushes the partners that
 // `own` lets it, and takes the sum of its pushes from its own displacement.
-template <class sides, class form = relaxform>
+template <class sides, class form>
 void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a, relaxstate& ra,
-                 float* qs, float* q2s, const sides& own, bool& zero) {
+                 float* qs, float* q2s, const sides& own, const form& f, bool& zero) {
+    const auto ai = static_cast<std::size_t>(&ra - relaxed);
     const typename form::pressure pa = ra.press, pna = ra.press_near;
     // a's position for the offsets, which no push changes: held in
     // registers through the loop, where through ra it would be read again
@@ -286,10 +334,11 @@ void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& r
             const std::int32_t count = std::min(run[1] - done, qbatch);
             formq(n, count, qs, q2s);
             for (std::int32_t m = 0; m < count; ++m, ++n) {
-                relaxstate& b = relaxed[own.at(n->j)];
+                const std::size_t bi = own.at(n->j);
+                relaxstate& b = relaxed[bi];
                 const float q = qs[m], q2 = q2s[m];
-                form::add(sum, form::pair(n, q, q2, pa, pna, at, b, own.owns(n->j),
-                                          [&a, &zero](storedrecord* r) { coincident<sides>(r, a, zero); }));
+                form::add(sum, f.pair(n, q, q2, pa, pna, at, b, ai, bi, own.owns(n->j),
+                                      [&a, &zero](storedrecord* r) { coincident<sides>(r, a, zero); }));
             }
         }
     }
@@ -299,38 +348,42 @@ void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& r
 // The pushes that a particle of a tile's rim, held by another tile, gives
 // the tile's own particles: relaxholder's partner side alone, the same
 // arithmetic.
-template <class form = relaxform>
+template <class form>
 void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns& runs, const relaxstate& ra,
-              const border& own) {
+              const border& own, const form& f) {
+    const auto ai = static_cast<std::size_t>(&ra - relaxed);
     const typename form::pressure pa = ra.press, pna = ra.press_near;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
-            relaxstate& b = relaxed[own.at(n->j)];
+            const std::size_t bi = own.at(n->j);
+            relaxstate& b = relaxed[bi];
             const float q = n->q();
             // A zero length is for the holder's own tile to deal with.
-            form::pair(n, q, q * q, pa, pna, ra, b, true, [](const storedrecord*) {});
+            f.pair(n, q, q * q, pa, pna, ra, b, ai, bi, true, [](const storedrecord*) {});
         }
     }
 }
 
-// Particle p's pressures, and the state the relaxation works on.
-relaxstate pressures(point& p) {
+// Particle p's pressures from the parameters in force, and the state the
+// relaxation works on.
+relaxstate pressures(point& p, const parameters& ps) {
     if constexpr (realisnative) {
-        p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
-        p.press_near = static_cast<float>(static_cast<real>(k_near) * p.rho_near);
+        p.press = static_cast<float>(static_cast<real>(ps.stiffness) * (static_cast<real>(p.rho) - ps.restdensity));
+        p.press_near = static_cast<float>(static_cast<real>(ps.nearstiffness) * p.rho_near);
     } else {
-        // rho - 10, when exact in double, is exact at extended precision
-        // too; k times it is then one rounding, checked by floatholds. A
-        // product of two floats rounds to float alike either way
-        // (tests/sim/fastarith_test.cpp).
+        // rho - rest_density, when exact in double, is exact at extended
+        // precision too; k times it is then one rounding, checked by
+        // floatholds. A product of two floats rounds to float alike either
+        // way (tests/sim/fastarith_test.cpp). Neither rests on the values
+        // of k, k_near or rest_density.
         double s, t;
-        if (sumexact(p.rho, -static_cast<double>(rest_density), s) && floatholds(t = k * s, 0))
+        if (sumexact(p.rho, -static_cast<double>(ps.restdensity), s) && floatholds(t = ps.stiffness * s, 0))
             p.press = static_cast<float>(t);
         else
-            p.press = static_cast<float>(static_cast<real>(k) * (static_cast<real>(p.rho) - rest_density));
-        p.press_near = k_near * p.rho_near;
+            p.press = static_cast<float>(static_cast<real>(ps.stiffness) * (static_cast<real>(p.rho) - ps.restdensity));
+        p.press_near = ps.nearstiffness * p.rho_near;
     }
     return relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
 }
@@ -342,18 +395,28 @@ void relaxwhole(world& w, stepcontext& ctx) {
     const std::int32_t last = w.lastpoint;
     pointarray& allpoints = w.allpoints;
     const auto n = static_cast<std::size_t>(last + 1);
-    ctx.workspace.begin(detail::scratch::room<relaxstate>(n));
+    const bool viscous = w.params.viscous();
+    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + (viscous ? detail::scratch::room<velocity>(n) : 0));
     relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
+    velocity* const velocities = viscous ? ctx.workspace.take<velocity>(n) : nullptr;
     // q and q2 of up to qbatch records at a time (two more for formq's
     // last pair).
     alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-    for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i]);
+    for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i], w.params);
+    if (viscous)
+        for (std::int32_t i = 0; i <= last; ++i) velocities[i] = velocity{allpoints[i].vx, allpoints[i].vy};
     storedrecord* const records = w.neighbors.data();
     bool zero = false;
-    for (std::int32_t i = 0; i <= last; ++i) {
-        point& a = allpoints[i];
-        relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, zero);
-    }
+    auto holders = [&](const auto& f) {
+        for (std::int32_t i = 0; i <= last; ++i) {
+            point& a = allpoints[i];
+            relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, f, zero);
+        }
+    };
+    if (viscous)
+        holders(viscousform{{}, velocities, w.params.sigma, w.params.beta});
+    else
+        holders(relaxform{});
     for (std::int32_t i = 0; i <= last; ++i) {
         point& p = allpoints[i];
         const relaxstate& r = relaxed[i];
@@ -439,9 +502,12 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     }
     r.first[static_cast<std::size_t>(ntiles)] = total;
     const auto entries = static_cast<std::size_t>(total);
-    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries));
+    const bool viscous = w.params.viscous();
+    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries) +
+                        (viscous ? detail::scratch::room<velocity>(n) : 0));
     relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
     std::uint32_t* const list = ctx.workspace.take<std::uint32_t>(entries);
+    velocity* const velocities = viscous ? ctx.workspace.take<velocity>(n) : nullptr;
     // The entries are the particles' slots in the search, whose slot arrays
     // say where each particle's records are and are small enough to stay
     // in cache: the particles themselves lie scattered over memory in a
@@ -460,7 +526,9 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
             const grid& g = w.cells[c];
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
             const auto slot = static_cast<std::uint32_t>(slotof[i]);
-            relaxed[slot] = pressures(w.allpoints[i]);
+            const point& p = w.allpoints[i];
+            relaxed[slot] = pressures(w.allpoints[i], w.params);
+            if (viscous) velocities[slot] = velocity{p.vx, p.vy};
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
                 if (reader == tiling::none) break;
@@ -472,30 +540,38 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     storedrecord* const records = w.neighbors.data();
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
-    pool.run(ntiles, [&](std::int32_t job) {
-        alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-        const auto t = static_cast<std::uint16_t>(job);
-        const border edge{slotof, ctx.cellof.data(), &tiles, t};
-        const inner within{slotof};
-        const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];
-        for (std::int32_t e = begin; e < end; ++e) {
-            const std::uint32_t entry = list[e];
-            const std::uint32_t s = entry & indexbits;
-            const std::int32_t i = ids[s];
-            const recordruns runs{{{ends[s] - counts[s], counts[s]}, {0, 0}}};
-            if ((entry & rimonly) != 0) {
-                relaxrim(records, relaxed, runs, relaxed[s], edge);
-                continue;
+    auto relaxtiles = [&](const auto& f) {
+        pool.run(ntiles, [&](std::int32_t job) {
+            alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
+            const auto t = static_cast<std::uint16_t>(job);
+            const border edge{slotof, ctx.cellof.data(), &tiles, t};
+            const inner within{slotof};
+            const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];
+            for (std::int32_t e = begin; e < end; ++e) {
+                const std::uint32_t entry = list[e];
+                const std::uint32_t s = entry & indexbits;
+                const std::int32_t i = ids[s];
+                const recordruns runs{{{ends[s] - counts[s], counts[s]}, {0, 0}}};
+                if ((entry & rimonly) != 0) {
+                    relaxrim(records, relaxed, runs, relaxed[s], edge, f);
+                    continue;
+                }
+                point& a = w.allpoints[i];
+                bool zero = false;
+                if ((entry & inneronly) != 0)
+                    relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, within, f, zero);
+                else
+                    relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, edge, f, zero);
+                if (zero)
+                    r.haszero[static_cast<std::size_t>(i) / 64].fetch_or(std::uint64_t{1} << (i % 64),
+                                                                         std::memory_order_relaxed);
             }
-            point& a = w.allpoints[i];
-            bool zero = false;
-            if ((entry & inneronly) != 0)
-                relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, within, zero);
-            else
-                relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, edge, zero);
-            if (zero) r.haszero[static_cast<std::size_t>(i) / 64].fetch_or(std::uint64_t{1} << (i % 64), std::memory_order_relaxed);
-        }
-    });
+        });
+    };
+    if (viscous)
+        relaxtiles(viscousform{{}, velocities, w.params.sigma, w.params.beta});
+    else
+        relaxtiles(relaxform{});
 
     // The displacements handed back tile by tile: each thread reads the
     // states its tiles wrote, and the particles' writes go to the store

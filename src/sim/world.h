@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/context.h"
+#include "sim/parameters.h"
 #include "sim/records.h"
 #include "sim/searchresult.h"
 
@@ -17,6 +18,7 @@ struct world {
     // No particles, every cell built and empty, the counters zero.
     world();
 
+    parameters params;             // gravity, stiffnesses, viscosity in force
     pointarray allpoints;          // particle ID n at index n
     std::int32_t lastpoint = -1;   // index of the last live particle
     std::int32_t nextid = 0;       // ID of the next particle created

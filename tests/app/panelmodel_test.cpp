@@ -187,3 +187,58 @@ TEST(panelmodel, numbersasthepagewritesthem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slider per parameter, showing its value and range; a move, a reset and
+// a preset each ask for valid parameters, a move within its range and a
+// gravity too long shortened in its other component.
+TEST(panelmodel, thesliders) {
+    panelfigures f = sample(false);
+    f.params.restdensity = 12.5f;
+    const panelview v = windowview(f);
+    ASSERT_EQ(v.sliders.size(), parametercount);
+    EXPECT_EQ(v.sliders[4].label, "rest density 2..25");
+    EXPECT_EQ(v.sliders[4].value, 12.5f);
+    EXPECT_EQ(v.sliders[0].label, "gravity x -0.035..0.035");
+    ASSERT_EQ(v.presets.size(), presets().size());
+    EXPECT_EQ(v.presets[0], "water");
+
+    const parameters now;
+    panelchange moved;
+    moved.slider = 5;
+    moved.value = 0.125f;
+    EXPECT_EQ(changedparameters(now, moved).sigma, 0.125f);
+    moved.value = 7.0f;
+    EXPECT_EQ(changedparameters(now, moved).sigma, 0.2f) << "held to its range";
+
+    panelchange sideways;
+    sideways.slider = 0;
+    sideways.value = 0.035f;
+    const parameters side = changedparameters(now, sideways);
+    EXPECT_EQ(side.gravityx, 0.035f);
+    EXPECT_TRUE(valid(side));
+    EXPECT_LT(side.gravityy, 0.001f) << "the other component gives way";
+    sideways.value = 0.02f;
+    const parameters diagonal = changedparameters(now, sideways);
+    EXPECT_TRUE(valid(diagonal));
+    EXPECT_GT(diagonal.gravityy, 0.028f);
+
+    panelchange reset;
+    reset.slider = 5;
+    reset.reset = true;
+    parameters viscous = now;
+    viscous.sigma = 0.1f;
+    EXPECT_TRUE(changedparameters(viscous, reset) == now);
+
+    for (std::size_t i = 0; i < presets().size(); ++i) {
+        panelchange clicked;
+        clicked.preset = static_cast<int>(i);
+        EXPECT_TRUE(valid(changedparameters(viscous, clicked))) << presets().begin()[i].name;
+    }
+    EXPECT_TRUE(presets().begin()[0].values == parameters()) << "water is the default";
+    EXPECT_EQ(presets().begin()[3].values.gravityy, 0.0f);
+    EXPECT_TRUE(changedparameters(viscous, panelchange()) == viscous) << "no change asks for none";
+}
+
+}  // namespace

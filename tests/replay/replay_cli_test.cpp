@@ -65,9 +65,9 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
         {"export vtk frames 0\n", "line 1: EVERY '0' is out of range 1..2147483647"},
         {"export csv table.txt\n", "line 1: the export csv's file name 'table.txt' does not end in .csv"},
         {"export off now\n", "line 1: 'export off' has an extra word 'now' (export off)"},
-        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off)"},
+        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params)"},
         {longword + "\n", "line 1: unknown command '" + longword.substr(0, 40) +
-                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off)"},
+                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params)"},
         {"point 1 2 3 4\n", "line 1: 'point' has an extra word '4' (point X Y [FY])"},
         {"frames 1 2\n", "line 1: 'frames' has an extra word '2' (frames N)"},
         {"point 1 1\ndump now\n", "line 2: 'dump' has an extra word 'now' (dump [decimal])"},
@@ -97,6 +97,70 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
     }
     const result named = script("point 1 1\nblok 0 0 1 1 1\n");
     EXPECT_EQ(named.err, "fluid2d-replay: " + dir + "/script.rp: line 2: unknown command 'blok' (block?)\n");
+}
+
+// Every `set` command's missing, extra, non-finite and out-of-range words:
+// the message names the value and the parameter's range, and nothing runs.
+TEST_F(replay_cli, parameter_lines_name_the_parameter_and_its_range) {
+    const std::string gravity = "(gravity x from -0.035 to 0.035)", gravityy = "(gravity y from -0.035 to 0.035)";
+    struct {
+        std::string text, says;
+    } cases[] = {
+        {"set\n", "'set' needs what to set (gravity, stiffness, nearstiffness, restdensity, viscosity, default)"},
+        {"set gravty 0 0\n",
+         "'set' does not know 'gravty' (gravity, stiffness, nearstiffness, restdensity, viscosity, default)"},
+        {"set gravity\n", "'set gravity' needs GX GY: GX is missing " + gravity},
+        {"set gravity 0\n", "'set gravity' needs GX GY: GY is missing " + gravityy},
+        {"set gravity 0 0 0\n",
+         "'set gravity' has an extra word '0' (set gravity GX GY; GX: gravity x from -0.035 to 0.035; GY: gravity y "
+         "from -0.035 to 0.035)"},
+        {"set gravity nan 0\n", "GX 'nan' is not a finite number in single precision " + gravity},
+        {"set gravity 0 inf\n", "GY 'inf' is not a finite number in single precision " + gravityy},
+        {"set gravity 0 1e39\n", "GY '1e39' is not a finite number in single precision " + gravityy},
+        {"set gravity 0.0350001 0\n", "GX '0.0350001' is out of range " + gravity},
+        {"set gravity 0 -0.2\n", "GY '-0.2' is out of range " + gravityy},
+        {"set gravity 0.03 0.03\n",
+         "gravity (0.03, 0.03) is longer than 0.035 (gravity's length is at most that, each component from -0.035 to "
+         "0.035)"},
+        {"set stiffness\n", "'set stiffness' needs K: K is missing (stiffness from 0.002 to 0.05)"},
+        {"set stiffness 0.001\n", "K '0.001' is out of range (stiffness from 0.002 to 0.05)"},
+        {"set stiffness -nan\n", "K '-nan' is not a finite number in single precision (stiffness from 0.002 to 0.05)"},
+        {"set stiffness 0.02 1\n",
+         "'set stiffness' has an extra word '1' (set stiffness K; K: stiffness from 0.002 to 0.05)"},
+        {"set nearstiffness 0.31\n", "KN '0.31' is out of range (near stiffness from 0.02 to 0.3)"},
+        {"set nearstiffness\n", "'set nearstiffness' needs KN: KN is missing (near stiffness from 0.02 to 0.3)"},
+        {"set restdensity 0\n", "R '0' is out of range (rest density from 2 to 25)"},
+        {"set restdensity 10 x\n",
+         "'set restdensity' has an extra word 'x' (set restdensity R; R: rest density from 2 to 25)"},
+        {"set viscosity 0.1\n", "'set viscosity' needs SIGMA BETA: BETA is missing (viscosity beta from 0 to 0.05)"},
+        {"set viscosity -0.1 0\n", "SIGMA '-0.1' is out of range (viscosity sigma from 0 to 0.2)"},
+        {"set viscosity 0 0.06\n", "BETA '0.06' is out of range (viscosity beta from 0 to 0.05)"},
+        {"set viscosity 0 0x1p+1024\n",
+         "BETA '0x1p+1024' is not a finite number in single precision (viscosity beta from 0 to 0.05)"},
+        {"set default now\n", "'set default' has an extra word 'now' (set default)"},
+        {"params all\n", "'params' has an extra word 'all' (params)"},
+    };
+    for (const auto& c : cases) {
+        const result r = run("-", "point 1 1\nframes 1\n" + c.text + "dump\n");
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+        EXPECT_EQ(r.err, "fluid2d-replay: standard input: line 3: " + c.says + "\n");
+    }
+}
+
+// `params` writes the parameters in force as `set` lines that read back
+// to the same floats.
+TEST_F(replay_cli, params_shows_the_parameters_in_force) {
+    const result r = script("params\nset gravity 0.01 -0.03\nset viscosity 0.125 0.05\nset restdensity 2\nparams\n"
+                            "set default\nparams\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string defaults =
+        "set gravity 0 0.0350000001\nset stiffness 0.0199999996\nset nearstiffness 0.199999988\n"
+        "set restdensity 10\nset viscosity 0 0\n";
+    EXPECT_EQ(r.out, defaults +
+                         "set gravity 0.00999999978 -0.0299999993\nset stiffness 0.0199999996\n"
+                         "set nearstiffness 0.199999988\nset restdensity 2\nset viscosity 0.125 0.0500000007\n" +
+                         defaults);
 }
 
 std::vector<std::string> words(const std::string& line) {

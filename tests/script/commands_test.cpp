@@ -56,6 +56,14 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "export csv table.csv",
         "export csv table.csv 2147483647",
         "export off",
+        "set gravity 0x0p+0 0x1.1eb852p-5",
+        "set gravity -0x1.1eb852p-5 -0x0p+0",
+        "set stiffness 0x1.47ae14p-6",
+        "set nearstiffness 0x1.333334p-2",
+        "set restdensity 0x1.4p+3",
+        "set viscosity 0x1.99999ap-3 0x1.99999ap-5",
+        "set default",
+        "params",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {

@@ -131,6 +131,24 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
                     shown = nextview(shown);
                     in.showview(shown);
                 }
+                // The panel's sliders and presets: some parameters moved
+                // within their ranges, or all back to the defaults.
+                if (chance(10)) {
+                    parameters target = livesim.params;
+                    if (!chance(4)) {
+                        for (const parameterdef& d : parametertable)
+                            if (chance(3))
+                                target.*d.field = std::uniform_real_distribution<float>(d.low, d.high)(controls);
+                    } else {
+                        target = parameters();
+                    }
+                    if (!valid(target)) target.gravityx = target.gravityy = 0;
+                    for (const script::command& c : script::setcommands(livesim.params, target)) {
+                        ASSERT_TRUE(script::applyset(c, livesim.params));
+                        in.setting(c);
+                    }
+                    ASSERT_TRUE(livesim.params == target);
+                }
                 if (state.paused() && chance(3)) {
                     state.step();
                     if (chance(2)) state.step();
@@ -149,7 +167,8 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
         const std::string text = slurp(path);
         EXPECT_NE(text.find(" at "), std::string::npos) << "moves within a step";
         EXPECT_NE(text.find("hold right"), std::string::npos);
-        for (const char* control : {"\npause\n", "\nresume\n", "\nstep\n", "\nrestart\n", "\nview liquid\n", "\nview speed\n"})
+        for (const char* control : {"\npause\n", "\nresume\n", "\nstep\n", "\nrestart\n", "\nview liquid\n", "\nview speed\n",
+                                    "\nset viscosity ", "\nset gravity "})
             EXPECT_NE(text.find(control), std::string::npos) << control;
 
         std::vector<fluid::script::command> script;

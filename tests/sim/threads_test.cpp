@@ -38,6 +38,9 @@ const scene scenes[] = {
                    "0.25\nframes 20\n"},
     {"flung", "point 3e38 3e38\npoint -3e38 0\npoint 1e30 -1e30\npoint 0x1p-149 0\npoint 1012.5 712.5 "
               "-3e38\nblock 0 0 30 30 12.5\nblock 980 690 12 12 4\nframes 30\n"},
+    {"parameters", "set gravity 0.03 -0.015\nset stiffness 0.05\nset viscosity 0.2 0.05\nblock 300 450 50 30 5\n"
+                   "block 600 200 4 4 0\nframes 15\nset gravity -0 0\nset nearstiffness 0.02\nset restdensity 2\n"
+                   "set viscosity 0 0.05\nframes 15\n"},
     {"mouse", "block 200 400 60 30 5\nframes 10\npointer 400 500\nhold left\npointer 420 480 at 777\nframes 8\n"
               "hold right\npointer 300 520 at 1500\nframes 8\nrelease left\nhit space\nframes 8\nhold a\nframes "
               "6\n"},

@@ -500,6 +500,36 @@ async function main() {
   check(/^Running/.test(await shown('status')) && / steps a second$/.test(await shown('figures')),
     'resumed, they say running again', `${await shown('status')} / ${await shown('figures')}`);
 
+  // The sliders, with the mouse: viscosity sigma (the sixth) dragged past
+  // its right end, gravity y reset after a drag to its left end, the honey
+  // preset clicked. Each acts from the next frame and is recorded.
+  const slider = async (i) => (await page.$('#slider-' + i)).boundingBox();
+  const drag = async (i, from, to) => {
+    const b = await slider(i);
+    await page.mouse.move(b.x + b.width * from, b.y + b.height / 2);
+    await page.mouse.down();
+    for (let k = 1; k <= 4; k++) {
+      await page.mouse.move(b.x + b.width * (from + (to - from) * k / 4), b.y + b.height / 2);
+      await sleep(50);
+    }
+    await page.mouse.up();
+  };
+  const param = (i) => page.evaluate((n) => window.fluid2d.panel.params[n], i);
+  await drag(5, 0.02, 1.5);
+  await page.waitForFunction(() => window.fluid2d.panel.params[5] > 0.19, {timeout: 5000});
+  check(await param(5) === 0.20000000298023224, 'a slider dragged past its end gives its highest value',
+    String(await param(5)));
+  check(await shown('value-5') === '0.2', 'the slider shows its value', await shown('value-5'));
+  await drag(1, 0.6, -0.5);
+  await page.waitForFunction(() => window.fluid2d.panel.params[1] < -0.03, {timeout: 5000});
+  await page.click('#reset-1');
+  await page.waitForFunction(() => window.fluid2d.panel.params[1] > 0.03, {timeout: 5000});
+  check(await param(1) === 0.035000000149011612, 'the reset gives the default back', String(await param(1)));
+  await page.click('#preset-honey');
+  await page.waitForFunction(() => window.fluid2d.panel.params[6] > 0.04, {timeout: 5000});
+  check(await param(6) === 0.05000000074505806 && await param(5) === 0.20000000298023224, 'the honey preset');
+  await page.mouse.move(box.x + 512, box.y + 200);
+
   // Escape: the simulation stops and the page says so.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => /Stopped/.test(document.getElementById('status').textContent), {timeout: 5000});
@@ -526,6 +556,8 @@ async function main() {
     'both buttons were seen, the left one released outside the canvas');
   check(/\npause\n(.*\n)*step\n(.*\n)*step\n(.*\n)*restart\n(.*\n)*resume\n/.test(recording),
     'the recording has the pause, both steps, the restart and the resume');
+  check(/\nset viscosity 0x1.99999ap-3 0x0p\+0\n(.*\n)*set gravity 0x0p\+0 -0x1.1eb852p-5\n(.*\n)*set gravity 0x0p\+0 0x1.1eb852p-5\n(.*\n)*set viscosity 0x1.99999ap-3 0x1.99999ap-5\n/.test(recording),
+    'the recording has the sliders\' and the preset\'s set lines');
 
   // The desktop replays the recording to the page's report lines.
   const pagelines = log.program;

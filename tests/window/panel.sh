@@ -41,8 +41,9 @@ paused_count() {
 # for $1 seconds.
 # The panel's width follows its lines, so the button is looked for until it
 # stays put.
-press_pause_button() {
-    local at="" before="" x y n=0
+# The Pause button's top-left corner ("x=X y=Y"), once it stays put.
+pause_button_at() {
+    local at="" before=x n=0
     until [ -n "$at" ] && [ "$at" = "$before" ]; do
         n=$((n + 1))
         [ $n -le 50 ] || fail "no Pause button on the panel, or it will not stay put"
@@ -50,6 +51,12 @@ press_pause_button() {
         sleep 0.1
         at=$("$XPROBE" find "$win" "${buttoncolour[@]}") || at=""
     done
+    echo "$at"
+}
+
+press_pause_button() {
+    local at x y
+    at=$(pause_button_at)
     x=$(field x "$at")
     y=$(field y "$at")
     xdotool mousemove --window "$win" $((x + 12)) $((y + 6)) mousedown 1
@@ -200,15 +207,16 @@ covered)
     "$XPROBE" save "$win" "$harness_tmp/kept"
     lit=$(panellit)
     check "the panel is on screen ($lit of $panelarea pixels of its corner lit)" [ "$lit" -ge $((panelarea * 95 / 100)) ]
-    # On the lines of the controls, where nothing lights up.
-    xdotool mousemove --window "$win" 800 330
+    # On the lines of the controls, below the sliders, where nothing
+    # lights up.
+    xdotool mousemove --window "$win" 800 560
     sleep 0.3
     d=$("$XPROBE" differ "$win" "$harness_tmp/kept")
     echo "drawn anew against kept: $d"
     # The frames a second's figure, at the panel's top right: from x = 790
     # with the panel's four buttons.
     check "the same pixels but for the frames a second" \
-        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field x0 "$d") -ge 790 ] && [ $(field y1 "$d") -le 100 ]; }"
+        bash -c "[ $(field differ "$d") -eq 0 ] || { [ $(field x0 "$d") -ge 700 ] && [ $(field y1 "$d") -le 100 ]; }"
     xdotool mousemove --window "$win" 100 700
     "$XPROBE" close "$win"
     wait_exit
@@ -239,6 +247,86 @@ plain)
     xdotool key Escape
     wait_exit
     check "Escape ends it with 0" [ "$rc" -eq 0 ]
+    ;;
+
+sliders)
+    # The sliders and presets with real X input: a slider dragged past its
+    # end, a reset, a preset clicked; each acts on the fluid from the next
+    # frame, is recorded as the set lines it makes, and the recording
+    # replays to the window's bytes. The sliders stand under the buttons,
+    # a row every 23 pixels, their frames from 52 to 172 pixels right of the
+    # Pause button's left edge; the presets in the row under them.
+    start_xvfb
+    start_fluid --panel --record "$harness_tmp/rec.rp"
+    xdotool mousemove --window "$win" 300 300 keydown a
+    sleep 0.5
+    xdotool keyup a
+    # Where the Pause button is now: a report widens the panel.
+    locate() {
+        local at
+        at=$(pause_button_at)
+        x0=$(field x "$at")
+        y0=$(field y "$at")
+    }
+    row() { echo $((y0 + 34 + 23 * $1)); }
+    # Drags along row $1 from x0 + $2 through the x offsets after it. Each
+    # position is held for a few frames of a slow machine: the panel sees
+    # the pointer once a frame.
+    drag() {
+        local y
+        locate
+        y=$(row "$1")
+        xdotool mousemove --window "$win" $((x0 + $2)) "$y"
+        sleep 0.4
+        xdotool mousedown 1
+        shift 2
+        for dx in "$@"; do
+            sleep 0.4
+            xdotool mousemove --window "$win" $((x0 + dx)) "$y"
+        done
+        sleep 0.4
+        xdotool mouseup 1
+        sleep 0.4
+    }
+    press() {
+        locate
+        xdotool mousemove --window "$win" $((x0 + $1)) "$(row "$2")"
+        sleep 0.4
+        xdotool mousedown 1
+        sleep 0.3
+        xdotool mouseup 1
+        sleep 0.4
+    }
+    report_count >/dev/null
+    # Viscosity sigma (row 5) dragged from its left end far past its right.
+    drag 5 56 80 140 200 300
+    xdotool mousemove --window "$win" 300 300
+    sleep 0.3
+    report_count >/dev/null
+    # Gravity y (row 1) dragged past its left end, then reset; then zero
+    # gravity, the fourth preset.
+    drag 1 120 100 60 30
+    press 20 1
+    press 200 7
+    xdotool mousemove --window "$win" 300 300
+    sleep 0.3
+    report_count >/dev/null
+    "$XPROBE" close "$win"
+    wait_exit
+    check "the close button ends the session with 0" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+
+    rec=$harness_tmp/rec.rp
+    grep '^set' "$rec" | sort -u | sed 's/^/recorded: /'
+    check "the slider dragged past its end gives its highest viscosity" \
+        grep -q '^set viscosity 0x1.99999ap-3 0x0p+0$' "$rec"
+    check "gravity dragged to its lowest" grep -q '^set gravity 0x0p+0 -0x1.1eb852p-5$' "$rec"
+    check "the reset gives the default gravity back" grep -q '^set gravity 0x0p+0 0x1.1eb852p-5$' "$rec"
+    check "the zero-gravity preset" grep -q '^set gravity 0x0p+0 0x0p+0$' "$rec"
+    check "a press on the panel is not the fluid's: no 'hold left'" bash -c "! grep -q '^hold left' '$rec'"
+    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
+        fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
+    check "fluid2d-replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
     ;;
 
 record)
