@@ -10,7 +10,9 @@ world::world() : cells(static_cast<std::size_t>(cellcount)) {
 
 void clearworld(world& w) {
     // Every field of the world is set here; a new one must be too.
-    static_assert(sizeof(void*) != 8 || sizeof(world) == 104, "a field added to the world: clear it in clearworld");
+    // The parameters are kept: a restart changes the fluid, not the model.
+    static_assert(sizeof(void*) != 8 || sizeof(world) == 136,
+                  "a field added to the world: clear it in clearworld");
     w.allpoints.clear();
     w.lastpoint = -1;
     w.nextid = 0;
