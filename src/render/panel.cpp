@@ -230,8 +230,6 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
             pausey_ = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
         }
     }
-    buildviewmenu(v);
-    buildlegend(v);
     if (!v.sliders.empty()) {
         ImGui::Separator();
         // Narrow, so that the panel keeps to its corner.
@@ -258,11 +256,15 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
             if (ImGui::Button(v.presets[i].c_str())) change_.preset = static_cast<int>(i);
         }
     }
+    buildviewmenu(v);
+    buildlegend(v);
     ImGui::Separator();
     ImGui::TextUnformatted(v.reporthead.c_str());
     for (const std::string& l : v.report) ImGui::TextUnformatted(l.c_str());
-    ImGui::Separator();
-    for (const std::string& c : v.controls) ImGui::TextUnformatted(c.c_str());
+    // The keys folded away at first: with the views and the parameters the
+    // panel would otherwise outgrow the window once a report is shown.
+    if (ImGui::CollapsingHeader("Keys"))
+        for (const std::string& c : v.controls) ImGui::TextUnformatted(c.c_str());
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     x0_ = static_cast<int>(std::floor(pos.x));

@@ -25,7 +25,7 @@ frames 240
 # the panel's grey: a disc each, the chosen one a ring round a dot.
 choicecolour=(29 47 73)
 # The fluid left of the panel, inside the box's walls.
-fluidrect=(3 3 680 697)
+fluidrect=(3 3 520 697)
 
 # The view menu's choices, "X Y" a line in the menu's order, once the panel
 # has settled.
@@ -36,7 +36,7 @@ choices() {
         [ $n -le 50 ] || fail "no view menu of ${#views[@]} choices on the panel: $at"
         before=$at
         sleep 0.1
-        at=$("$XPROBE" blobs "$win" "${choicecolour[@]}" 60 | sed -E 's/^x=([0-9]+) y=([0-9]+).*/\1 \2/')
+        at=$("$XPROBE" blobs "$win" "${choicecolour[@]}" 60 400 | sed -E 's/^x=([0-9]+) y=([0-9]+).*/\1 \2/')
     done
     echo "$at"
 }

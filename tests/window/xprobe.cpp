@@ -201,10 +201,11 @@ int regions(Display* d, Window w, int rx0, int ry0, int rx1, int ry1) {
     return 0;
 }
 
-// The regions of exactly colour (R, G, B) of at least MIN pixels, a line
-// each in the order of their first pixels by rows, "x=X y=Y size=N" with
-// their centres: the panel's round choices, found whatever its width.
-int blobs(Display* d, Window w, int r, int g, int b, long least) {
+// The regions of exactly colour (R, G, B) of at least MIN pixels (and at
+// most MAX, when given), a line each in the order of their first pixels by
+// rows, "x=X y=Y size=N" with their centres: the panel's round choices,
+// found whatever its width, and not the frames of its sliders.
+int blobs(Display* d, Window w, int r, int g, int b, long least, long most) {
     int width = 0, height = 0;
     XImage* img = grab(d, w, width, height);
     if (img == nullptr) return 1;
@@ -212,7 +213,7 @@ int blobs(Display* d, Window w, int r, int g, int b, long least) {
     const std::vector<region> found = connected(img, width, height, 0, 0, width, height, same);
     XDestroyImage(img);
     for (const region& f : found)
-        if (f.size >= least) std::printf("x=%.0f y=%.0f size=%ld\n", f.x, f.y, f.size);
+        if (f.size >= least && (most == 0 || f.size <= most)) std::printf("x=%.0f y=%.0f size=%ld\n", f.x, f.y, f.size);
     return 0;
 }
 
@@ -339,8 +340,9 @@ int run(Display* d, int argc, char** argv) {
     if (std::strcmp(cmd, "find") == 0 && argc == 6)
         return find(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (std::strcmp(cmd, "decoy") == 0) return decoy(d);
-    if (std::strcmp(cmd, "blobs") == 0 && argc == 7)
-        return blobs(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atol(argv[6]));
+    if (std::strcmp(cmd, "blobs") == 0 && (argc == 7 || argc == 8))
+        return blobs(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atol(argv[6]),
+                     argc == 8 ? std::atol(argv[7]) : 0);
     if (std::strcmp(cmd, "regions") == 0 && argc == 7)
         return regions(d, windowarg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (std::strcmp(cmd, "save") == 0 && argc == 4) return save(d, windowarg(argv[2]), argv[3]);
