@@ -1,5 +1,7 @@
 #include "sim/scene.h"
 
+#include <utility>
+
 namespace fluid {
 
 namespace {
@@ -24,7 +26,10 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
 }
 
 void restart(world& w, random& rng) {
+    // The box's obstacles stay: the fluid starts again among them.
+    obstacleset kept = std::move(w.obstacles);
     w = world();
+    w.obstacles = std::move(kept);
     rng = random();
     startscene(w, rng);
 }

@@ -23,7 +23,7 @@ void startscene(world& w, random& rng);
 // rounded to single.
 void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, double gap);
 
-// The program's start again, for a restart: `w` as made (no particles), the
+// The program's start again, for a restart: `w` as made (no particles; its obstacles kept), the
 // generator back at its seed, then the start scene, so that what follows is
 // what follows a fresh start. How the steps run is no part of the world
 // (stepcontext): the same context steps the world restarted.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/context.h"
+#include "sim/obstacles.h"
 #include "sim/records.h"
 #include "sim/searchresult.h"
 
@@ -26,6 +27,7 @@ struct world {
     // thousand particles in a dense block is offered billions of candidates.
     std::uint64_t pairtests = 0;
     std::uint64_t pairhits = 0;
+    obstacleset obstacles;         // the solid shapes in the box (obstacles.h)
 };
 
 // Appends point::Create(x, y) at index lastpoint + 1 and raises lastpoint.

@@ -1,0 +1,106 @@
+#include "sim/obstacles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fluid {
+
+namespace {
+
+bool inwindow(float x, float y) { return x >= 0 && x <= obstaclexmax && y >= 0 && y <= obstacleymax; }
+
+// The bin column or row of a coordinate, the edge's beyond the window.
+std::int32_t binof(double v, std::int32_t last) {
+    if (!(v >= 0)) return 0;
+    const double b = v / obstacleset::binside;
+    return b >= last ? last : static_cast<std::int32_t>(b);
+}
+
+}  // namespace
+
+corepoint nearestcore(const obstacle& o, double x, double y) {
+    const double ux = static_cast<double>(o.x1) - o.x0, uy = static_cast<double>(o.y1) - o.y0;
+    const double wx = x - o.x0, wy = y - o.y0;
+    const double l2 = ux * ux + uy * uy;
+    double t = 0;
+    if (l2 > 0) t = std::clamp((wx * ux + wy * uy) / l2, 0.0, 1.0);
+    corepoint c;
+    c.x = o.x0 + t * ux;
+    c.y = o.y0 + t * uy;
+    const double dx = x - c.x, dy = y - c.y;
+    c.d2 = dx * dx + dy * dy;
+    return c;
+}
+
+bool touches(const obstacle& o, float x, float y) {
+    const double r = o.r;
+    return nearestcore(o, x, y).d2 <= r * r;
+}
+
+obstaclestatus checkwall(float x0, float y0, float x1, float y1, float thickness) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) ||
+        !std::isfinite(thickness))
+        return obstaclestatus::notfinite;
+    if (!inwindow(x0, y0) || !inwindow(x1, y1)) return obstaclestatus::outside;
+    if (!(thickness >= thicknessmin && thickness <= thicknessmax)) return obstaclestatus::thickness;
+    return obstaclestatus::ok;
+}
+
+obstaclestatus checkdisc(float x, float y, float discr) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(discr)) return obstaclestatus::notfinite;
+    if (!inwindow(x, y)) return obstaclestatus::outside;
+    if (!(discr >= discradiusmin && discr <= discradiusmax)) return obstaclestatus::discradius;
+    return obstaclestatus::ok;
+}
+
+obstaclestatus obstacleset::addwall(float x0, float y0, float x1, float y1, float thickness) {
+    const obstaclestatus s = checkwall(x0, y0, x1, y1, thickness);
+    if (s != obstaclestatus::ok) return s;
+    // Half of a float is exact (the thickness is at least 1, far from the
+    // subnormals).
+    return add(obstacle{x0, y0, x1, y1, thickness / 2});
+}
+
+obstaclestatus obstacleset::adddisc(float x, float y, float discr) {
+    const obstaclestatus s = checkdisc(x, y, discr);
+    if (s != obstaclestatus::ok) return s;
+    return add(obstacle{x, y, x, y, discr});
+}
+
+obstaclestatus obstacleset::add(const obstacle& o) {
+    if (shapes_.size() >= maxobstacles) return obstaclestatus::full;
+    shapes_.push_back(o);
+    file(shapes_.size() - 1);
+    return obstaclestatus::ok;
+}
+
+void obstacleset::file(std::size_t index) {
+    const obstacle& o = shapes_[index];
+    const double r = o.r;
+    const std::int32_t c0 = binof(std::min(o.x0, o.x1) - r, bincols - 1);
+    const std::int32_t c1 = binof(std::max(o.x0, o.x1) + r, bincols - 1);
+    const std::int32_t r0 = binof(std::min(o.y0, o.y1) - r, binrows - 1);
+    const std::int32_t r1 = binof(std::max(o.y0, o.y1) + r, binrows - 1);
+    for (std::int32_t row = r0; row <= r1; ++row)
+        for (std::int32_t col = c0; col <= c1; ++col)
+            bins_[static_cast<std::size_t>(row * bincols + col)].push_back(static_cast<std::uint16_t>(index));
+}
+
+std::size_t obstacleset::erase(float x, float y) {
+    const std::size_t before = shapes_.size();
+    shapes_.erase(std::remove_if(shapes_.begin(), shapes_.end(), [&](const obstacle& o) { return touches(o, x, y); }),
+                  shapes_.end());
+    const std::size_t removed = before - shapes_.size();
+    if (removed != 0) {
+        for (auto& b : bins_) b.clear();
+        for (std::size_t i = 0; i < shapes_.size(); ++i) file(i);
+    }
+    return removed;
+}
+
+void obstacleset::clear() {
+    shapes_.clear();
+    for (auto& b : bins_) b.clear();
+}
+
+}  // namespace fluid
