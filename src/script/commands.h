@@ -15,11 +15,15 @@
 #include <string_view>
 
 #include "script/frame.h"
+#include "sim/obstacles.h"
 
 namespace fluid::script {
 
 // In the order of the table's rows.
-enum class op { point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart };
+enum class op {
+    point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart,
+    wall, disc, erase, clear
+};
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
 inline constexpr key allkeys[] = {key::a, key::left, key::right, key::space, key::escape};
@@ -46,6 +50,9 @@ struct command {
     std::string path;
     // dump: decimal (nine significant digits) instead of exact hex.
     bool decimal = false;
+    // wall: from (x, y) to (x1, y1), `size` thick; disc: centre (x, y),
+    // radius `size`; erase: the point (x, y).
+    float x1 = 0, y1 = 0, size = 0;
 };
 
 bool operator==(const command& a, const command& b);
@@ -63,6 +70,7 @@ struct scriptstate {
     std::int32_t lastat = 0;       // the last pointer move within the next frame
     bool recording = false;        // a recording: its last line must end with a line end
     framestate frame;              // paused, and the steps asked for meanwhile
+    obstacleset obstacles;         // the box's obstacles as the lines so far leave them
 };
 
 // One value of a command: how it is read, where it goes in the command, and

@@ -75,6 +75,22 @@ bool player::picture(const command& c) {
     return false;
 }
 
+// The reader has taken each shape on a set of its own, so the world takes
+// it too; a script made otherwise is told.
+bool player::obstacles(const command& c) {
+    obstacleset& set = world_.obstacles;
+    obstaclestatus s = obstaclestatus::ok;
+    switch (c.what) {
+        case op::wall: s = set.addwall(c.x, c.y, c.x1, c.y1, c.size); break;
+        case op::disc: s = set.adddisc(c.x, c.y, c.size); break;
+        case op::erase: set.erase(c.x, c.y); break;
+        default: set.clear(); break;
+    }
+    if (s == obstaclestatus::ok) return true;
+    status.failure = "the box cannot take the shape";
+    return false;
+}
+
 // Dumps and reports go to standard output in both programs.
 bool player::written(int error) {
     if (error == 0) return true;
@@ -125,6 +141,12 @@ player::result player::next() {
                 if (!picture(c)) return result::failed;
                 break;
             case op::recording:
+                break;
+            case op::wall:
+            case op::disc:
+            case op::erase:
+            case op::clear:
+                if (!obstacles(c)) return result::failed;
                 break;
             case op::pause:
             case op::resume:
