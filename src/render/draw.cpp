@@ -4,6 +4,7 @@
 
 #include "platform/gl.h"
 #include "render/colour.h"
+#include "render/obstacles.h"
 
 namespace fluid {
 
@@ -13,11 +14,36 @@ namespace {
 // room for rounding a rectangle to framebuffer pixels.
 constexpr float squarereach = pointsize / 2 + 1.5f;
 
+// The obstacles' pixels, each a point of one window pixel at its centre,
+// under the particles. The window is the process's one GL context, and the
+// pixels are kept from frame to frame while the shapes stay as they are.
+void drawobstacles(const world& w, float pixelscale) {
+    if (w.obstacles.empty()) return;
+    static obstaclepixels shapes;
+    static std::vector<float> centres;
+    bool changed = false;
+    const std::vector<std::int32_t>& pixels = shapes.of(w.obstacles, &changed);
+    if (changed) {
+        centres.clear();
+        for (const std::int32_t at : pixels) {
+            centres.push_back(static_cast<float>(at % picture::width) + 0.5f);
+            centres.push_back(static_cast<float>(at / picture::width) + 0.5f);
+        }
+    }
+    glPointSize(pixelscale);
+    glColor3f(obstaclecolour.red, obstaclecolour.green, obstaclecolour.blue);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, centres.data());
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(centres.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 // The frame into the back buffer: cleared, then every particle a point;
 // `pixelscale` framebuffer pixels to a window pixel. A square wholly inside
 // `hidden` is left out.
 void drawparticles(const world& w, float pixelscale, const cover& hidden) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawobstacles(w, pixelscale);
     glEnable(GL_POINT_SPRITE);
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     glPointSize(pointsize * pixelscale);

@@ -16,6 +16,9 @@ struct obstacle {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float r = 0;  // pixels: half a wall's thickness, a disc's radius
 };
+inline bool operator==(const obstacle& a, const obstacle& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.r == b.r;
+}
 
 // What a shape may be. The ends lie in the window (1024 x 768 pixels), where
 // the mouse can reach; a wall is at least 1 pixel thick, so that the push out
