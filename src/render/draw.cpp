@@ -1,5 +1,6 @@
 #include "render/draw.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/gl.h"
@@ -63,6 +64,24 @@ void drawparticles(const world& w, float pixelscale, const cover& hidden) {
     glDisable(GL_POINT_SPRITE);
 }
 }  // namespace
+
+void drawoutline(const obstacle& o) {
+    // Half circles around each end, joined by the sides: a closed line.
+    constexpr int arc = 24;
+    const double pi = 3.14159265358979323846;
+    const double dx = static_cast<double>(o.x1) - o.x0, dy = static_cast<double>(o.y1) - o.y0;
+    const double a0 = (dx == 0 && dy == 0) ? 0 : std::atan2(dy, dx);
+    glColor3f(obstaclecolour.red * 2, obstaclecolour.green * 2, obstaclecolour.blue * 2);
+    glBegin(GL_LINE_LOOP);
+    for (int end = 0; end < 2; ++end) {
+        const double cx = end == 0 ? o.x1 : o.x0, cy = end == 0 ? o.y1 : o.y0;
+        for (int i = 0; i <= arc; ++i) {
+            const double a = a0 - pi / 2 + pi * (end + static_cast<double>(i) / arc);
+            glVertex2f(static_cast<float>(cx + o.r * std::cos(a)), static_cast<float>(cy + o.r * std::sin(a)));
+        }
+    }
+    glEnd();
+}
 
 void drawfluid(const world& w, const platform::window& win, const cover& hidden) {
     drawparticles(w, win.pixelscale(), hidden);

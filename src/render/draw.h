@@ -14,6 +14,10 @@ namespace fluid {
 // opaque covers it afterwards.
 void drawfluid(const world& w, const platform::window& win, const cover& hidden = {});
 
+// The outline of a shape being drawn (a wall or disc dragged out), over
+// the fluid, in the obstacles' grey lightened.
+void drawoutline(const obstacle& o);
+
 // drawfluid, then presents the frame at its slot.
 int drawpoints(const world& w, platform::window& win);
 

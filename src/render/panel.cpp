@@ -159,6 +159,7 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
     now_ = v.title + '\n';
     for (const std::string& l : v.figures) now_ += l + '\n';
     for (const std::string& l : v.report) now_ += l + '\n';
+    now_ += std::to_string(v.tool) + '\n';
     bool pressed = false;
     for (int b = 0; b < 3; ++b) pressed = pressed || p.presses[b] > 0 || p.down[b];
     if (!kept_ || now_ != shown_ || claims(p.x, p.y) || pointerwasin_ || pressed) return {};
@@ -168,6 +169,7 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
 
 unsigned panel::draw(const panelview& v, const panelpointer& p) {
     if (!visible) return 0;
+    toolchosen_ = -1;
     if (putnow_) {
         store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
         return 0;
@@ -220,6 +222,17 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
         if (i == 0) {
             pausex_ = static_cast<int>((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2);
             pausey_ = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+        }
+    }
+    toolchosen_ = -1;
+    if (!v.tools.empty()) {
+        ImGui::Separator();
+        for (std::size_t i = 0; i < v.tools.size(); ++i) {
+            if (i > 0) ImGui::SameLine();
+            const bool lit = static_cast<int>(i) == v.tool;
+            if (lit) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+            if (ImGui::Button(v.tools[i].c_str())) toolchosen_ = static_cast<int>(i);
+            if (lit) ImGui::PopStyleColor();
         }
     }
     ImGui::Separator();

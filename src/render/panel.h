@@ -48,6 +48,9 @@ public:
     // The centre of the first button as last drawn, in window pixels (for
     // the tests, which click it).
     int pausex() const { return pausex_; }
+    // The tool pressed in the frame just drawn (its index in the view's
+    // row), or -1.
+    int toolchosen() const { return toolchosen_; }
     int pausey() const { return pausey_; }
 
 private:
@@ -61,6 +64,7 @@ private:
     // The panel's rectangle in window pixels, whole pixels around it.
     int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     int pausex_ = 0, pausey_ = 0;
+    int toolchosen_ = -1;
     // The panel's last pixels, copied over each frame while nothing it
     // shows changes.
     std::unique_ptr<pixelstore> store_;

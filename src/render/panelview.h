@@ -16,6 +16,10 @@ struct panelview {
     std::vector<std::string> figures;
     // In a row under the figures; the first is the one the tests click.
     std::vector<button> buttons;
+    // The tools in a row of their own under the buttons (none: no row), the
+    // one chosen lit.
+    std::vector<std::string> tools;
+    int tool = -1;
     std::string reporthead;
     std::vector<std::string> report;  // as shown, "none yet" included
     std::vector<std::string> controls;

@@ -5,6 +5,7 @@
 
 #include "arith/numbertext.h"
 #include "render/picture.h"
+#include "script/frame.h"
 #include "script/scriptedinput.h"
 #include "sim/random.h"
 #include "sim/scene.h"
@@ -78,15 +79,7 @@ bool player::picture(const command& c) {
 // The reader has taken each shape on a set of its own, so the world takes
 // it too; a script made otherwise is told.
 bool player::obstacles(const command& c) {
-    obstacleset& set = world_.obstacles;
-    obstaclestatus s = obstaclestatus::ok;
-    switch (c.what) {
-        case op::wall: s = set.addwall(c.x, c.y, c.x1, c.y1, c.size); break;
-        case op::disc: s = set.adddisc(c.x, c.y, c.size); break;
-        case op::erase: set.erase(c.x, c.y); break;
-        default: set.clear(); break;
-    }
-    if (s == obstaclestatus::ok) return true;
+    if (applyobstacle(c, world_) == obstaclestatus::ok) return true;
     status.failure = "the box cannot take the shape";
     return false;
 }

@@ -94,11 +94,12 @@ void recordinput::writeframes() {
     }
 }
 
-void recordinput::control(op what) { controls_.push_back(what); }
+void recordinput::control(op what) { controls_.push_back(oneof(what)); }
+
+void recordinput::line(const command& c) { controls_.push_back(c); }
 
 void recordinput::endframe() {
-    std::vector<command> lines;
-    for (const op what : controls_) lines.push_back(oneof(what));
+    std::vector<command> lines = controls_;
     auto holdline = [&lines](int& state, int now, key which) {
         if (now < 0 || now == state) return;
         lines.push_back(keycommand(now != 0 ? op::hold : op::release, which));

@@ -34,6 +34,9 @@ public:
     // for the frame about to run: written before the frame's other lines,
     // in the order given.
     void control(op what);
+    // A line the window carried out before the frame (an obstacle drawn
+    // or erased): written with the controls, in the order given.
+    void line(const command& c);
 
     // The frame is over (the one that saw Escape included): its lines go to
     // the file's buffer, and at most every half second to the file.
@@ -60,7 +63,7 @@ private:
     int pointer_[2] = {0, 0};
 
     // This frame's controls and answers.
-    std::vector<op> controls_;
+    std::vector<command> controls_;
     int escapes_ = 0, spaces_ = 0;
     int newa_ = -1, newleft_ = -1, newright_ = -1;  // -1: not asked
     struct move {
