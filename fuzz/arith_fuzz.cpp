@@ -23,12 +23,14 @@
 namespace fluidx87 {
 void arithreset();
 void arithadd(float x, float y, float fy);
+void arithobstacle(float x0, float y0, float x1, float y1, float size, bool disc);
 std::string arithrun(const arithframe& f, std::int32_t cap);
 std::string arithstate();
 }  // namespace fluidx87
 namespace fluidportable {
 void arithreset();
 void arithadd(float x, float y, float fy);
+void arithobstacle(float x0, float y0, float x1, float y1, float size, bool disc);
 std::string arithrun(const arithframe& f, std::int32_t cap);
 std::string arithstate();
 }  // namespace fluidportable
