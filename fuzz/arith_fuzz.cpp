@@ -39,7 +39,7 @@ namespace {
 
 constexpr int maxstart = 48;  // particles placed before the first frame
 constexpr int maxframes = 16;
-constexpr int maxobstacles = 12;  // drawn after the particles, most near the last
+constexpr int fuzzobstacles = 12;  // drawn after the particles, most near the last
 constexpr std::int32_t maxparticles = 200;  // pouring stops here
 
 // The particle's fields by name, for the message.
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lastx = x;
         lasty = y;
     }
-    const int shapes = in.ConsumeIntegralInRange<int>(0, maxobstacles);
+    const int shapes = in.ConsumeIntegralInRange<int>(0, fuzzobstacles);
     for (int n = 0; n < shapes; ++n) {
         const hostileshape s = hostileobstacle(in, lastx, lasty);
         fluidx87::arithobstacle(s.x0, s.y0, s.x1, s.y1, s.size, s.disc);

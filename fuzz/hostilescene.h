@@ -41,7 +41,7 @@ inline void hostileparticles(FuzzedDataProvider& in, world& w, int most) {
 // Adds up to `most` obstacles to `w`, most of them near its particles.
 inline void hostileobstacles(FuzzedDataProvider& in, world& w, int most) {
     const int n = in.ConsumeIntegralInRange<int>(0, most);
-    for (int k = 0; k < n; ++k) {
+    for (int made = 0; made < n; ++made) {
         float nx = 500, ny = 400;
         if (w.lastpoint >= 0) {
             const point& p = w.allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, w.lastpoint)];

@@ -36,7 +36,7 @@ using statecheck::ismoderate;
 
 constexpr int maxstart = 48;       // particles placed before the first frame
 constexpr int maxframes = 16;
-constexpr int maxobstacles = 12;
+constexpr int fuzzobstacles = 12;
 constexpr std::int32_t maxparticles = 200;  // pouring stops here
 
 class nullconsole final : public console {
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nullconsole out;
 
     hostileparticles(in, w, maxstart);
-    hostileobstacles(in, w, maxobstacles);
+    hostileobstacles(in, w, fuzzobstacles);
 
     const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
     std::vector<unsigned char> wasmoderate, wasinside;

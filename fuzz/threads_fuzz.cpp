@@ -25,7 +25,7 @@ using namespace fluid;
 
 constexpr int maxstart = 64;
 constexpr int maxframes = 16;
-constexpr int maxobstacles = 12;
+constexpr int fuzzobstacles = 12;
 constexpr std::int32_t maxparticles = 300;
 
 }  // namespace
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctx[1].tiles.cut(in.ConsumeIntegralInRange<std::int32_t>(1, gridw + 1),
                    in.ConsumeIntegralInRange<std::int32_t>(1, gridh + 1));
     hostileparticles(in, w[0], maxstart);
-    hostileobstacles(in, w[0], maxobstacles);
+    hostileobstacles(in, w[0], fuzzobstacles);
     for (std::int32_t i = 0; i <= w[0].lastpoint; ++i) addparticle(w[1], 0, 0) = w[0].allpoints[i];
     w[1].obstacles = w[0].obstacles;
 
