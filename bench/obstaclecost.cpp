@@ -15,6 +15,7 @@
 
 #include "exec/workers.h"
 #include "script/scriptedinput.h"
+#include "sim/context.h"
 #include "sim/console.h"
 #include "sim/step.h"
 #include "sim/world.h"
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<point> pool;
-    point p;
-    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
+    point read;
+    while (std::fread(&read, sizeof read, 1, f) == 1) pool.push_back(read);
     std::fclose(f);
 
     workers pool1(threads);
@@ -77,20 +78,34 @@ int main(int argc, char** argv) {
     // The walls' first steps put out the particles they were drawn over.
     for (int n = 0; n < 20; ++n)
         for (int v = 0; v < 2; ++v) step(w[v], ctx[v], in, out);
-    std::vector<double> t[2];
+    // By phase: the step's four and the obstacles' own, then the whole step.
+    std::vector<double> t[2][6];
     for (int n = 0; n < steps; ++n) {
         for (int k = 0; k < 2; ++k) {
             const int v = (n + k) % 2;
-            const double t0 = milliseconds();
-            step(w[v], ctx[v], in, out);
-            t[v].push_back(milliseconds() - t0);
+            double at[6];
+            at[0] = milliseconds();
+            integrate(w[v], ctx[v], in);
+            at[1] = milliseconds();
+            searchneighbors(w[v], ctx[v]);
+            at[2] = milliseconds();
+            report(w[v], in, out);
+            relax(w[v], ctx[v]);
+            at[3] = milliseconds();
+            collide(w[v], ctx[v]);
+            at[4] = milliseconds();
+            for (int p = 0; p < 4; ++p) t[v][p].push_back(at[p + 1] - at[p]);
+            t[v][4].push_back(at[4] - at[0]);
         }
     }
-    for (auto& s : t) std::sort(s.begin(), s.end());
-    const double a = t[0][t[0].size() / 2], b = t[1][t[1].size() / 2];
-    std::printf("%zu particles, %d steps by turns on %d thread%s, ms fastest / median:\n", pool.size(), steps, threads,
-                threads == 1 ? "" : "s");
-    std::printf("no obstacle  %.3f / %.3f\n%4d walls    %.3f / %.3f   ratio of medians %.3f\n", t[0].front(), a, count,
-                t[1].front(), b, b / a);
+    std::printf("%zu particles, %d steps by turns on %d thread%s, ms fastest / median, without and with %d walls:\n",
+                pool.size(), steps, threads, threads == 1 ? "" : "s", count);
+    const char* names[5] = {"integrate", "search", "relax", "collide", "step"};
+    for (int p = 0; p < 5; ++p) {
+        for (auto& s : t) std::sort(s[p].begin(), s[p].end());
+        const double a = t[0][p][t[0][p].size() / 2], b = t[1][p][t[1][p].size() / 2];
+        std::printf("%-9s  %.3f / %.3f   %.3f / %.3f   ratio of medians %.3f\n", names[p], t[0][p].front(), a,
+                    t[1][p].front(), b, b / a);
+    }
     return 0;
 }

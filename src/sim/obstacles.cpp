@@ -71,19 +71,40 @@ obstaclestatus obstacleset::add(const obstacle& o) {
     if (shapes_.size() >= maxobstacles) return obstaclestatus::full;
     shapes_.push_back(o);
     file(shapes_.size() - 1);
+    flatten();
     return obstaclestatus::ok;
 }
 
 void obstacleset::file(std::size_t index) {
     const obstacle& o = shapes_[index];
     const double r = o.r;
-    const std::int32_t c0 = binof(std::min(o.x0, o.x1) - r, bincols - 1);
-    const std::int32_t c1 = binof(std::max(o.x0, o.x1) + r, bincols - 1);
-    const std::int32_t r0 = binof(std::min(o.y0, o.y1) - r, binrows - 1);
-    const std::int32_t r1 = binof(std::max(o.y0, o.y1) + r, binrows - 1);
+    shapebox b;
+    b.x0 = std::min(o.x0, o.x1) - r;
+    b.y0 = std::min(o.y0, o.y1) - r;
+    b.x1 = std::max(o.x0, o.x1) + r;
+    b.y1 = std::max(o.y0, o.y1) + r;
+    b.ux = static_cast<double>(o.x1) - o.x0;
+    b.uy = static_cast<double>(o.y1) - o.y0;
+    b.l2 = b.ux * b.ux + b.uy * b.uy;
+    b.length = std::sqrt(b.l2);
+    b.rr = r * r;
+    b.rrl2 = b.rr * b.l2;
+    boxes_.resize(shapes_.size());
+    boxes_[index] = b;
+    const std::int32_t c0 = binof(b.x0, bincols - 1), c1 = binof(b.x1, bincols - 1);
+    const std::int32_t r0 = binof(b.y0, binrows - 1), r1 = binof(b.y1, binrows - 1);
     for (std::int32_t row = r0; row <= r1; ++row)
         for (std::int32_t col = c0; col <= c1; ++col)
             bins_[static_cast<std::size_t>(row * bincols + col)].push_back(static_cast<std::uint16_t>(index));
+}
+
+void obstacleset::flatten() {
+    flat_.clear();
+    for (std::size_t b = 0; b < bins_.size(); ++b) {
+        starts_[b] = static_cast<std::uint32_t>(flat_.size());
+        flat_.insert(flat_.end(), bins_[b].begin(), bins_[b].end());
+    }
+    starts_[bins_.size()] = static_cast<std::uint32_t>(flat_.size());
 }
 
 std::size_t obstacleset::erase(float x, float y) {
@@ -93,14 +114,18 @@ std::size_t obstacleset::erase(float x, float y) {
     const std::size_t removed = before - shapes_.size();
     if (removed != 0) {
         for (auto& b : bins_) b.clear();
+        boxes_.clear();
         for (std::size_t i = 0; i < shapes_.size(); ++i) file(i);
+        flatten();
     }
     return removed;
 }
 
 void obstacleset::clear() {
     shapes_.clear();
+    boxes_.clear();
     for (auto& b : bins_) b.clear();
+    flatten();
 }
 
 }  // namespace fluid

@@ -30,6 +30,15 @@ inline constexpr float thicknessmin = 1.0f, thicknessmax = 400.0f;  // a wall's 
 inline constexpr float discradiusmin = 0.5f, discradiusmax = 200.0f;  // a disc's R, pixels
 inline constexpr std::size_t maxobstacles = 1000;
 
+// What the step reads of a shape, worked out once, in double precision: its
+// box (its core's, widened by r on every side: min(x0, x1) - r and so on),
+// the core's direction u = (x1 - x0, y1 - y0), l2 = u.u, its length
+// sqrt(l2), r * r, and r * r * l2.
+struct shapebox {
+    double x0, y0, x1, y1;
+    double ux, uy, l2, length, rr, rrl2;
+};
+
 // Why a shape was refused; ok when it was taken.
 enum class obstaclestatus { ok, outside, thickness, discradius, notfinite, full };
 
@@ -43,10 +52,19 @@ public:
     static constexpr std::int32_t bincols = 32, binrows = 24;
 
     const std::vector<obstacle>& shapes() const { return shapes_; }
+    const std::vector<shapebox>& boxes() const { return boxes_; }  // the shapes', in their order
     bool empty() const { return shapes_.empty(); }
     std::size_t size() const { return shapes_.size(); }
     const std::vector<std::uint16_t>& bin(std::int32_t col, std::int32_t row) const {
         return bins_[static_cast<std::size_t>(row * bincols + col)];
+    }
+    // The lists of the bins from column c0 to c1 of `row`, one after the
+    // other: [first, last).
+    const std::uint16_t* runbegin(std::int32_t row, std::int32_t c0) const {
+        return flat_.data() + starts_[static_cast<std::size_t>(row * bincols + c0)];
+    }
+    const std::uint16_t* runend(std::int32_t row, std::int32_t c1) const {
+        return flat_.data() + starts_[static_cast<std::size_t>(row * bincols + c1 + 1)];
     }
 
     // Adds one shape after checking it (all or nothing).
@@ -60,9 +78,14 @@ public:
 private:
     obstaclestatus add(const obstacle& o);
     void file(std::size_t index);
+    void flatten();
 
     std::vector<obstacle> shapes_;
+    std::vector<shapebox> boxes_;
     std::vector<std::vector<std::uint16_t>> bins_ = std::vector<std::vector<std::uint16_t>>(bincols * binrows);
+    // The bins' lists end to end in bin order, and where each begins.
+    std::vector<std::uint16_t> flat_;
+    std::vector<std::uint32_t> starts_ = std::vector<std::uint32_t>(bincols * binrows + 1);
 };
 
 // The checks of addwall and adddisc, for those who must know before adding.
