@@ -4,6 +4,8 @@
 
 #include "app/panelmodel.h"
 #include "app/panelstate.h"
+#include "app/tools.h"
+#include "script/frame.h"
 #include "arith/extended.h"
 #include "platform/system.h"
 #include "render/draw.h"
@@ -25,7 +27,7 @@ EM_JS(void, publishcontrols, (const char* json), {
 
 class htmlpanel final : public pagepanel {
 public:
-    htmlpanel(platform::window& win, fluid::console& out) : win_(win), out_(out) {
+    htmlpanel(platform::window& win, fluid::console& out) : win_(win), out_(out), mouse_(win.events(), tools_) {
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = 1;
         publishcontrols(pagecontrols().c_str());
@@ -33,7 +35,7 @@ public:
 
     // A page has no close button of its own: closing the tab ends it all.
     bool closing() const override { return false; }
-    input& fluidinput() override { return win_.events(); }
+    input& fluidinput() override { return mouse_; }
     // The page shows the report itself.
     fluid::console& console() override { return out_; }
     phasewatch* phases() override { return &meter_.timer; }
@@ -41,11 +43,18 @@ public:
     bool controls(world& w, random& rng, script::recordinput* recording) override {
         const panelrequests asked = asked_;
         asked_ = {};
-        return controls_.apply(win_.events(), asked, w, rng, recording);
+        input& raw = win_.events();
+        // The tools' lines before the frame's, as the recording has them.
+        if (const auto c = tools_.frame(raw.buttondown(button_left) != 0, raw.pointerx(), raw.pointery(), w)) {
+            script::applyobstacle(*c, w);
+            if (recording) recording->line(*c);
+        }
+        return controls_.apply(raw, asked, w, rng, recording);
     }
 
     void show(const world& w, const stepcontext& ctx) override {
-        drawpoints(w, win_);
+        const std::optional<obstacle> dragged = tools_.dragged();
+        drawpoints(w, win_, dragged ? &*dragged : nullptr);
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
         meter_.update(figures_, w, ctx, controls_.paused(), now);
@@ -58,7 +67,10 @@ public:
     }
     void handover(bool paused) override { played(paused); }
 
-    void ask(const std::string& id) override { requested(id, asked_); }
+    void ask(const std::string& id) override {
+        if (const toolrow* t = toolofbutton(id)) tools_.current = t->which;
+        requested(id, asked_);
+    }
 
 private:
     platform::window& win_;
@@ -67,6 +79,8 @@ private:
     panelcontrols controls_;
     panelrequests asked_;
     panelfigures figures_;
+    toolstate tools_;
+    toolinput mouse_;
 };
 
 }  // namespace

@@ -22,6 +22,12 @@ float within(int v, float hi) { return std::clamp(static_cast<float>(v), 0.0f, h
 
 const toolrow* toolrows() { return rows; }
 
+const toolrow* toolofbutton(const std::string& id) {
+    for (const toolrow& t : rows)
+        if (id == std::string("tool-") + t.id) return &t;
+    return nullptr;
+}
+
 std::optional<script::command> toolstate::made() const {
     script::command c;
     c.x = x0_;

@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "script/commands.h"
+#include "sim/input.h"
 #include "sim/world.h"
 
 namespace fluid::app {
@@ -53,5 +55,32 @@ private:
     bool down_ = false;
     float x0_ = 0, y0_ = 0, x_ = 0, y_ = 0;
 };
+
+// The fluid's view of an input with the tools in force: the left button is
+// its pull only with pull/swirl chosen; with pour the left button held is A
+// held; with the others the fluid does not see it.
+class toolinput final : public input {
+public:
+    toolinput(input& from, const toolstate& t) : from_(from), tools_(t) {}
+    int keyhit(int key) override { return from_.keyhit(key); }
+    int keydown(int key) override {
+        const int down = from_.keydown(key);
+        if (key == key_a && down == 0 && tools_.pours() && from_.buttondown(button_left) != 0) return 1;
+        return down;
+    }
+    int buttondown(int button) override {
+        if (button == button_left && !tools_.pulls()) return 0;
+        return from_.buttondown(button);
+    }
+    int pointerx() override { return from_.pointerx(); }
+    int pointery() override { return from_.pointery(); }
+
+private:
+    input& from_;
+    const toolstate& tools_;
+};
+
+// The tool of the page's button `id` ("tool-" and the row's id), or null.
+const toolrow* toolofbutton(const std::string& id);
 
 }  // namespace fluid::app

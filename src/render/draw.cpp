@@ -87,8 +87,9 @@ void drawfluid(const world& w, const platform::window& win, const cover& hidden)
     drawparticles(w, win.pixelscale(), hidden);
 }
 
-int drawpoints(const world& w, platform::window& win) {
+int drawpoints(const world& w, platform::window& win, const obstacle* dragged) {
     drawfluid(w, win);
+    if (dragged != nullptr) drawoutline(*dragged);
     win.present();
     return 0;
 }

@@ -340,6 +340,26 @@ async function main() {
   await page.keyboard.press('p');
   await page.waitForFunction(() => !window.fluid2d.panel.paused, {timeout: 5000});
 
+  // The tools: a wall dragged with the Wall tool, a disc with the Disc tool,
+  // then back to pull/swirl. The final picture below holds them too.
+  await page.click('#tool-wall');
+  await page.mouse.move(box.x + 200, box.y + 500);
+  await page.mouse.down({button: 'left'});
+  for (let x = 250; x <= 600; x += 50) {
+    await page.mouse.move(box.x + x, box.y + 500 + (x - 200) / 10);
+    await sleep(30);
+  }
+  await page.mouse.up({button: 'left'});
+  await page.click('#tool-disc');
+  await page.mouse.move(box.x + 800, box.y + 450);
+  await page.mouse.down({button: 'left'});
+  await page.mouse.move(box.x + 830, box.y + 450);
+  await sleep(50);
+  await page.mouse.up({button: 'left'});
+  await page.click('#tool-pull');
+  await sleep(200);
+  check(await page.$eval('#tool-pull', (e) => e.getAttribute('aria-pressed')) === 'true', 'the tool chosen is shown');
+
   // Escape: the simulation stops and the page says so.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => /Stopped/.test(document.getElementById('status').textContent), {timeout: 5000});
@@ -368,6 +388,8 @@ async function main() {
     'both buttons were seen, the left one released outside the canvas');
   check(/\npause\n(.*\n)*step\n(.*\n)*step\n(.*\n)*restart\n(.*\n)*resume\n/.test(recording),
     'the recording has the pause, both steps, the restart and the resume');
+  check(/\nwall 0x1\.9p\+7 0x1\.f4p\+8 /.test(recording) && /\ndisc 0x1\.9p\+9 0x1\.c2p\+8 0x1\.ep\+4\n/.test(recording),
+    'the recording has the wall and the disc the tools drew', (recording.match(/\n(wall|disc) .*/g) || []).join(' '));
 
   // The desktop replays the recording to the page's report lines.
   const pagelines = log.program;
