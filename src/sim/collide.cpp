@@ -219,8 +219,9 @@ void keepout(point& p, const obstacleset& set, nearby& near) {
     const float ex = p.x + p.fx, ey = p.y + p.fy;
     double px = p.ox, py = p.oy;
     double tx = ex, ty = ey;
-    const double lox = std::min({px, tx, static_cast<double>(p.x)}), loy = std::min({py, ty, static_cast<double>(p.y)});
-    const double hix = std::max({px, tx, static_cast<double>(p.x)}), hiy = std::max({py, ty, static_cast<double>(p.y)});
+    const double x = p.x, y = p.y;
+    const double lox = std::min(std::min(px, tx), x), loy = std::min(std::min(py, ty), y);
+    const double hix = std::max(std::max(px, tx), x), hiy = std::max(std::max(py, ty), y);
     const box tight{lox - 1, loy - 1, hix + 1, hiy + 1};
     gather(set, tight, near);
     if (near.n == 0) return;
