@@ -78,6 +78,20 @@ click_pause_then_pour() {
     after=$("$1")
 }
 
+# The session's recording ($rec) replayed: fluid2d-replay prints what the
+# window printed, and the window plays it, panel and all, to the same bytes.
+replays_as_recorded() {
+    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
+        fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
+    check "fluid2d-replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+    cp "$harness_tmp/out" "$harness_tmp/recorded"
+    { cat "$rec"; printf 'hit escape\nframes 1\n'; } >"$harness_tmp/play.rp"
+    start_fluid --panel --play "$harness_tmp/play.rp"
+    wait_exit
+    check "--play runs the recording to its Escape" [ "$rc" -eq 0 ]
+    check "  printing the same bytes" cmp "$harness_tmp/out" "$harness_tmp/recorded"
+}
+
 case "$scenario" in
 opens)
     # Panel mode opens, the frame the X server shows has the panel, and the
@@ -287,17 +301,7 @@ record)
         check "the recording has its '$command' lines ($(grep -c "^$command\$" "$rec"))" grep -q "^$command\$" "$rec"
     done
     check "a press on the panel is not the fluid's: no 'hold left'" bash -c "! grep -q '^hold left' '$rec'"
-    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
-        fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
-    check "fluid2d-replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
-
-    # Played in the window, panel and all, to the same bytes.
-    cp "$harness_tmp/out" "$harness_tmp/recorded"
-    { cat "$rec"; printf 'hit escape\nframes 1\n'; } >"$harness_tmp/play.rp"
-    start_fluid --panel --play "$harness_tmp/play.rp"
-    wait_exit
-    check "--play runs the recording to its Escape" [ "$rc" -eq 0 ]
-    check "  printing the same bytes" cmp "$harness_tmp/out" "$harness_tmp/recorded"
+    replays_as_recorded
     ;;
 
 tools)
@@ -343,15 +347,7 @@ tools)
     check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
     rec=$harness_tmp/rec.rp
     check "the tool's press is not the fluid's: no 'hold left'" bash -c "! grep -q '^hold left' '$rec'"
-    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
-        fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
-    check "fluid2d-replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
-    cp "$harness_tmp/out" "$harness_tmp/recorded"
-    { cat "$rec"; printf 'hit escape\nframes 1\n'; } >"$harness_tmp/play.rp"
-    start_fluid --panel --play "$harness_tmp/play.rp"
-    wait_exit
-    check "--play runs the recording to its Escape" [ "$rc" -eq 0 ]
-    check "  printing the same bytes" cmp "$harness_tmp/out" "$harness_tmp/recorded"
+    replays_as_recorded
     ;;
 
 *)
