@@ -83,29 +83,37 @@ bool crosses(const obstacle& o, double ax, double ay, double bx, double by) {
     return s1 != s2 && s3 != s4;
 }
 
-// Every particle's end of step after each of `steps` steps: outside every
-// shape and not across any core since the last.
+// Where a particle goes at the start of the next step: x + fx. Its path
+// over a step runs from there to there the step after; for a particle the
+// obstacles took, fx is 0 and x is where it is.
+float nextx(const point& p) { return p.x + p.fx; }
+float nexty(const point& p) { return p.y + p.fy; }
+
+// Every particle after each of `steps` steps: outside every shape, where it
+// is drawn and where it goes, and not across any core on its way there.
 void keptout(world& w, stepcontext& ctx, script::scriptedinput& in, capturedconsole& out, int steps) {
     const std::vector<obstacle>& shapes = w.obstacles.shapes();
     std::vector<float> lastx, lasty;
     for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
-        lastx.push_back(w.allpoints[i].x);
-        lasty.push_back(w.allpoints[i].y);
+        lastx.push_back(nextx(w.allpoints[i]));
+        lasty.push_back(nexty(w.allpoints[i]));
     }
     for (int s = 0; s < steps; ++s) {
         step(w, ctx, in, out);
         for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
             const point& p = w.allpoints[i];
             const auto at = static_cast<std::size_t>(i);
+            const float x = nextx(p), y = nexty(p);
             for (const obstacle& o : shapes) {
                 const double r = o.r;
                 ASSERT_GE(nearestcore(o, p.x, p.y).d2, r * r) << "particle " << i << " inside at step " << s + 1;
-                ASSERT_FALSE(crosses(o, lastx[at], lasty[at], p.x, p.y))
+                ASSERT_GE(nearestcore(o, x, y).d2, r * r) << "particle " << i << " to go inside at step " << s + 1;
+                ASSERT_FALSE(crosses(o, lastx[at], lasty[at], x, y))
                     << "particle " << i << " through a wall at step " << s + 1 << ": " << lastx[at] << ","
-                    << lasty[at] << " to " << p.x << "," << p.y;
+                    << lasty[at] << " to " << x << "," << y;
             }
-            lastx[at] = p.x;
-            lasty[at] = p.y;
+            lastx[at] = x;
+            lasty[at] = y;
         }
     }
 }
@@ -118,16 +126,22 @@ TEST_F(collide_, shots_at_a_thin_wall_at_any_speed_and_angle_never_cross_it) {
     sim.obstacles.addwall(700, 500, 700, 650, 1);
     sim.obstacles.adddisc(300, 500, 0.5f);
     const float speeds[] = {0.3f, 1, 2.5f, 5, 9, 17, 33, 60};
-    for (int a = 0; a < 48; ++a) {
-        const double angle = a * (2 * 3.14159265358979 / 48);
-        for (const float v : speeds) {
-            for (const float aimx : {500.0f, 300.0f, 700.0f, 650.0f}) {
-                const float aimy = aimx == 700.0f ? 560.0f : aimx == 650.0f ? 462.5f : (aimx == 300.0f ? 200.0f : 350.0f);
-                const float x = static_cast<float>(aimx - std::cos(angle) * 3 * v - std::sin(angle) * 2);
-                const float y = static_cast<float>(aimy - std::sin(angle) * 3 * v + std::cos(angle) * 2);
-                point& p = add(x, y);
-                p.ox = static_cast<float>(x - std::cos(angle) * v);
-                p.oy = static_cast<float>(y - std::sin(angle) * v);
+    // 48 directions, (i, j) / |(i, j)| for i and j from -3 to 3 (square
+    // roots round alike everywhere: the same scene on every target).
+    for (int i = -3; i <= 3; ++i) {
+        for (int j = -3; j <= 3; ++j) {
+            if (i == 0 && j == 0) continue;
+            const double n = std::sqrt(static_cast<double>(i * i + j * j));
+            const double cx = i / n, sy = j / n;
+            for (const float v : speeds) {
+                for (const float aimx : {500.0f, 300.0f, 700.0f, 650.0f}) {
+                    const float aimy = aimx == 700.0f ? 560.0f : aimx == 650.0f ? 462.5f : (aimx == 300.0f ? 200.0f : 350.0f);
+                    const float x = static_cast<float>(aimx - cx * 3 * v - sy * 2);
+                    const float y = static_cast<float>(aimy - sy * 3 * v + cx * 2);
+                    point& p = add(x, y);
+                    p.ox = static_cast<float>(x - cx * v);
+                    p.oy = static_cast<float>(y - sy * v);
+                }
             }
         }
     }
