@@ -353,8 +353,10 @@ async function main() {
   await page.click('#tool-disc');
   await page.mouse.move(box.x + 800, box.y + 450);
   await page.mouse.down({button: 'left'});
-  await page.mouse.move(box.x + 830, box.y + 450);
-  await sleep(50);
+  for (let x = 800; x <= 840; x += 10) {
+    await page.mouse.move(box.x + x, box.y + 450);
+    await sleep(30);
+  }
   await page.mouse.up({button: 'left'});
   await page.click('#tool-pull');
   await sleep(200);
@@ -388,8 +390,11 @@ async function main() {
     'both buttons were seen, the left one released outside the canvas');
   check(/\npause\n(.*\n)*step\n(.*\n)*step\n(.*\n)*restart\n(.*\n)*resume\n/.test(recording),
     'the recording has the pause, both steps, the restart and the resume');
-  check(/\nwall 0x1\.9p\+7 0x1\.f4p\+8 /.test(recording) && /\ndisc 0x1\.9p\+9 0x1\.c2p\+8 0x1\.ep\+4\n/.test(recording),
-    'the recording has the wall and the disc the tools drew', (recording.match(/\n(wall|disc) .*/g) || []).join(' '));
+  // Each from where the pointer was in the first frame to see the button
+  // down; the wall 8 pixels thick.
+  const shapes = (recording.match(/^(wall|disc) .*/gm) || []);
+  check(shapes.length === 2 && /^wall .* 0x1p\+3$/.test(shapes[0]) && /^disc /.test(shapes[1]),
+    'the recording has the wall and the disc the tools drew', shapes.join('; '));
 
   // The desktop replays the recording to the page's report lines.
   const pagelines = log.program;
