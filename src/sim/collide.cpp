@@ -220,6 +220,13 @@ void keepout(point& p, const obstacleset& set, nearby& near) {
     double px = p.ox, py = p.oy;
     double tx = ex, ty = ey;
     const double x = p.x, y = p.y;
+    // Far from every shape, which the box test below would find with more
+    // work: the first box lies within `ext` of the start along x and along
+    // y, and the start's bin has no shape's box that near (a pixel to spare
+    // for the roundings). A box with a NaN goes on to the test, and fails it.
+    const double ext = std::max(std::max(std::fabs(tx - px), std::fabs(ty - py)),
+                                std::max(std::fabs(x - px), std::fabs(y - py))) + 2;
+    if (ext < set.clearance(binof(px, obstacleset::bincols - 1), binof(py, obstacleset::binrows - 1))) return;
     const double lox = std::min(std::min(px, tx), x), loy = std::min(std::min(py, ty), y);
     const double hix = std::max(std::max(px, tx), x), hiy = std::max(std::max(py, ty), y);
     const box tight{lox - 1, loy - 1, hix + 1, hiy + 1};

@@ -105,6 +105,19 @@ void obstacleset::flatten() {
         flat_.insert(flat_.end(), bins_[b].begin(), bins_[b].end());
     }
     starts_[bins_.size()] = static_cast<std::uint32_t>(flat_.size());
+    for (std::int32_t row = 0; row < binrows; ++row) {
+        for (std::int32_t col = 0; col < bincols; ++col) {
+            const double inf = HUGE_VAL, side = binside;
+            const double x0 = col == 0 ? -inf : col * side, x1 = col == bincols - 1 ? inf : (col + 1) * side;
+            const double y0 = row == 0 ? -inf : row * side, y1 = row == binrows - 1 ? inf : (row + 1) * side;
+            double least = inf;
+            for (const shapebox& b : boxes_) {
+                const double gx = std::max({0.0, b.x0 - x1, x0 - b.x1}), gy = std::max({0.0, b.y0 - y1, y0 - b.y1});
+                least = std::min(least, std::max(gx, gy));
+            }
+            clear_[static_cast<std::size_t>(row * bincols + col)] = least;
+        }
+    }
 }
 
 std::size_t obstacleset::erase(float x, float y) {

@@ -4,6 +4,7 @@
 // the particles out of them is collide (step.h, collide.cpp).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,13 @@ public:
     const std::uint16_t* runend(std::int32_t row, std::int32_t c1) const {
         return flat_.data() + starts_[static_cast<std::size_t>(row * bincols + c1 + 1)];
     }
+    // How far a box may reach from the bin at (col, row) and meet no shape's
+    // box: the least distance, along x or y whichever is the more, from the
+    // bin (an edge bin reaching on beyond the window) to a shape's box;
+    // infinite with none.
+    double clearance(std::int32_t col, std::int32_t row) const {
+        return clear_[static_cast<std::size_t>(row * bincols + col)];
+    }
 
     // Adds one shape after checking it (all or nothing).
     obstaclestatus addwall(float x0, float y0, float x1, float y1, float thickness);
@@ -86,6 +94,7 @@ private:
     // The bins' lists end to end in bin order, and where each begins.
     std::vector<std::uint16_t> flat_;
     std::vector<std::uint32_t> starts_ = std::vector<std::uint32_t>(bincols * binrows + 1);
+    std::vector<double> clear_ = std::vector<double>(bincols * binrows, HUGE_VAL);
 };
 
 // The checks of addwall and adddisc, for those who must know before adding.
