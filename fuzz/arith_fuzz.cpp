@@ -26,6 +26,7 @@ namespace fluidx87 {
 void arithreset();
 void arithparams(const float* values);
 void arithadd(float x, float y, float fy);
+void arithobstacle(float x0, float y0, float x1, float y1, float size, bool disc);
 std::string arithrun(const arithframe& f, std::int32_t cap);
 std::string arithstate();
 }  // namespace fluidx87
@@ -33,6 +34,7 @@ namespace fluidportable {
 void arithreset();
 void arithparams(const float* values);
 void arithadd(float x, float y, float fy);
+void arithobstacle(float x0, float y0, float x1, float y1, float size, bool disc);
 std::string arithrun(const arithframe& f, std::int32_t cap);
 std::string arithstate();
 }  // namespace fluidportable
@@ -41,6 +43,7 @@ namespace {
 
 constexpr int maxstart = 48;  // particles placed before the first frame
 constexpr int maxframes = 16;
+constexpr int fuzzobstacles = 12;  // drawn after the particles, most near the last
 constexpr std::int32_t maxparticles = 200;  // pouring stops here
 
 // The particle's fields by name, for the message.
@@ -121,6 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fluidportable::arithadd(x, y, fy);
         lastx = x;
         lasty = y;
+    }
+    const int shapes = in.ConsumeIntegralInRange<int>(0, fuzzobstacles);
+    for (int n = 0; n < shapes; ++n) {
+        const hostileshape s = hostileobstacle(in, lastx, lasty);
+        fluidx87::arithobstacle(s.x0, s.y0, s.x1, s.y1, s.size, s.disc);
+        fluidportable::arithobstacle(s.x0, s.y0, s.x1, s.y1, s.size, s.disc);
     }
     compare(0, fluidx87::arithstate(), fluidportable::arithstate());
 

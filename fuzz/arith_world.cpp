@@ -37,6 +37,13 @@ void arithparams(const float* values) {
 
 void arithadd(float x, float y, float fy) { addparticle(sim->w, x, y).fy = fy; }
 
+void arithobstacle(float x0, float y0, float x1, float y1, float size, bool disc) {
+    if (disc)
+        sim->w.obstacles.adddisc(x0, y0, size);
+    else
+        sim->w.obstacles.addwall(x0, y0, x1, y1, size);
+}
+
 std::string arithrun(const arithframe& f, std::int32_t cap) {
     script::scriptedinput& keys = sim->keys;
     keys.px = f.px;

@@ -20,6 +20,9 @@ void arithreset();
 void arithparams(const float* values);
 // Adds a particle at (x, y) with displacement fy.
 void arithadd(float x, float y, float fy);
+// Adds an obstacle (refused ones are left out): a wall, or a disc of radius
+// `size` at (x0, y0).
+void arithobstacle(float x0, float y0, float x1, float y1, float size, bool disc);
 // One frame as the programs run it (pouring while A is down, below `cap`
 // particles, then the step); returns the report's lines.
 std::string arithrun(const arithframe& f, std::int32_t cap);

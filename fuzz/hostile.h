@@ -42,3 +42,39 @@ inline float hostileparameter(FuzzedDataProvider& in, float low, float high) {
         default: return in.ConsumeFloatingPointInRange<float>(low, high);
     }
 }
+// One obstacle as the fuzz targets draw it: a wall (x0, y0)-(x1, y1) `size`
+// thick, or a disc at (x0, y0) of radius `size`; most are such as the box
+// takes, some not (the box refuses them).
+struct hostileshape {
+    float x0, y0, x1, y1, size;
+    bool disc;
+};
+
+// A coordinate of an obstacle: near the particle at (nearx, neary) when it
+// lies in the window, anywhere in the window, on its edges, or out of it.
+inline float obstaclecoordinate(FuzzedDataProvider& in, float near, float hi) {
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+        case 0:
+        case 1:
+            if (near >= 0 && near <= hi) {
+                const float v = near + in.ConsumeFloatingPointInRange<float>(-30.0f, 30.0f);
+                return v < 0 ? 0 : v > hi ? hi : v;
+            }
+            return in.ConsumeFloatingPointInRange<float>(0.0f, hi);
+        case 2: return in.ConsumeFloatingPointInRange<float>(0.0f, hi);
+        case 3: return in.ConsumeBool() ? 0.0f : hi;
+        default: return hostilecoordinate(in);
+    }
+}
+
+inline hostileshape hostileobstacle(FuzzedDataProvider& in, float nearx, float neary) {
+    hostileshape s;
+    s.disc = in.ConsumeBool();
+    s.x0 = obstaclecoordinate(in, nearx, 1024.0f);
+    s.y0 = obstaclecoordinate(in, neary, 768.0f);
+    s.x1 = in.ConsumeBool() ? s.x0 : obstaclecoordinate(in, nearx, 1024.0f);
+    s.y1 = in.ConsumeBool() ? s.y0 : obstaclecoordinate(in, neary, 768.0f);
+    static const float sizes[] = {0.25f, 0.5f, 1.0f, 1.5f, 3.0f, 200.0f, 400.0f, 401.0f};
+    s.size = in.ConsumeBool() ? in.PickValueInArray(sizes) : in.ConsumeFloatingPointInRange<float>(0.5f, 60.0f);
+    return s;
+}

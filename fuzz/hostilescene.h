@@ -49,6 +49,24 @@ inline void hostileparticles(FuzzedDataProvider& in, world& w, int most) {
     }
 }
 
+// Adds up to `most` obstacles to `w`, most of them near its particles.
+inline void hostileobstacles(FuzzedDataProvider& in, world& w, int most) {
+    const int n = in.ConsumeIntegralInRange<int>(0, most);
+    for (int made = 0; made < n; ++made) {
+        float nx = 500, ny = 400;
+        if (w.lastpoint >= 0) {
+            const point& p = w.allpoints[in.ConsumeIntegralInRange<std::int32_t>(0, w.lastpoint)];
+            nx = p.x;
+            ny = p.y;
+        }
+        const hostileshape s = hostileobstacle(in, nx, ny);
+        if (s.disc)
+            w.obstacles.adddisc(s.x0, s.y0, s.size);
+        else
+            w.obstacles.addwall(s.x0, s.y0, s.x1, s.y1, s.size);
+    }
+}
+
 // One frame's change of input, made alike to each of `keys`; `w` is the
 // scene, for a pointer right on a particle.
 inline void hostileinput(FuzzedDataProvider& in, const world& w, std::initializer_list<script::scriptedinput*> keys) {

@@ -36,12 +36,21 @@ using statecheck::ismoderate;
 
 constexpr int maxstart = 48;       // particles placed before the first frame
 constexpr int maxframes = 16;
+constexpr int fuzzobstacles = 12;
 constexpr std::int32_t maxparticles = 200;  // pouring stops here
 
 class nullconsole final : public console {
 public:
     void printline(const std::string&) override {}
 };
+
+bool insideany(const world& w, float x, float y) {
+    for (const obstacle& o : w.obstacles.shapes()) {
+        const double r = o.r;
+        if (nearestcore(o, x, y).d2 < r * r) return true;
+    }
+    return false;
+}
 
 [[noreturn]] void fault(int frame, const std::string& what) {
     std::fprintf(stderr, "step_fuzz: frame %d: %s\n", frame, what.c_str());
@@ -60,22 +69,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     w.params = hostileparameters(in);
     hostileparticles(in, w, maxstart);
+    hostileobstacles(in, w, fuzzobstacles);
 
     const int frames = in.ConsumeIntegralInRange<int>(1, maxframes);
-    std::vector<unsigned char> wasmoderate;
+    std::vector<unsigned char> wasmoderate, wasinside;
     for (int f = 1; f <= frames; ++f) {
         hostileinput(in, w, {&keys});
         if (keys.adown && w.lastpoint + 1 + pourcount <= maxparticles) pour(w, keys, rng);
 
         wasmoderate.assign(static_cast<std::size_t>(w.lastpoint + 1), 0);
         for (std::int32_t i = 0; i <= w.lastpoint; ++i) wasmoderate[static_cast<std::size_t>(i)] = ismoderate(w.allpoints[i]);
+        wasinside.assign(static_cast<std::size_t>(w.lastpoint + 1), 0);
+        for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+            const point& p = w.allpoints[i];
+            wasinside[static_cast<std::size_t>(i)] = insideany(w, p.x + p.fx, p.y + p.fy);
+        }
 
         integrate(w, ctx, keys);
         if (std::string e = checkbinned(w); !e.empty()) fault(f, "after integrate: " + e);
         searchneighbors(w, ctx);
         report(w, keys, out);
         relax(w, ctx);
+        collide(w, ctx);
         if (std::string e = checkstepped(w); !e.empty()) fault(f, "after the step: " + e);
+        // No particle ends the step inside an obstacle but one that began it
+        // inside (drawn over), whose path the phase takes (finite).
+        for (std::int32_t i = 0; i <= w.lastpoint; ++i) {
+            const point& p = w.allpoints[i];
+            if (wasinside[static_cast<std::size_t>(i)] || !finite(p)) continue;
+            if (insideany(w, p.x, p.y)) fault(f, "particle " + std::to_string(i) + " ends the step inside an obstacle");
+        }
         for (std::int32_t i = 0; i <= w.lastpoint; ++i)
             if (wasmoderate[static_cast<std::size_t>(i)] && !finite(w.allpoints[i]))
                 fault(f, "particle " + std::to_string(i) + " went into the step finite and came out not");

@@ -26,6 +26,7 @@ using namespace fluid;
 
 constexpr int maxstart = 64;
 constexpr int maxframes = 16;
+constexpr int fuzzobstacles = 12;
 constexpr std::int32_t maxparticles = 300;
 
 }  // namespace
@@ -41,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    in.ConsumeIntegralInRange<std::int32_t>(1, gridh + 1));
     w[0].params = w[1].params = hostileparameters(in);
     hostileparticles(in, w[0], maxstart);
+    hostileobstacles(in, w[0], fuzzobstacles);
     for (std::int32_t i = 0; i <= w[0].lastpoint; ++i) addparticle(w[1], 0, 0) = w[0].allpoints[i];
+    w[1].obstacles = w[0].obstacles;
 
     script::scriptedinput keys[2];
     fluid::random rng[2];

@@ -4,6 +4,8 @@
 
 #include "app/panelmodel.h"
 #include "app/panelstate.h"
+#include "app/tools.h"
+#include "script/frame.h"
 #include "arith/extended.h"
 #include "platform/system.h"
 #include "render/draw.h"
@@ -36,7 +38,8 @@ EM_JS(void, publishview, (const char* json), {
 
 class htmlpanel final : public pagepanel {
 public:
-    htmlpanel(platform::window& win, fluid::console& out, int threads) : win_(win), out_(out) {
+    htmlpanel(platform::window& win, fluid::console& out, int threads)
+        : win_(win), out_(out), mouse_(win.events(), tools_) {
         figures_.arithmetic = realisnative ? "x87" : "portable";
         figures_.threads = threads;
         publishcontrols(pagecontrols().c_str());
@@ -45,7 +48,7 @@ public:
 
     // A page has no close button of its own: closing the tab ends it all.
     bool closing() const override { return false; }
-    input& fluidinput() override { return win_.events(); }
+    input& fluidinput() override { return mouse_; }
     // The page shows the report itself.
     fluid::console& console() override { return out_; }
     phasewatch* phases() override { return &meter_.timer; }
@@ -53,14 +56,25 @@ public:
     bool controls(world& w, random& rng, script::recordinput* recording) override {
         const panelrequests asked = asked_;
         asked_ = {};
+        input& raw = win_.events();
+        // The tools' lines before the frame's, as the recording has them.
+        if (const auto c = tools_.frame(raw.buttondown(button_left) != 0, raw.pointerx(), raw.pointery(), w)) {
+            script::applyobstacle(*c, w);
+            if (recording) recording->line(*c);
+        }
         applychange(w, change_, recording);
         change_ = {};
-        return controls_.apply(win_.events(), asked, w, rng, recording);
+        return controls_.apply(raw, asked, w, rng, recording);
     }
 
     void show(const world& w, const stepcontext& ctx) override {
         frame_.shown = controls_.shown();
-        frame_.present(w, win_);
+        // A shape being drawn shows lighter over the squares.
+        const std::optional<obstacle> dragged = tools_.dragged();
+        if (frame_.shown == view::squares && dragged)
+            drawpoints(w, win_, &*dragged);
+        else
+            frame_.present(w, win_);
         const std::int64_t now = platform::precisens();
         meter_.presented(now);
         meter_.update(figures_, w, ctx, controls_.paused(), now);
@@ -78,7 +92,10 @@ public:
     void handover(bool paused, view shown) override { played(paused, shown); }
 
     void start(view v) { controls_.startview(v); }
-    void ask(const std::string& id) override { requested(id, asked_); }
+    void ask(const std::string& id) override {
+        if (const toolrow* t = toolofbutton(id)) tools_.current = t->which;
+        requested(id, asked_);
+    }
     bool paused() const override { return controls_.paused(); }
     void askview(const std::string& name) override {
         view v = view::squares;
@@ -112,6 +129,8 @@ private:
     view sentview_ = view::squares;
     std::int64_t sentat_ = 0;
     std::string sent_;
+    toolstate tools_;
+    toolinput mouse_;
 };
 
 }  // namespace

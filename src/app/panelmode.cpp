@@ -4,6 +4,8 @@
 
 #include "app/panelmodel.h"
 #include "app/panelstate.h"
+#include "app/tools.h"
+#include "script/frame.h"
 #include "arith/extended.h"
 #include "platform/system.h"
 #include "render/draw.h"
@@ -18,13 +20,35 @@ constexpr std::int64_t second = 1000000000;  // ns
 // The fluid's view of the mouse with the panel over it: a press that begins
 // over the panel is the panel's until it is released, and the fluid sees the
 // button up; one that begins over the fluid stays the fluid's when dragged
-// over the panel.
+// over the panel. The left button is the fluid's pull only with that tool
+// chosen; with the pour tool it pours as A does, with the others the fluid
+// does not see it (tools.h).
 class fluidmouse final : public input {
 public:
-    fluidmouse(input& from, const panel& p) : from_(from), panel_(p) {}
+    fluidmouse(input& from, const panel& p, const toolstate& t) : from_(from), panel_(p), tools_(t) {}
     int keyhit(int key) override { return from_.keyhit(key); }
-    int keydown(int key) override { return from_.keydown(key); }
+    int keydown(int key) override {
+        const int down = from_.keydown(key);
+        if (key == key_a && down == 0 && tools_.pours() && fluidleft()) return 1;
+        return down;
+    }
     int buttondown(int button) override {
+        const int down = owned(button);
+        if (button == button_left && !tools_.pulls()) return 0;
+        return down;
+    }
+    // The left button held, and the fluid's.
+    bool fluidleft() { return owned(button_left) != 0; }
+    int pointerx() override { return from_.pointerx(); }
+    int pointery() override { return from_.pointery(); }
+    // Looks at the buttons at the start of every frame, worked or paused, so
+    // that a press over the panel is the panel's from its first frame.
+    void see() {
+        for (int b = 1; b <= 3; ++b) owned(b);
+    }
+
+private:
+    int owned(int button) {
         const int down = from_.buttondown(button);
         if (button < 1 || button > 3) return down;
         owner& o = owners_[button - 1];
@@ -35,25 +59,18 @@ public:
         if (o == owner::none) o = panel_.claims(from_.pointerx(), from_.pointery()) ? owner::panel : owner::fluid;
         return o == owner::panel ? 0 : down;
     }
-    int pointerx() override { return from_.pointerx(); }
-    int pointery() override { return from_.pointery(); }
-    // Looks at the buttons at the start of every frame, worked or paused, so
-    // that a press over the panel is the panel's from its first frame.
-    void see() {
-        for (int b = 1; b <= 3; ++b) buttondown(b);
-    }
 
-private:
     enum class owner : std::uint8_t { none, fluid, panel };
     input& from_;
     const panel& panel_;
+    const toolstate& tools_;
     owner owners_[3] = {owner::none, owner::none, owner::none};
 };
 
 class imguipanel final : public panelmode {
 public:
     imguipanel(platform::window& win, fluid::console& out, int threads, view start)
-        : win_(win), report_(out), panel_(win.pixelscale()), mouse_(win.events(), panel_),
+        : win_(win), report_(out), panel_(win.pixelscale()), mouse_(win.events(), panel_, tools_),
           closes_(win.closerequests()) {
         controls_.startview(start);
         figures_.arithmetic = realisnative ? "x87" : "portable";
@@ -72,6 +89,13 @@ public:
         mouse_.see();
         const panelrequests asked = asked_;
         asked_ = {};
+        if (chosen_ >= 0) tools_.current = toolrows()[chosen_].which;
+        chosen_ = -1;
+        // The tools' lines before the frame's, as the recording has them.
+        if (const auto c = tools_.frame(mouse_.fluidleft(), keys.pointerx(), keys.pointery(), w)) {
+            script::applyobstacle(*c, w);
+            if (recording) recording->line(*c);
+        }
         // The sliders' and presets' change of the frame shown, as the set
         // lines that make it, before the frame's controls.
         applychange(w, change_, recording);
@@ -106,11 +130,16 @@ public:
         lastframe_ = now;
         figures_.params = w.params;
         panelview view = windowview(figures_);
+        for (std::size_t t = 0; t < toolcount; ++t) view.tools.push_back(toolrows()[t].label);
+        for (std::size_t t = 0; t < toolcount; ++t)
+            if (toolrows()[t].which == tools_.current) view.tool = static_cast<int>(t);
         viewmenu(view, controls_.shown(), w);
         drawview(w, panel_.keep(view, p));
+        if (const auto o = tools_.dragged()) drawoutline(*o);
         asked_ = requested(panel_.draw(view, p));
         asked_.pickview = panel_.pickedview();
         change_ = panel_.changed();
+        chosen_ = panel_.toolchosen();
         win_.present();
         meter_.presented(platform::precisens());
     }
@@ -131,6 +160,8 @@ private:
     reportconsole report_;
     panelmeter meter_;
     panel panel_;
+    toolstate tools_;
+    int chosen_ = -1;  // the tool pressed in the frame shown, or -1
     fluidmouse mouse_;
     int closes_;  // close requests before the panel opened
     panelcontrols controls_;

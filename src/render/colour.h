@@ -26,4 +26,7 @@ inline colour pointcolour(const point& p) {
     return colour{0.3f + rhoterm, 0.3f + vyterm, vxterm};
 }
 
+// The obstacles' grey: its red is below any particle's (0.3 at least).
+inline constexpr colour obstaclecolour{0.25f, 0.25f, 0.25f};
+
 }  // namespace fluid

@@ -1,9 +1,11 @@
 #include "render/draw.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/gl.h"
 #include "render/colour.h"
+#include "render/obstacles.h"
 
 namespace fluid {
 
@@ -13,11 +15,36 @@ namespace {
 // room for rounding a rectangle to framebuffer pixels.
 constexpr float squarereach = pointsize / 2 + 1.5f;
 
+// The obstacles' pixels, each a point of one window pixel at its centre,
+// under the particles. The window is the process's one GL context, and the
+// pixels are kept from frame to frame while the shapes stay as they are.
+void drawobstacles(const world& w, float pixelscale) {
+    if (w.obstacles.empty()) return;
+    static obstaclepixels shapes;
+    static std::vector<float> centres;
+    bool changed = false;
+    const std::vector<std::int32_t>& pixels = shapes.of(w.obstacles, &changed);
+    if (changed) {
+        centres.clear();
+        for (const std::int32_t at : pixels) {
+            centres.push_back(static_cast<float>(at % picture::width) + 0.5f);
+            centres.push_back(static_cast<float>(at / picture::width) + 0.5f);
+        }
+    }
+    glPointSize(pixelscale);
+    glColor3f(obstaclecolour.red, obstaclecolour.green, obstaclecolour.blue);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, centres.data());
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(centres.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 // The frame into the back buffer: cleared, then every particle a point;
 // `pixelscale` framebuffer pixels to a window pixel. A square wholly inside
 // `hidden` is left out.
 void drawparticles(const world& w, float pixelscale, const cover& hidden) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawobstacles(w, pixelscale);
     glEnable(GL_POINT_SPRITE);
     glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
     glPointSize(pointsize * pixelscale);
@@ -38,12 +65,31 @@ void drawparticles(const world& w, float pixelscale, const cover& hidden) {
 }
 }  // namespace
 
+void drawoutline(const obstacle& o) {
+    // Half circles around each end, joined by the sides: a closed line.
+    constexpr int arc = 24;
+    const double pi = 3.14159265358979323846;
+    const double dx = static_cast<double>(o.x1) - o.x0, dy = static_cast<double>(o.y1) - o.y0;
+    const double a0 = (dx == 0 && dy == 0) ? 0 : std::atan2(dy, dx);
+    glColor3f(obstaclecolour.red * 2, obstaclecolour.green * 2, obstaclecolour.blue * 2);
+    glBegin(GL_LINE_LOOP);
+    for (int end = 0; end < 2; ++end) {
+        const double cx = end == 0 ? o.x1 : o.x0, cy = end == 0 ? o.y1 : o.y0;
+        for (int i = 0; i <= arc; ++i) {
+            const double a = a0 - pi / 2 + pi * (end + static_cast<double>(i) / arc);
+            glVertex2f(static_cast<float>(cx + o.r * std::cos(a)), static_cast<float>(cy + o.r * std::sin(a)));
+        }
+    }
+    glEnd();
+}
+
 void drawfluid(const world& w, const platform::window& win, const cover& hidden) {
     drawparticles(w, win.pixelscale(), hidden);
 }
 
-int drawpoints(const world& w, platform::window& win) {
+int drawpoints(const world& w, platform::window& win, const obstacle* dragged) {
     drawfluid(w, win);
+    if (dragged != nullptr) drawoutline(*dragged);
     win.present();
     return 0;
 }

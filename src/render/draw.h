@@ -18,8 +18,13 @@ namespace fluid {
 // opaque covers it afterwards.
 void drawfluid(const world& w, const platform::window& win, const cover& hidden = {});
 
-// drawfluid, then presents the frame at its slot.
-int drawpoints(const world& w, platform::window& win);
+// The outline of a shape being drawn (a wall or disc dragged out), over
+// the fluid, in the obstacles' grey lightened.
+void drawoutline(const obstacle& o);
+
+// drawfluid, then presents the frame at its slot; with `dragged`, that shape
+// being drawn over it.
+int drawpoints(const world& w, platform::window& win, const obstacle* dragged = nullptr);
 
 // Draws the frame as drawpoints does and reads it back from the window's back
 // buffer instead of presenting it: the window's own pixels, for comparing

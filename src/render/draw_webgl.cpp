@@ -11,6 +11,7 @@
 
 #include "render/colour.h"
 #include "render/draw.h"
+#include "render/obstacles.h"
 #include "render/picture.h"
 
 namespace fluid {
@@ -25,11 +26,35 @@ struct vertex {
 };
 static_assert(sizeof(vertex) == 12, "the window's attribute layout");
 
+// The obstacles' pixels as points of one pixel at their centres (rows from
+// the bottom), in the obstacles' grey, and those of a shape being dragged
+// out lighter, drawn before the particles.
+void obstaclevertices(const world& w, const obstacle* dragged, std::vector<vertex>& to) {
+    if (w.obstacles.empty() && dragged == nullptr) return;
+    thread_local obstaclepixels shapes;
+    const std::uint8_t grey = colourbyte(obstaclecolour.red), light = colourbyte(obstaclecolour.red * 2);
+    auto add = [&to](std::int32_t at, std::uint8_t c) {
+        const float col = static_cast<float>(at % picture::width), row = static_cast<float>(at / picture::width);
+        to.push_back(vertex{col + 0.5f, static_cast<float>(picture::height - 1) - row + 0.5f, {c, c, c, 255}});
+    };
+    if (!w.obstacles.empty())
+        for (const std::int32_t at : shapes.of(w.obstacles)) add(at, grey);
+    if (dragged != nullptr) {
+        std::vector<std::int32_t> pixels;
+        shapepixels(*dragged, pixels);
+        for (const std::int32_t at : pixels) add(at, light);
+    }
+}
+
 }  // namespace
 
 namespace {
 
-void drawsquares(const world& w) {
+// The squares of the particles over the obstacles, and `dragged` (a shape
+// being drawn) lighter.
+void drawsquares(const world& w, const obstacle* dragged = nullptr) {
+    std::vector<vertex> shapes;
+    obstaclevertices(w, dragged, shapes);
     std::vector<vertex> vertices;
     vertices.reserve(static_cast<std::size_t>(w.lastpoint + 1));
     const float half = pointsize / 2;
@@ -42,6 +67,12 @@ void drawsquares(const world& w) {
                                   {colourbyte(c.red), colourbyte(c.green), colourbyte(c.blue), 255}});
     }
     glClear(GL_COLOR_BUFFER_BIT);
+    if (!shapes.empty()) {
+        glVertexAttrib1f(2, 1.0f);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shapes.size() * sizeof(vertex)), shapes.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(shapes.size()));
+    }
     glVertexAttrib1f(2, pointsize);
     // A new store each frame: the previous frame's may still be drawn from.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(vertex)), vertices.data(),
@@ -74,8 +105,8 @@ GLuint compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-int drawpoints(const world& w, platform::window& win) {
-    drawsquares(w);
+int drawpoints(const world& w, platform::window& win, const obstacle* dragged) {
+    drawsquares(w, dragged);
     win.present();
     return 0;
 }

@@ -165,6 +165,7 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
         std::snprintf(value, sizeof value, " %a\n", static_cast<double>(sl.value));
         now_ += sl.label + value;
     }
+    now_ += std::to_string(v.tool) + '\n';
     bool pressed = false;
     for (int b = 0; b < 3; ++b) pressed = pressed || p.presses[b] > 0 || p.down[b];
     if (!kept_ || now_ != shown_ || claims(p.x, p.y) || pointerwasin_ || pressed) return {};
@@ -176,6 +177,7 @@ unsigned panel::draw(const panelview& v, const panelpointer& p) {
     picked_ = -1;
     change_ = panelchange();
     if (!visible) return 0;
+    toolchosen_ = -1;
     if (putnow_) {
         store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
         return 0;
@@ -254,6 +256,17 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
         for (std::size_t i = 0; i < v.presets.size(); ++i) {
             if (i > 0) ImGui::SameLine();
             if (ImGui::Button(v.presets[i].c_str())) change_.preset = static_cast<int>(i);
+        }
+    }
+    toolchosen_ = -1;
+    if (!v.tools.empty()) {
+        ImGui::Separator();
+        for (std::size_t i = 0; i < v.tools.size(); ++i) {
+            if (i > 0) ImGui::SameLine();
+            const bool lit = static_cast<int>(i) == v.tool;
+            if (lit) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+            if (ImGui::Button(v.tools[i].c_str())) toolchosen_ = static_cast<int>(i);
+            if (lit) ImGui::PopStyleColor();
         }
     }
     buildviewmenu(v);

@@ -51,6 +51,9 @@ public:
     // The centre of the first button as last drawn, in window pixels (for
     // the tests, which click it).
     int pausex() const { return pausex_; }
+    // The tool pressed in the frame just drawn (its index in the view's
+    // row), or -1.
+    int toolchosen() const { return toolchosen_; }
     int pausey() const { return pausey_; }
 
     // The view picked in the view menu in the frame last drawn, or -1.
@@ -76,6 +79,7 @@ private:
     int picked_ = -1;
     int viewat_[8][2] = {};
     panelchange change_;
+    int toolchosen_ = -1;
     // The panel's last pixels, copied over each frame while nothing it
     // shows changes.
     std::unique_ptr<pixelstore> store_;

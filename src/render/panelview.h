@@ -24,6 +24,10 @@ struct panelview {
     };
     std::vector<slider> sliders;
     std::vector<std::string> presets;
+    // The tools in a row of their own under the buttons (none: no row), the
+    // one chosen lit.
+    std::vector<std::string> tools;
+    int tool = -1;
     std::string reporthead;
     std::vector<std::string> report;  // as shown, "none yet" included
     std::vector<std::string> controls;

@@ -11,6 +11,7 @@
 
 #include "platform/system.h"
 #include "render/colour.h"
+#include "render/obstacles.h"
 
 namespace fluid {
 
@@ -81,8 +82,18 @@ bool squareat(const point& p, long& column, long& row) {
     return true;
 }
 
+void drawobstacles(const world& w, picture& to) {
+    if (w.obstacles.empty()) return;
+    obstaclepixels shapes;
+    const std::uint8_t grey[3] = {colourbyte(obstaclecolour.red), colourbyte(obstaclecolour.green),
+                                  colourbyte(obstaclecolour.blue)};
+    for (const std::int32_t at : shapes.of(w.obstacles))
+        std::memcpy(to.rgb.data() + static_cast<std::size_t>(at) * 3, grey, 3);
+}
+
 void drawpicture(const world& w, picture& to) {
     std::fill(to.rgb.begin(), to.rgb.end(), std::uint8_t{0});
+    drawobstacles(w, to);
     const auto side = static_cast<long>(pointsize);
     const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {

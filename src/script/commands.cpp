@@ -117,6 +117,54 @@ bool gravityshort(scriptstate&, const command& c, std::string& why) {
     return false;
 }
 
+// The obstacles: each line is carried out on the script's own set, so that
+// a shape the box cannot take (out of the window, too thin or too thick,
+// the 1001st) is the line's error.
+std::string fixedtext(float v) { return numbertext("%g", static_cast<double>(v)); }
+std::string numbers(float lo, float hi) { return fixedtext(lo) + " to " + fixedtext(hi); }
+
+bool obstacletaken(obstaclestatus s, const char* size, float lo, float hi, std::string& why) {
+    switch (s) {
+        case obstaclestatus::ok:
+            return true;
+        case obstaclestatus::outside:
+            why = "the shape's points must lie in the window: X from 0 to " + fixedtext(obstaclexmax) +
+                  " and Y from 0 to " + fixedtext(obstacleymax);
+            break;
+        case obstaclestatus::thickness:
+        case obstaclestatus::discradius:
+            why = std::string(size) + " must be from " + numbers(lo, hi) + " pixels";
+            break;
+        case obstaclestatus::notfinite:
+            why = "the values must be finite";
+            break;
+        case obstaclestatus::full:
+            why = "the box holds " + std::to_string(maxobstacles) + " obstacles already";
+            break;
+    }
+    return false;
+}
+
+bool walls(scriptstate& s, const command& c, std::string& why) {
+    if (s.ended) return true;
+    return obstacletaken(s.obstacles.addwall(c.x, c.y, c.x1, c.y1, c.size), "T", thicknessmin, thicknessmax, why);
+}
+
+bool discs(scriptstate& s, const command& c, std::string& why) {
+    if (s.ended) return true;
+    return obstacletaken(s.obstacles.adddisc(c.x, c.y, c.size), "R", discradiusmin, discradiusmax, why);
+}
+
+bool erases(scriptstate& s, const command& c, std::string&) {
+    if (!s.ended) s.obstacles.erase(c.x, c.y);
+    return true;
+}
+
+bool clears(scriptstate& s, const command&, std::string&) {
+    if (!s.ended) s.obstacles.clear();
+    return true;
+}
+
 constexpr std::int64_t int32min = INT32_MIN, int32max = INT32_MAX;
 
 constexpr commanddef rows[] = {
@@ -192,6 +240,20 @@ constexpr commanddef rows[] = {
         .needs({setting("SIGMA", parameter::sigma, &command::v0), setting("BETA", parameter::beta, &command::v1)}),
     commanddef("set default", op::setdefault, section::parameters, "every parameter back to its default"),
     commanddef("params", op::params, section::output, "the parameters in force, as the set lines that give them"),
+    commanddef("wall", op::wall, section::scene,
+               "an obstacle: a wall T thick from (X0, Y0) to (X1, Y1),\nround at its ends")
+        .needs({coord("X0", &command::x), coord("Y0", &command::y), coord("X1", &command::x1),
+                coord("Y1", &command::y1), coord("T", &command::size)})
+        .checkedby(walls),
+    commanddef("disc", op::disc, section::scene, "an obstacle: a disc of radius R at (X, Y)")
+        .needs({coord("X", &command::x), coord("Y", &command::y), coord("R", &command::size)})
+        .checkedby(discs),
+    commanddef("erase", op::erase, section::scene, "the obstacles under (X, Y) go")
+        .needs({coord("X", &command::x), coord("Y", &command::y)})
+        .checkedby(erases),
+    commanddef("clear", op::clear, section::scene, "every obstacle goes")
+        .needs({word("obstacles")})
+        .checkedby(clears),
 };
 
 constexpr bool inoporder() {
@@ -216,7 +278,8 @@ bool operator==(const command& a, const command& b) {
     return a.what == b.what && a.line == b.line && a.x == b.x && a.y == b.y && a.fy == b.fy && a.hasfy == b.hasfy &&
            a.bx == b.bx && a.by == b.by && a.gap == b.gap && a.cols == b.cols && a.rows == b.rows && a.px == b.px &&
            a.py == b.py && a.n == b.n && a.at == b.at && a.which == b.which && a.path == b.path &&
-           a.decimal == b.decimal && a.shown == b.shown && a.v0 == b.v0 && a.v1 == b.v1;
+           a.decimal == b.decimal && a.shown == b.shown && a.v0 == b.v0 && a.v1 == b.v1 && a.x1 == b.x1 &&
+           a.y1 == b.y1 && a.size == b.size;
 }
 
 const commanddef* commandtable::begin() const { return rows; }

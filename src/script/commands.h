@@ -18,6 +18,7 @@
 #include "render/views.h"
 #include "script/frame.h"
 #include "sim/parameters.h"
+#include "sim/obstacles.h"
 
 namespace fluid::script {
 
@@ -27,6 +28,8 @@ enum class op {
     exportvtk, exportcsv, exportoff,
     // The model's parameters (sim/parameters.h), together.
     setgravity, setstiffness, setnearstiffness, setrestdensity, setviscosity, setdefault, params,
+    // The obstacles (sim/obstacles.h).
+    wall, disc, erase, clear,
 };
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
@@ -58,6 +61,9 @@ struct command {
     view shown = view::squares;
     // set: the parameters' values, in the order the row names them.
     float v0 = 0, v1 = 0;
+    // wall: from (x, y) to (x1, y1), `size` thick; disc: centre (x, y),
+    // radius `size`; erase: the point (x, y).
+    float x1 = 0, y1 = 0, size = 0;
 };
 
 bool operator==(const command& a, const command& b);
@@ -76,6 +82,7 @@ struct scriptstate {
     bool recording = false;        // a recording: its last line must end with a line end
     bool begun = false;            // a command has been read
     framestate frame;              // paused, and the steps asked for meanwhile
+    obstacleset obstacles;         // the box's obstacles as the lines so far leave them
 };
 
 // One value of a command: how it is read, where it goes in the command, and

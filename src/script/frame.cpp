@@ -31,6 +31,18 @@ void apply(op control, framestate& state, world& w, random& rng) {
     }
 }
 
+obstaclestatus applyobstacle(const command& c, world& w) {
+    obstacleset& set = w.obstacles;
+    switch (c.what) {
+        case op::wall: return set.addwall(c.x, c.y, c.x1, c.y1, c.size);
+        case op::disc: return set.adddisc(c.x, c.y, c.size);
+        case op::erase: set.erase(c.x, c.y); break;
+        case op::clear: set.clear(); break;
+        default: break;
+    }
+    return obstaclestatus::ok;
+}
+
 bool runframe(bool works, world& w, stepcontext& ctx, input& in, console& out, random& rng,
               phasewatch* watch) {
     if (in.keyhit(key_escape) != 0) return false;

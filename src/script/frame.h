@@ -59,6 +59,11 @@ private:
 // for a restart, on `w`, which starts again from `rng` afresh.
 void apply(op control, framestate& state, world& w, random& rng);
 
+struct command;
+// A wall, disc, erase or clear line carried out on `w`'s obstacles; what
+// the set said of the shape (ok for an erase or a clear).
+obstaclestatus applyobstacle(const command& c, world& w);
+
 // One frame's work on `w`, carried out as `ctx` says: the Escape query,
 // then, when the frame `works`, pouring while A is held and the step, its
 // phases told to `watch`. Returns false, having done nothing else, when

@@ -6,6 +6,7 @@
 #include "arith/numbertext.h"
 #include "render/picture.h"
 #include "render/views.h"
+#include "script/frame.h"
 #include "script/scriptedinput.h"
 #include "sim/random.h"
 #include "sim/scene.h"
@@ -68,6 +69,14 @@ bool player::picture(const command& c) {
     }
     if (ok) return true;
     status.failure = "cannot write the picture " + c.path + ": " + why;
+    return false;
+}
+
+// The reader has taken each shape on a set of its own, so the world takes
+// it too; a script made otherwise is told.
+bool player::obstacles(const command& c) {
+    if (applyobstacle(c, world_) == obstaclestatus::ok) return true;
+    status.failure = "the box cannot take the shape";
     return false;
 }
 
@@ -140,6 +149,12 @@ player::result player::next() {
                 break;
             case op::view:
                 view_ = c.shown;
+                break;
+            case op::wall:
+            case op::disc:
+            case op::erase:
+            case op::clear:
+                if (!obstacles(c)) return result::failed;
                 break;
             case op::pause:
             case op::resume:

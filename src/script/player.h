@@ -108,6 +108,7 @@ public:
     phasewatch* phases = nullptr;
 
 private:
+    bool obstacles(const command& c);
     bool picture(const command& c);
     bool written(int error);
 

@@ -106,6 +106,8 @@ void recordinput::control(const command& c) { controls_.push_back(c); }
 
 void recordinput::setting(const command& c) { settings_.push_back(c); }
 
+void recordinput::line(const command& c) { controls_.push_back(c); }
+
 void recordinput::endframe() {
     std::vector<command> lines = controls_;
     lines.insert(lines.end(), settings_.begin(), settings_.end());

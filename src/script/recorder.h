@@ -44,6 +44,9 @@ public:
     // lines of setcommands): written after the frame's controls, in the
     // order given.
     void setting(const command& c);
+    // A line the window carried out before the frame (an obstacle drawn
+    // or erased): written with the controls, in the order given.
+    void line(const command& c);
 
     // The frame is over (the one that saw Escape included): its lines go to
     // the file's buffer, and at most every half second to the file.

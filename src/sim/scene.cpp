@@ -1,5 +1,7 @@
 #include "sim/scene.h"
 
+#include <utility>
+
 namespace fluid {
 
 namespace {

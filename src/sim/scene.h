@@ -24,8 +24,8 @@ void startscene(world& w, random& rng);
 void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, double gap);
 
 // The program's start again, for a restart: `w` as made (no particles) but
-// with the parameters it had (a restart starts the scene again, not the
-// settings), the
+// with the parameters and the obstacles it had (a restart starts the scene
+// again, not the settings nor the box), the
 // generator back at its seed, then the start scene, so that what follows is
 // what follows a fresh start. How the steps run is no part of the world
 // (stepcontext): the same context steps the world restarted.

@@ -17,6 +17,7 @@ void step(world& w, stepcontext& ctx, input& in, console& out, phasewatch* watch
     report(w, in, out);
     mark(watch, phase::relax);
     relax(w, ctx);
+    collide(w, ctx);
     mark(watch, phase::done);
 }
 

@@ -1,4 +1,4 @@
-// One step of the fluid model, in its four phases.
+// One step of the fluid model, in its phases: four, and a fifth with obstacles in the box.
 #pragma once
 
 #include "sim/console.h"
@@ -41,5 +41,9 @@ void report(const world& w, input& in, console& out);
 // Resets the pair counters, forms pressures, relaxes every recorded pair and
 // empties the cells.
 void relax(world& w, stepcontext& ctx);
+// Keeps every particle out of the obstacles (obstacles.h): one whose path
+// would enter one stops at its surface and slides along it. Nothing at all
+// with none (timed with the relaxation).
+void collide(world& w, stepcontext& ctx);
 
 }  // namespace fluid

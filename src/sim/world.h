@@ -9,6 +9,7 @@
 
 #include "sim/context.h"
 #include "sim/parameters.h"
+#include "sim/obstacles.h"
 #include "sim/records.h"
 #include "sim/searchresult.h"
 
@@ -28,6 +29,7 @@ struct world {
     // thousand particles in a dense block is offered billions of candidates.
     std::uint64_t pairtests = 0;
     std::uint64_t pairhits = 0;
+    obstacleset obstacles;         // the solid shapes in the box (obstacles.h)
 };
 
 // `w` as made (no particles, every cell empty with its first room, the

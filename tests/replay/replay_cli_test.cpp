@@ -44,6 +44,8 @@ TEST_F(replay_cli, dash_reads_standard_input) {
 // The whole of standard error for each bad script, read from standard input.
 TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
     const std::string longword(50, 'x');
+    std::string manydiscs;
+    for (int i = 0; i < 1000; ++i) manydiscs += "disc 500 300 2\n";
     struct {
         std::string text, says;
     } cases[] = {
@@ -65,9 +67,9 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
         {"export vtk frames 0\n", "line 1: EVERY '0' is out of range 1..2147483647"},
         {"export csv table.txt\n", "line 1: the export csv's file name 'table.txt' does not end in .csv"},
         {"export off now\n", "line 1: 'export off' has an extra word 'now' (export off)"},
-        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params)"},
+        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear)"},
         {longword + "\n", "line 1: unknown command '" + longword.substr(0, 40) +
-                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params)"},
+                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear)"},
         {"point 1 2 3 4\n", "line 1: 'point' has an extra word '4' (point X Y [FY])"},
         {"frames 1 2\n", "line 1: 'frames' has an extra word '2' (frames N)"},
         {"point 1 1\ndump now\n", "line 2: 'dump' has an extra word 'now' (dump [decimal])"},
@@ -88,6 +90,28 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
         {"pause\npause\n", "line 2: 'pause' while paused"},
         {"resume\n", "line 1: 'resume' while not paused"},
         {"pause now\n", "line 1: 'pause' has an extra word 'now' (pause)"},
+        // The obstacles: missing, extra, not finite, out of range, too many.
+        {"wall 1 2 3 4\n", "line 1: 'wall' needs X0 Y0 X1 Y1 T: T is missing"},
+        {"wall 1 2 3 4 5 6\n", "line 1: 'wall' has an extra word '6' (wall X0 Y0 X1 Y1 T)"},
+        {"wall 1 2 inf 4 5\n", "line 1: X1 'inf' is not a finite number in single precision"},
+        {"wall 1 2 3 4 1e39\n", "line 1: T '1e39' is not a finite number in single precision"},
+        {"wall 1 2 3 4 0.5\n", "line 1: T must be from 1 to 400 pixels"},
+        {"wall 1 2 3 4 401\n", "line 1: T must be from 1 to 400 pixels"},
+        {"wall -1 2 3 4 5\n", "line 1: the shape's points must lie in the window: X from 0 to 1024 and Y from 0 to 768"},
+        {"wall 1 2 3 769 5\n", "line 1: the shape's points must lie in the window: X from 0 to 1024 and Y from 0 to 768"},
+        {"disc 1 2\n", "line 1: 'disc' needs X Y R: R is missing"},
+        {"disc 1 2 3 4\n", "line 1: 'disc' has an extra word '4' (disc X Y R)"},
+        {"disc nan 2 3\n", "line 1: X 'nan' is not a finite number in single precision"},
+        {"disc 1 2 0.25\n", "line 1: R must be from 0.5 to 200 pixels"},
+        {"disc 1 2 200.5\n", "line 1: R must be from 0.5 to 200 pixels"},
+        {"disc 1025 2 3\n", "line 1: the shape's points must lie in the window: X from 0 to 1024 and Y from 0 to 768"},
+        {"erase 1\n", "line 1: 'erase' needs X Y: Y is missing"},
+        {"erase 1 2 3\n", "line 1: 'erase' has an extra word '3' (erase X Y)"},
+        {"erase 1 -inf\n", "line 1: Y '-inf' is not a finite number in single precision"},
+        {"clear\n", "line 1: 'clear' needs obstacles: obstacles is missing"},
+        {"clear walls\n", "line 1: 'clear' has an extra word 'walls' (clear obstacles)"},
+        {"clear obstacles now\n", "line 1: 'clear' has an extra word 'now' (clear obstacles)"},
+        {manydiscs + "disc 1 1 1\n", "line 1001: the box holds 1000 obstacles already"},
     };
     for (const auto& c : cases) {
         const result r = run("-", c.text);

@@ -64,6 +64,10 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "set viscosity 0x1.99999ap-3 0x1.99999ap-5",
         "set default",
         "params",
+        "wall 0x0p+0 0x1.8p+9 0x1p+10 0x1.2p+8 0x1p+0",
+        "disc 0x1.f4p+8 0x1.2cp+8 0x1.9p+7",
+        "erase 0x1p-149 0x1.8p+9",
+        "clear obstacles",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {
@@ -117,6 +121,34 @@ TEST(commands, every_command_is_in_the_help) {
         EXPECT_TRUE(atstart || beside) << name << " is not in the help:\n" << help;
     }
     EXPECT_EQ(help.back(), '\n');
+}
+
+// The reader carries the obstacles out on a set of its own: a shape the box
+// cannot take is the line's error, counted after erases, clears and the
+// frames after Escape, which never run; a restart keeps them.
+TEST(commands, the_obstacle_count_follows_erases_clears_and_the_end) {
+    std::string full, walls;
+    for (int i = 0; i < 1000; ++i) full += i % 2 == 0 ? "disc 100 100 5\n" : "wall 500 100 600 100 3\n";
+    for (int i = 0; i < 500; ++i) walls += "wall 10 10 20 20 1\n";
+    const struct {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {full, true},
+        {full + "disc 900 700 1\n", false},
+        {full + "restart\ndisc 900 700 1\n", false},
+        {full + "erase 900 700\ndisc 900 700 1\n", false},
+        {full + "erase 100 104\ndisc 900 700 1\n", true},      // 500 discs go
+        {full + "erase 600 101.5\n" + walls, true},  // 500 walls go
+        {full + "erase 600 101.5\n" + walls + "disc 1 1 1\n", false},
+        {full + "clear obstacles\n" + full, true},
+        {full + "hit escape\nframes 1\ndisc 900 700 1\n", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<command> read;
+        scripterror err;
+        EXPECT_EQ(readscript(c.text, read, err), c.accepted) << c.text.substr(c.text.size() - 60) << err.message;
+    }
 }
 
 // The particle count the reader checks follows the frames that pour: paused

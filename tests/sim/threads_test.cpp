@@ -25,8 +25,8 @@ std::string state(const world& w) { return statebytes(w); }
 // Scenes that reach the corners of the step: a settled pool, a crowded
 // clamped corner (blocks of more than 64 candidates), coincident particles
 // (zero lengths, their marks and nudges), particles flung to the ends of the
-// float range and beyond, and the mouse at work with the pointer moving
-// between readings within a frame.
+// float range and beyond, the mouse at work with the pointer moving
+// between readings within a frame, and obstacles.
 struct scene {
     const char* name;
     const char* script;
@@ -44,6 +44,11 @@ const scene scenes[] = {
     {"mouse", "block 200 400 60 30 5\nframes 10\npointer 400 500\nhold left\npointer 420 480 at 777\nframes 8\n"
               "hold right\npointer 300 520 at 1500\nframes 8\nrelease left\nhit space\nframes 8\nhold a\nframes "
               "6\n"},
+    // Walls and discs under a falling block, the pointer pulling it through
+    // a gap, one of them erased while the fluid rests on it.
+    {"obstacles", "wall 150 500 450 560 6\nwall 500 560 800 480 1\ndisc 480 420 30\ndisc 300 300 8\n"
+                  "block 200 250 50 30 5\nframes 15\npointer 480 600\nhold left\nframes 10\nerase 300 530\n"
+                  "frames 10\n"},
 };
 
 // Runs the script frame by frame on `w` in `ctx`; the state after every

@@ -530,6 +530,28 @@ async function main() {
   check(await param(6) === 0.05000000074505806 && await param(5) === 0.20000000298023224, 'the honey preset');
   await page.mouse.move(box.x + 512, box.y + 200);
 
+  // The tools: a wall dragged with the Wall tool, a disc with the Disc tool,
+  // then back to pull/swirl. The final picture below holds them too.
+  await page.click('#tool-wall');
+  await page.mouse.move(box.x + 200, box.y + 500);
+  await page.mouse.down({button: 'left'});
+  for (let x = 250; x <= 600; x += 50) {
+    await page.mouse.move(box.x + x, box.y + 500 + (x - 200) / 10);
+    await sleep(30);
+  }
+  await page.mouse.up({button: 'left'});
+  await page.click('#tool-disc');
+  await page.mouse.move(box.x + 800, box.y + 450);
+  await page.mouse.down({button: 'left'});
+  for (let x = 800; x <= 840; x += 10) {
+    await page.mouse.move(box.x + x, box.y + 450);
+    await sleep(30);
+  }
+  await page.mouse.up({button: 'left'});
+  await page.click('#tool-pull');
+  await sleep(200);
+  check(await page.$eval('#tool-pull', (e) => e.getAttribute('aria-pressed')) === 'true', 'the tool chosen is shown');
+
   // Escape: the simulation stops and the page says so.
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => /Stopped/.test(document.getElementById('status').textContent), {timeout: 5000});
@@ -558,6 +580,11 @@ async function main() {
     'the recording has the pause, both steps, the restart and the resume');
   check(/\nset viscosity 0x1.99999ap-3 0x0p\+0\n(.*\n)*set gravity 0x0p\+0 -0x1.1eb852p-5\n(.*\n)*set gravity 0x0p\+0 0x1.1eb852p-5\n(.*\n)*set viscosity 0x1.99999ap-3 0x1.99999ap-5\n/.test(recording),
     'the recording has the sliders\' and the preset\'s set lines');
+  // Each from where the pointer was in the first frame to see the button
+  // down; the wall 8 pixels thick.
+  const shapes = (recording.match(/^(wall|disc) .*/gm) || []);
+  check(shapes.length === 2 && /^wall .* 0x1p\+3$/.test(shapes[0]) && /^disc /.test(shapes[1]),
+    'the recording has the wall and the disc the tools drew', shapes.join('; '));
 
   // The desktop replays the recording to the page's report lines.
   const pagelines = log.program;

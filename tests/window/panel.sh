@@ -78,6 +78,20 @@ click_pause_then_pour() {
     after=$("$1")
 }
 
+# The session's recording ($rec) replayed: fluid2d-replay prints what the
+# window printed, and the window plays it, panel and all, to the same bytes.
+replays_as_recorded() {
+    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
+        fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
+    check "fluid2d-replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+    cp "$harness_tmp/out" "$harness_tmp/recorded"
+    { cat "$rec"; printf 'hit escape\nframes 1\n'; } >"$harness_tmp/play.rp"
+    start_fluid --panel --play "$harness_tmp/play.rp"
+    wait_exit
+    check "--play runs the recording to its Escape" [ "$rc" -eq 0 ]
+    check "  printing the same bytes" cmp "$harness_tmp/out" "$harness_tmp/recorded"
+}
+
 case "$scenario" in
 opens)
     # Panel mode opens, the frame the X server shows has the panel, and the
@@ -370,17 +384,53 @@ record)
         check "the recording has its '$command' lines ($(grep -c "^$command\$" "$rec"))" grep -q "^$command\$" "$rec"
     done
     check "a press on the panel is not the fluid's: no 'hold left'" bash -c "! grep -q '^hold left' '$rec'"
-    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
-        fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
-    check "fluid2d-replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+    replays_as_recorded
+    ;;
 
-    # Played in the window, panel and all, to the same bytes.
-    cp "$harness_tmp/out" "$harness_tmp/recorded"
-    { cat "$rec"; printf 'hit escape\nframes 1\n'; } >"$harness_tmp/play.rp"
-    start_fluid --panel --play "$harness_tmp/play.rp"
+tools)
+    # The wall tool chosen on the panel's tool row, a wall dragged with the
+    # left button: on screen while dragged and once made, in the recording,
+    # and the recording replays to the same bytes. A pour onto it shows in
+    # the reports.
+    start_xvfb
+    start_fluid --panel --record "$harness_tmp/rec.rp"
+    sleep 0.5
+    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
+    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 2) || fail "no Wall button: $at"
+    xdotool mousemove --window "$win" $at click 1
+    sleep 0.3
+    xdotool mousemove --window "$win" 200 400 mousedown 1
+    for x in 250 300 350 400 450 500; do
+        xdotool mousemove --window "$win" "$x" $((400 + (x - 200) / 6))
+        sleep 0.05
+    done
+    sleep 0.2
+    p=$("$XPROBE" stats "$win" 0 0 0 300 410 400 430)
+    check "the wall is drawn while dragged ($(field lit "$p") pixels lit)" [ "$(field lit "$p")" -gt 50 ]
+    xdotool mouseup 1
+    sleep 0.3
+    # Back to pull/swirl, and a pour above the wall that lands on it.
+    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 1)
+    xdotool mousemove --window "$win" $at click 1
+    sleep 0.2
+    xdotool mousemove --window "$win" 350 300 keydown a
+    sleep 0.5
+    xdotool keyup a
+    sleep 1
+    report_count >/dev/null
+    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
+    line=$(grep '^wall ' "$harness_tmp/rec.rp" || true)
+    check "the recording has the wall ($line)" [ "$(grep -c '^wall ' "$harness_tmp/rec.rp")" -eq 1 ]
+    read -r _ x0 y0 x1 y1 t <<<"$line"
+    shown=$(python3 "$here/toolrow.py" wall "$harness_tmp/frame" "$x0" "$y0" "$x1" "$y1" "$t")
+    check "the frame read back has the wall's pixels and no others grey ($shown)" [ "$shown" = ok ]
+    "$XPROBE" close "$win"
     wait_exit
-    check "--play runs the recording to its Escape" [ "$rc" -eq 0 ]
-    check "  printing the same bytes" cmp "$harness_tmp/out" "$harness_tmp/recorded"
+    check "the close button ends the session with 0" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+    rec=$harness_tmp/rec.rp
+    check "the tool's press is not the fluid's: no 'hold left'" bash -c "! grep -q '^hold left' '$rec'"
+    replays_as_recorded
     ;;
 
 *)
