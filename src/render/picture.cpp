@@ -82,7 +82,7 @@ bool squareat(const point& p, long& column, long& row) {
     return true;
 }
 
-void drawobstacles(const world& w, picture& to) {
+void drawobstaclesof(const world& w, picture& to) {
     if (w.obstacles.empty()) return;
     obstaclepixels shapes;
     const std::uint8_t grey[3] = {colourbyte(obstaclecolour.red), colourbyte(obstaclecolour.green),
@@ -93,7 +93,7 @@ void drawobstacles(const world& w, picture& to) {
 
 void drawpicture(const world& w, picture& to) {
     std::fill(to.rgb.begin(), to.rgb.end(), std::uint8_t{0});
-    drawobstacles(w, to);
+    drawobstaclesof(w, to);
     const auto side = static_cast<long>(pointsize);
     const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {

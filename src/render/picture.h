@@ -34,7 +34,7 @@ bool squareat(const point& p, long& column, long& row);
 void drawpicture(const world& w, picture& to);
 
 // The obstacles of `w` onto `to`, in their grey (render/obstacles.h).
-void drawobstacles(const world& w, picture& to);
+void drawobstaclesof(const world& w, picture& to);
 
 // Writes `pic` as an 8-bit RGB PNG to `path`, by way of a temporary file in
 // the same folder that is renamed into place, so that `path` never holds a

@@ -291,7 +291,7 @@ void drawview(const world& w, view v, const viewextras& extras, picture& to) {
         drawwalls(to);
         drawobstacles(extras.obstacles, to);
     }
-    drawobstacles(w, to);
+    drawobstaclesof(w, to);
     if (v == view::liquid) {
         drawliquid(w, to);
         return;

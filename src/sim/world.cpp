@@ -10,8 +10,9 @@ world::world() : cells(static_cast<std::size_t>(cellcount)) {
 
 void clearworld(world& w) {
     // Every field of the world is set here; a new one must be too.
-    // The parameters are kept: a restart changes the fluid, not the model.
-    static_assert(sizeof(void*) != 8 || sizeof(world) == 136,
+    // The parameters and the obstacles are kept: a restart starts the fluid
+    // again, not the model nor the box.
+    static_assert(sizeof(void*) != 8 || sizeof(world) == 136 + sizeof(obstacleset),
                   "a field added to the world: clear it in clearworld");
     w.allpoints.clear();
     w.lastpoint = -1;
