@@ -23,7 +23,8 @@ run() {
   shift
   echo "== $name"
   "$@" 2>&1 | tee "$log"
-  tests=$(grep -Eo 'tests failed out of [0-9]+' "$log" | awk '{ n += $NF } END { print n + 0 }')
+  # A stage without ctest has no such line: grep finds nothing, and that is 0.
+  tests=$({ grep -Eo 'tests failed out of [0-9]+' "$log" || true; } | awk '{ n += $NF } END { print n + 0 }')
   alltests=$((alltests + tests))
   echo "== $name: $((SECONDS - start)) s"
   summary+=("$(printf '%-34s %7d %7d s' "$name" "$tests" $((SECONDS - start)))")
