@@ -221,9 +221,9 @@ covered)
     "$XPROBE" save "$win" "$harness_tmp/kept"
     lit=$(panellit)
     check "the panel is on screen ($lit of $panelarea pixels of its corner lit)" [ "$lit" -ge $((panelarea * 95 / 100)) ]
-    # On the lines of the controls, below the sliders, where nothing
-    # lights up.
-    xdotool mousemove --window "$win" 800 560
+    # On the figures' labels at the panel's left, where nothing lights up
+    # (the buttons, sliders, tools and view menu below all do).
+    xdotool mousemove --window "$win" 590 140
     sleep 0.3
     d=$("$XPROBE" differ "$win" "$harness_tmp/kept")
     echo "drawn anew against kept: $d"
