@@ -52,6 +52,16 @@ struct stepcontext {
     // The threads the steps run on, not owned: none is the calling thread
     // alone, as is a pool of one.
     parallelfor* pool = nullptr;
+    // From how many particles a step takes the pool's threads: below, it
+    // runs on the calling thread alone and the pool's threads sleep. Waking
+    // them and waiting for the last at the end of every pass costs tens of
+    // microseconds a step, as much as a small scene's whole step: on the
+    // 15 processors of 2027-01-02, 7 threads broke even with one at about
+    // 1,300 particles and gained 1.4 times at 3,000, two threads lost still
+    // at 3,000 (docs/performance.md, "Small scenes on one thread"). Tests
+    // set 0 to run the smallest scenes on every thread.
+    static constexpr std::int32_t fewestforthreads = 3000;
+    std::int32_t threadsfrom = fewestforthreads;
     // How the grid is cut: as the number of threads says (tilesfor), unless
     // a cut is chosen (tiling::cut).
     tiling tiles;
@@ -73,10 +83,11 @@ struct stepcontext {
     detail::binning binned;
     detail::relaxtiles relaxing;
 
-    // The threads a step runs on.
-    parallelfor& threads() {
+    // The threads a step of `particles` runs on: the pool's from
+    // threadsfrom particles on, else the calling thread's alone.
+    parallelfor& threads(std::int32_t particles) {
         static callingthread alone;
-        return pool != nullptr ? *pool : alone;
+        return pool != nullptr && particles >= threadsfrom ? *pool : alone;
     }
     // The tiles of a step on `threads` threads: the chosen cut, or else
     // as tiles.h has it, one tile of the whole grid on one thread and the

@@ -527,7 +527,7 @@ void relax(world& w, stepcontext& ctx) {
     w.pairtests = 0;
     w.pairhits = 0;
 
-    parallelfor& pool = ctx.threads();
+    parallelfor& pool = ctx.threads(w.lastpoint + 1);
     const tiling& cut = ctx.tilesfor(pool.count());
     if (cut.iswhole() || !relaxtiled(w, ctx, pool, cut)) relaxwhole(w, ctx);
 

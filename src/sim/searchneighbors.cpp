@@ -6,7 +6,7 @@
 namespace fluid {
 
 void searchneighbors(world& w, stepcontext& ctx) {
-    parallelfor& pool = ctx.threads();
+    parallelfor& pool = ctx.threads(w.lastpoint + 1);
     const searchgrid g{w.cells, w.allpoints, w.lastpoint, w.neighbors, ctx.cellof, ctx.positionof, ctx.slots,
                        ctx.workspace};
     search(g, pool, ctx.tilesfor(pool.count()), ctx.searchwithavx2, w.pairtests, w.pairhits);

@@ -79,6 +79,7 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
             world w;
             stepcontext ctx;
             ctx.pool = &pool;
+            ctx.threadsfrom = 0;
             ctx.tiles.cut(c.width, c.height);
             ASSERT_EQ(&ctx.tilesfor(c.threads), &ctx.tiles) << "the cut chosen, on any number of threads";
             const std::vector<std::string> got = states(w, ctx, s.script);
@@ -89,6 +90,65 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
                     << ", tiles of " << c.width << " x " << c.height << " cells: differs after frame " << f + 1;
         }
     }
+}
+
+// A pool of three that runs every region's jobs on the calling thread, in
+// order, and counts the regions: how many times the threads would be woken.
+class countedpool final : public parallelfor {
+public:
+    countedpool() : parallelfor(3) {}
+    int regions = 0;
+
+private:
+    void runregion(const region& r) override {
+        ++regions;
+        r.first(r.firstcontext);
+        for (std::int32_t j = 0; j < r.n; ++j) r.job(r.jobcontext, j);
+    }
+};
+
+// Below threadsfrom particles a step leaves the pool alone: its threads are
+// not woken once. A scene that grows across the count steps to the bits of
+// one thread all the way.
+TEST(threads, a_small_scene_steps_on_the_calling_thread_alone) {
+    constexpr std::int32_t from = stepcontext::fewestforthreads;
+    struct size {
+        std::int32_t particles, threadsfrom;
+        bool woken;
+    };
+    const size sizes[] = {{1, from, false}, {100, from, false}, {from - 1, from, false},
+                          {from, from, true},  {1, 0, true},        {from, from + 1, false}};
+    script::scriptedinput in;
+    platform::nullconsole out;
+    for (const size& z : sizes) {
+        countedpool pool;
+        world w;
+        stepcontext ctx;
+        ctx.pool = &pool;
+        ctx.threadsfrom = z.threadsfrom;
+        for (std::int32_t i = 0; i < z.particles; ++i)
+            addparticle(w, static_cast<float>(100 + (i % 100) * 5), static_cast<float>(100 + (i / 100) * 5));
+        for (int n = 0; n < 3; ++n) step(w, ctx, in, out);
+        EXPECT_EQ(pool.regions > 0, z.woken) << z.particles << " particles, threads from " << z.threadsfrom;
+    }
+
+    workers three(3);
+    world alone, w;
+    stepcontext single, ctx;
+    ctx.pool = &three;
+    for (int frame = 0; frame <= 20; ++frame) {
+        // 100 particles a frame, from 1,000 below the count to 1,000 above.
+        for (world* each : {&alone, &w}) {
+            const std::int32_t had = each->lastpoint + 1;
+            const std::int32_t rows = frame == 0 ? (from - 1000) / 100 : 1;
+            block(*each, 50, 50 + 5.0 * (had / 100), 100, rows, 5);
+        }
+        step(alone, single, in, out);
+        step(w, ctx, in, out);
+        ASSERT_TRUE(state(w) == state(alone)) << "differs after frame " << frame + 1 << ", " << w.lastpoint + 1
+                                              << " particles";
+    }
+    EXPECT_GE(w.lastpoint + 1, from + 1000);
 }
 
 // Answers the queries of scripted input, noting which thread asked what.
@@ -122,6 +182,7 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
         world w;
         stepcontext ctx;
         ctx.pool = &pool;
+        ctx.threadsfrom = 0;
         script::scriptedinput keys;
         watchedinput in(keys);
         random rng;
@@ -159,6 +220,7 @@ void sameonthreethreads(Work work, const char* what) {
         world w;
         stepcontext ctx;
         ctx.pool = &pool;
+        ctx.threadsfrom = 0;
         script::scriptedinput in;
         const std::string got = work(w, ctx, in);
         if (threads == 1)
@@ -243,6 +305,7 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     world w;
     stepcontext ctx;
     ctx.pool = &pool;
+    ctx.threadsfrom = 0;
     ctx.tiles.cut(7, 3);
     ctx.searchwithavx2 = false;
     random rng;
