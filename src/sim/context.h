@@ -35,11 +35,9 @@ struct binning {
 // The relaxation's working memory on several tiles (relax.cpp), besides
 // its tiles' lists in the workspace.
 struct relaxtiles {
-    // Where each tile's list starts.
-    std::vector<std::int32_t> first;
-    // By part and tile (part-major): the part's entries for the tile, then
-    // where the next goes.
-    std::vector<std::int32_t> counts;
+    // By part and tile (part-major): where the part's entries for the tile
+    // start in the lists, and where they end.
+    std::vector<std::int32_t> begin, end;
     // By index, a bit a particle: whether it holds a record of length zero,
     // which the relaxation marks once every tile is done with the records.
     std::unique_ptr<std::atomic<std::uint64_t>[]> haszero;
