@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
     std::string why;
     for (int v = 0; v < 2; ++v) {
         contexts[v].pool = &pools[v];
-        if (std::getenv("TW")) contexts[v].tiles.cut(std::atoi(std::getenv("TW")), std::atoi(std::getenv("TH")));
         if (!readthreadsfrom(contexts[v].threadsfrom, why)) {
             std::fprintf(stderr, "fluid2d-threadtimes: %s\n", why.c_str());
             return 2;
