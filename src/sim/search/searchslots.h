@@ -69,6 +69,8 @@ struct searchslots {
     // By part of the indices, then by tile: what loading them found (load).
     // By tile: its holders' records, then where its first run goes.
     std::vector<std::uint8_t> partfound;
+    // The loading's jobs in the order dealt: tiles, then parts (load).
+    std::vector<std::int32_t> order;
     std::vector<std::size_t> tilerecords;
 
     // Whether a near density sum (the one addweight forms) starting at v is
@@ -188,14 +190,33 @@ struct searchslots {
             if (!placed) found &= 3;
         };
         // Where every particle is binned the check by index reads nothing
-        // the tiles write, and both go in one pass, the tiles first;
-        // otherwise it looks up each particle's slot, after them.
+        // the tiles write, and both go in one pass; otherwise it looks up
+        // each particle's slot, after them. In the one pass the tiles and
+        // the parts are interleaved evenly, tile t at (t + 1/2) / tiles of
+        // the way and part p at (p + 1/2) / parts: the pool deals its jobs
+        // to the threads in blocks of consecutive ones, so each thread
+        // takes about the tiles and the parts it takes in passes of their
+        // own, whose particles it has in its cache.
         if (everyone) {
-            pool.run(ntiles + parts.count, [&](std::int32_t job) {
-                if (job < ntiles)
-                    loadtile(job);
+            const std::int32_t jobs = ntiles + parts.count;
+            order.resize(static_cast<std::size_t>(jobs));
+            for (std::int32_t t = 0, p = 0; t + p < jobs;) {
+                // (2t + 1) / 2 tiles against (2p + 1) / 2 parts.
+                const bool tilefirst = p == parts.count || (t < ntiles && std::int64_t{2 * t + 1} * parts.count <=
+                                                                              std::int64_t{2 * p + 1} * ntiles);
+                const std::int32_t k = tilefirst ? t : ntiles + p;
+                order[static_cast<std::size_t>(t + p)] = k;
+                if (tilefirst)
+                    ++t;
                 else
-                    checkpart(job - ntiles);
+                    ++p;
+            }
+            pool.run(jobs, [&](std::int32_t job) {
+                const std::int32_t k = order[static_cast<std::size_t>(job)];
+                if (k < ntiles)
+                    loadtile(k);
+                else
+                    checkpart(k - ntiles);
             });
         } else {
             pool.run(ntiles, loadtile);
