@@ -88,10 +88,12 @@ struct stepcontext {
         return pool != nullptr && particles >= threadsfrom ? *pool : alone;
     }
     // The tiles of a step on `threads` threads: the chosen cut, or else
-    // as tiles.h has it, one tile of the whole grid on one thread and the
-    // default cut on several.
+    // as tiles.h has it, one tile of the whole grid on one thread, the
+    // default cut on two to eight and the fine one on more.
     const tiling& tilesfor(int threads) const {
-        return tiles.chosen() || threads > 1 ? tiles : tiling::whole();
+        if (tiles.chosen()) return tiles;
+        if (threads <= 1) return tiling::whole();
+        return threads >= tiling::finefrom ? tiling::fine() : tiles;
     }
 };
 

@@ -43,4 +43,13 @@ const tiling& tiling::whole() {
     return one;
 }
 
+const tiling& tiling::fine() {
+    static const tiling cut = [] {
+        tiling t;
+        t.cutinto(finewidth, fineheight);
+        return t;
+    }();
+    return cut;
+}
+
 }  // namespace fluid

@@ -74,6 +74,14 @@ public:
     // the others' last tiles, 0.1 to 0.2 ms with these).
     static constexpr std::int32_t defaultwidth = 9;
     static constexpr std::int32_t defaultheight = 14;
+    // On more than eight threads, tiles half as tall: 9 by 8 of them (the
+    // last row 8 tall), five a thread on fourteen where the default cut
+    // gave 2.6. A pass ends when its last tile does, and a tile is then a
+    // fifth of a thread's share rather than two fifths; the pairs across
+    // the borders computed twice grow by about the rows added.
+    static constexpr std::int32_t finewidth = 9;
+    static constexpr std::int32_t fineheight = 7;
+    static constexpr int finefrom = 9;  // threads
     // A cell is in the relaxation rim of at most this many tiles: three
     // to its right (the rim's column reaches a row beyond the tile), one
     // below and one above.
@@ -92,6 +100,8 @@ public:
     bool chosen() const { return chosen_; }
     // One tile, the whole grid.
     static const tiling& whole();
+    // Tiles of finewidth by fineheight cells.
+    static const tiling& fine();
     // Whether the one tile is the whole grid: every particle is its own and
     // it has no rim.
     bool iswhole() const { return tiles_.size() == 1; }

@@ -68,7 +68,7 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
     constexpr std::int32_t w0 = tiling::defaultwidth, h0 = tiling::defaultheight;
     const cut cuts[] = {{3, 1, 1},   {3, 1, 57},  {3, 81, 1}, {3, 3, 5},  {3, w0, h0},       {3, 17, 29},
                         {3, 41, 29}, {3, 81, 57}, {3, 2, 57}, {3, 7, 3},  {2, w0, h0},       {8, w0, h0},
-                        {1, w0, h0},  {1, 7, 3}};
+                        {1, w0, h0},  {1, 7, 3},  {2, 0, 0},   {9, 0, 0}};
     for (const scene& s : scenes) {
         world alone;
         stepcontext single;
@@ -80,8 +80,14 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
             stepcontext ctx;
             ctx.pool = &pool;
             ctx.threadsfrom = 0;
-            ctx.tiles.cut(c.width, c.height);
-            ASSERT_EQ(&ctx.tilesfor(c.threads), &ctx.tiles) << "the cut chosen, on any number of threads";
+            // Width 0: the cut the thread count takes (the fine one from
+            // tiling::finefrom threads on).
+            if (c.width == 0) {
+                ASSERT_EQ(&ctx.tilesfor(c.threads), c.threads >= tiling::finefrom ? &tiling::fine() : &ctx.tiles);
+            } else {
+                ctx.tiles.cut(c.width, c.height);
+                ASSERT_EQ(&ctx.tilesfor(c.threads), &ctx.tiles) << "the cut chosen, on any number of threads";
+            }
             const std::vector<std::string> got = states(w, ctx, s.script);
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t f = 0; f < got.size(); ++f)
