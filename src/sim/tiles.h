@@ -40,14 +40,15 @@ struct tile {
 // all; on several, 1,024 particles or more each (a part costs a hand-over
 // between threads, a few microseconds), and at most 16, so that the
 // binning's count of particles per part and cell stays small (16 times
-// 4,617 counts).
+// 4,617 counts). More parts than threads are a multiple of the threads, so
+// that each thread has as many: 16 parts on 14 threads left two of them
+// two parts, and the pass took twice a part's time (20,000 particles, the
+// integration's first pass 0.08 ms on 14 threads against 0.27 on one).
 struct indexparts {
     static constexpr std::int32_t fewest = 1024;
     static constexpr std::int32_t most = 16;
 
-    indexparts(std::int32_t particles, int threads)
-        : n(particles),
-          count(threads <= 1 ? 1 : std::clamp<std::int32_t>((particles + fewest - 1) / fewest, 1, most)) {}
+    indexparts(std::int32_t particles, int threads) : n(particles), count(countfor(particles, threads)) {}
     std::int32_t begin(std::int32_t part) const {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * part / count);
     }
@@ -55,6 +56,13 @@ struct indexparts {
 
     std::int32_t n;
     std::int32_t count;
+
+private:
+    static std::int32_t countfor(std::int32_t particles, int threads) {
+        if (threads <= 1) return 1;
+        const std::int32_t c = std::clamp<std::int32_t>((particles + fewest - 1) / fewest, 1, most);
+        return c > threads ? c - c % threads : c;
+    }
 };
 
 // The grid cut into tiles of `width` by `height` cells (the last column and
