@@ -4,9 +4,10 @@
 // part of all the indices, one tile of the whole grid, which has no rim,
 // owns every particle and computes no pair twice.
 //
-// - Passes over the particles one by one (moving, pressures, handing results
-//   back) take them in parts of consecutive indices. No particle reads
-//   another's result there, so the order cannot matter.
+// - Passes over the particles one by one (moving, pressures) take them in
+//   parts of consecutive indices. No particle reads another's result there,
+//   so the order cannot matter. The results of the tiled passes go back to
+//   the particles from the tile that made them, as soon as it is done.
 // - The two passes where particles meet, the search with its density sums
 //   and the relaxation, take the grid in tiles: rectangles of cells. A tile
 //   owns the particles binned into its cells and is the only writer of
