@@ -63,6 +63,10 @@ struct stepcontext {
     // How the grid is cut: as the number of threads says (tilesfor), unless
     // a cut is chosen (tiling::cut).
     tiling tiles;
+    // The cut of tiling::balancefrom threads or more when none is chosen,
+    // balanced for this step's cells as the search begins
+    // (searchneighbors); the default cut until then.
+    tiling balanced;
     // Whether searchneighbors takes its AVX2 build: true where the
     // processor has AVX2 (and the bit instructions that came with it). Both
     // builds give the same bits; tests clear this to compare them.
@@ -89,11 +93,11 @@ struct stepcontext {
     }
     // The tiles of a step on `threads` threads: the chosen cut, or else
     // as tiles.h has it, one tile of the whole grid on one thread, the
-    // default cut on two to eight and the fine one on more.
+    // default cut on a few and the balanced one on more.
     const tiling& tilesfor(int threads) const {
         if (tiles.chosen()) return tiles;
         if (threads <= 1) return tiling::whole();
-        return threads >= tiling::finefrom ? tiling::fine() : tiles;
+        return threads >= tiling::balancefrom ? balanced : tiles;
     }
 };
 

@@ -83,14 +83,20 @@ public:
     // the others' last tiles, 0.1 to 0.2 ms with these).
     static constexpr std::int32_t defaultwidth = 9;
     static constexpr std::int32_t defaultheight = 14;
-    // On more than eight threads, tiles half as tall: 9 by 8 of them (the
-    // last row 8 tall), five a thread on fourteen where the default cut
-    // gave 2.6. A pass ends when its last tile does, and a tile is then a
-    // fifth of a thread's share rather than two fifths; the pairs across
-    // the borders computed twice grow by about the rows added.
-    static constexpr std::int32_t finewidth = 9;
-    static constexpr std::int32_t fineheight = 7;
-    static constexpr int finefrom = 9;  // threads
+    // From balancefrom threads on, when no cut is chosen, the grid is cut
+    // for each step's cells: strips of defaultwidth columns, each cut into
+    // rows of tiles of about equal work (balance), tilesperthread tiles a
+    // thread in all. A fixed cut leaves the work where the fluid is: the
+    // pool's way of dealing tiles, played over each tile's pair tests and
+    // records (twice), ends a tiled pass of the settled 20,000 at 1.25,
+    // 1.36 and 1.51 times an even share on 7, 8 and 14 threads with tiles
+    // of 9 by 14, and at 1.09, 1.10 and 1.11 with these (5,000: 1.33,
+    // 1.41, 1.60 against 1.08, 1.16, 1.06; 50,000: 1.51, 1.64, 2.18
+    // against 1.35, 1.18, 1.83, where the crowded corner cells, 881
+    // particles in one, make tiles that no cut splits). On two to six
+    // threads the fixed cut did as well or better.
+    static constexpr int balancefrom = 7;
+    static constexpr int tilesperthread = 4;
     // A cell is in the relaxation rim of at most this many tiles: three
     // to its right (the rim's column reaches a row beyond the tile), one
     // below and one above.
@@ -109,8 +115,15 @@ public:
     bool chosen() const { return chosen_; }
     // One tile, the whole grid.
     static const tiling& whole();
-    // Tiles of finewidth by fineheight cells.
-    static const tiling& fine();
+    // Cuts the grid again for `count` tiles of about equal work, the work
+    // of a cell taken as its particles times those of it and the cells
+    // right of and below it (the candidate pairs its walk offers): strips
+    // of defaultwidth columns, as many tiles to a strip as its share of the
+    // work (at least one), each strip's rows cut where its work so far
+    // crosses a multiple of its tiles' share. Every strip's tiles share its
+    // columns, so a cell is in the rims of at most mostreaders tiles. A
+    // grid without work takes the default cut.
+    void balance(const std::vector<grid>& cells, int count);
     // Whether the one tile is the whole grid: every particle is its own and
     // it has no rim.
     bool iswhole() const { return tiles_.size() == 1; }
@@ -141,6 +154,8 @@ public:
 
 private:
     void cutinto(std::int32_t width, std::int32_t height);
+    // Each cell's owner and rim readers, from tiles_.
+    void mapcells();
 
     bool chosen_ = false;
     std::int32_t width_ = 0, height_ = 0;

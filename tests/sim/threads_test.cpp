@@ -80,10 +80,10 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
             stepcontext ctx;
             ctx.pool = &pool;
             ctx.threadsfrom = 0;
-            // Width 0: the cut the thread count takes (the fine one from
-            // tiling::finefrom threads on).
+            // Width 0: the cut the thread count takes, balanced every step
+            // from tiling::balancefrom threads on.
             if (c.width == 0) {
-                ASSERT_EQ(&ctx.tilesfor(c.threads), c.threads >= tiling::finefrom ? &tiling::fine() : &ctx.tiles);
+                ASSERT_EQ(&ctx.tilesfor(c.threads), c.threads >= tiling::balancefrom ? &ctx.balanced : &ctx.tiles);
             } else {
                 ctx.tiles.cut(c.width, c.height);
                 ASSERT_EQ(&ctx.tilesfor(c.threads), &ctx.tiles) << "the cut chosen, on any number of threads";
@@ -95,6 +95,61 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
                     << s.name << ", " << c.threads << " threads"
                     << ", tiles of " << c.width << " x " << c.height << " cells: differs after frame " << f + 1;
         }
+    }
+}
+
+// A cut balanced for the cells: every cell owned by the one tile that holds
+// it, its rim readers exactly the tiles whose rim holds it (and at most
+// mostreaders), every strip's rows cut whole; where the fluid lies deep the
+// tiles are short, above it tall. An empty grid takes the default cut.
+TEST(threads, a_balanced_cut_covers_the_grid_and_follows_the_fluid) {
+    world w;
+    stepcontext ctx;
+    script::scriptedinput in;
+    block(w, 2, 450, 200, 50, 5);     // a pool at the bottom of the box
+    block(w, -50, -50, 20, 20, 0.5);  // and a crowd clamped into the corner cell
+    integrate(w, ctx, in);
+    tiling empty;
+    empty.balance(std::vector<grid>(w.cells.size()), 28);
+    EXPECT_EQ(empty.tiles().size(), tiling().tiles().size());
+    for (const int count : {1, 9, 28, 56, 400}) {
+        tiling cut;
+        cut.balance(w.cells, count);
+        const std::vector<tile>& tiles = cut.tiles();
+        ASSERT_GE(tiles.size(), 9u);
+        ASSERT_LE(tiles.size(), static_cast<std::size_t>(std::max(count, 9) + 9));
+        for (std::int32_t col = 0; col <= gridw; ++col) {
+            for (std::int32_t row = 0; row <= gridh; ++row) {
+                const std::int32_t c = cellindex(col, row);
+                int owners = 0;
+                std::vector<std::uint16_t> readers;
+                for (std::size_t t = 0; t < tiles.size(); ++t) {
+                    if (tiles[t].holds(col, row)) {
+                        ++owners;
+                        EXPECT_EQ(cut.ownerof(c), t);
+                    }
+                    if (tiling::inrelaxrim(tiles[t], col, row)) readers.push_back(static_cast<std::uint16_t>(t));
+                }
+                ASSERT_EQ(owners, 1) << "cell " << col << ", " << row << " of a cut for " << count;
+                std::vector<std::uint16_t> listed;
+                for (const std::uint16_t t : cut.rimreaders(c)) {
+                    if (t == tiling::none) break;
+                    listed.push_back(t);
+                }
+                ASSERT_LE(listed.size(), static_cast<std::size_t>(tiling::mostreaders));
+                EXPECT_EQ(listed, readers) << "cell " << col << ", " << row << " of a cut for " << count;
+            }
+        }
+        if (count != 56) continue;
+        // The middle strip: short tiles in the pool (from row 36 down), a
+        // tall one above it.
+        std::int32_t above = 0, deepest = gridh + 1;
+        for (const tile& t : tiles) {
+            if (t.c0 != 4 * tiling::defaultwidth) continue;
+            if (t.r0 == 0) above = t.r1 - t.r0;
+            if (t.r0 >= 40) deepest = std::min(deepest, t.r1 - t.r0);
+        }
+        EXPECT_GT(above, 3 * deepest);
     }
 }
 
