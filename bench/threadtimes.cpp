@@ -11,7 +11,7 @@
 // world nothing). A step that follows a comparison is one in 64, too few to
 // move a median.
 //
-// Usage: fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]
+// Usage: [FLUID_THREADS_FROM=N] fluid2d-threadtimes POOLFILE [STEPS [THREADS_A THREADS_B]]
 //        (default: 300 steps, 1 and 2 threads)
 #include <algorithm>
 #include <cstdio>
@@ -70,8 +70,13 @@ int main(int argc, char** argv) {
     workers pools[2] = {workers(threads[0]), workers(threads[1])};
     world worlds[2];
     stepcontext contexts[2];
+    std::string why;
     for (int v = 0; v < 2; ++v) {
         contexts[v].pool = &pools[v];
+        if (!readthreadsfrom(contexts[v].threadsfrom, why)) {
+            std::fprintf(stderr, "fluid2d-threadtimes: %s\n", why.c_str());
+            return 2;
+        }
         placepool(worlds[v], pool);
     }
     script::scriptedinput in;

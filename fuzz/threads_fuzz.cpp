@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stepcontext ctx[2];
     ctx[0].pool = &one;
     ctx[1].pool = &three;
+    ctx[1].threadsfrom = 0;
     ctx[1].tiles.cut(in.ConsumeIntegralInRange<std::int32_t>(1, gridw + 1),
                    in.ConsumeIntegralInRange<std::int32_t>(1, gridh + 1));
     w[0].params = w[1].params = hostileparameters(in);

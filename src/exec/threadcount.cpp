@@ -1,6 +1,8 @@
 #include "exec/threadcount.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "exec/workers.h"
 
@@ -26,6 +28,20 @@ bool readthreadcount(const char* text, int& threads, std::string& why) {
 }
 
 int defaultthreadsfor(int processors) { return std::clamp(processors / 2, 1, defaultthreadsmost); }
+
+bool readthreadsfrom(std::int32_t& from, std::string& why) {
+    const char* text = std::getenv("FLUID_THREADS_FROM");
+    if (text == nullptr) return true;
+    std::int64_t n = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9' && n <= INT32_MAX; ++c) n = n * 10 + (*c - '0');
+    if (c == text || *c != '\0' || n > INT32_MAX) {
+        why = std::string("FLUID_THREADS_FROM wants a whole number of particles, not '") + text + "'";
+        return false;
+    }
+    from = static_cast<std::int32_t>(n);
+    return true;
+}
 
 int defaultthreadcount() {
     if (!workers::canthread) return 1;

@@ -3,6 +3,7 @@
 // benchmarks read it here, so that one count means the same to all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace fluid {
@@ -30,5 +31,13 @@ int defaultthreadcount();
 // spends more processor time waiting at the ends of the passes.
 inline constexpr int defaultthreadsmost = 8;
 int defaultthreadsfor(int processors);
+
+// The particle count from which the steps take their threads
+// (stepcontext::threadsfrom), as the environment variable
+// FLUID_THREADS_FROM gives it: a whole number in decimal, 0 for every
+// scene. Unset, `from` keeps its value. Returns false, `why` saying what
+// is wanted, for anything else. The thread-count tests set it to 0, so
+// that their small scenes run on every thread.
+bool readthreadsfrom(std::int32_t& from, std::string& why);
 
 }  // namespace fluid

@@ -229,13 +229,21 @@ struct workers::shared {
     }
 
     // Runs jobs of the current region until none are left, thread self's
-    // block first.
+    // block first. A block already taken is told by a plain load, which
+    // leaves its cache line shared, where an increment would take it from
+    // the thread at work on it; and the jobs done are counted once a
+    // thread is out of jobs, not one by one: every thread looks at every
+    // block once a region, and on fourteen threads an increment of one
+    // line each job and each look made an empty region cost 10 to 24
+    // microseconds.
     void takejobs(const region& r, int self) {
+        std::int32_t finished = 0;
         for (int turn = 0; turn < threadcount; ++turn) {
             const int b = (self + turn) % threadcount;
             const std::int32_t end = blockstart(r.n, b + 1);
-            for (;;) {
-                const std::int32_t k = blocks[b].next.fetch_add(1);
+            std::atomic<std::int32_t>& next = blocks[b].next;
+            while (next.load(std::memory_order_relaxed) < end) {
+                const std::int32_t k = next.fetch_add(1);
                 if (k >= end) break;
                 if (!failed.load(std::memory_order_relaxed)) {
                     try {
@@ -244,9 +252,10 @@ struct workers::shared {
                         fail(std::current_exception());
                     }
                 }
-                done.fetch_add(1);
+                ++finished;
             }
         }
+        if (finished != 0) done.fetch_add(finished);
     }
 
     void fail(std::exception_ptr e) {

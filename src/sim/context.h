@@ -35,11 +35,9 @@ struct binning {
 // The relaxation's working memory on several tiles (relax.cpp), besides
 // its tiles' lists in the workspace.
 struct relaxtiles {
-    // Where each tile's list starts.
-    std::vector<std::int32_t> first;
-    // By part and tile (part-major): the part's entries for the tile, then
-    // where the next goes.
-    std::vector<std::int32_t> counts;
+    // By part and tile (part-major): where the part's entries for the tile
+    // start in the lists, and where they end.
+    std::vector<std::int32_t> begin, end;
     // By index, a bit a particle: whether it holds a record of length zero,
     // which the relaxation marks once every tile is done with the records.
     std::unique_ptr<std::atomic<std::uint64_t>[]> haszero;
@@ -52,9 +50,23 @@ struct stepcontext {
     // The threads the steps run on, not owned: none is the calling thread
     // alone, as is a pool of one.
     parallelfor* pool = nullptr;
+    // From how many particles a step takes the pool's threads: below, it
+    // runs on the calling thread alone and the pool's threads sleep. Waking
+    // them and waiting for the last at the end of every pass costs tens of
+    // microseconds a step, as much as a small scene's whole step: on the
+    // 15 processors of 2027-01-02, 7 threads broke even with one at about
+    // 1,300 particles and gained 1.4 times at 3,000, two threads lost still
+    // at 3,000 (docs/performance.md, "Small scenes on one thread"). Tests
+    // set 0 to run the smallest scenes on every thread.
+    static constexpr std::int32_t fewestforthreads = 3000;
+    std::int32_t threadsfrom = fewestforthreads;
     // How the grid is cut: as the number of threads says (tilesfor), unless
     // a cut is chosen (tiling::cut).
     tiling tiles;
+    // The cut of tiling::balancefrom threads or more when none is chosen,
+    // balanced for this step's cells as the search begins
+    // (searchneighbors); the default cut until then.
+    tiling balanced;
     // Whether searchneighbors takes its AVX2 build: true where the
     // processor has AVX2 (and the bit instructions that came with it). Both
     // builds give the same bits; tests clear this to compare them.
@@ -73,16 +85,19 @@ struct stepcontext {
     detail::binning binned;
     detail::relaxtiles relaxing;
 
-    // The threads a step runs on.
-    parallelfor& threads() {
+    // The threads a step of `particles` runs on: the pool's from
+    // threadsfrom particles on, else the calling thread's alone.
+    parallelfor& threads(std::int32_t particles) {
         static callingthread alone;
-        return pool != nullptr ? *pool : alone;
+        return pool != nullptr && particles >= threadsfrom ? *pool : alone;
     }
     // The tiles of a step on `threads` threads: the chosen cut, or else
-    // as tiles.h has it, one tile of the whole grid on one thread and the
-    // default cut on several.
+    // as tiles.h has it, one tile of the whole grid on one thread, the
+    // default cut on a few and the balanced one on more.
     const tiling& tilesfor(int threads) const {
-        return tiles.chosen() || threads > 1 ? tiles : tiling::whole();
+        if (tiles.chosen()) return tiles;
+        if (threads <= 1) return tiling::whole();
+        return threads >= tiling::balancefrom ? balanced : tiles;
     }
 };
 

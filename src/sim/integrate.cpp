@@ -181,7 +181,7 @@ void advance(point& p, const parameters& ps) {
 //   leaves each particle's cell and position by index for the search
 //   (stepcontext::cellof, positionof).
 void bin(world& w, stepcontext& ctx, int buttons, input& in) {
-    parallelfor& pool = ctx.threads();
+    parallelfor& pool = ctx.threads(w.lastpoint + 1);
     const indexparts parts(w.lastpoint + 1, pool.count());
     const auto cells = static_cast<std::size_t>(cellcount);
     detail::binning& b = ctx.binned;

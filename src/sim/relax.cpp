@@ -457,10 +457,10 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     const indexparts parts(w.lastpoint + 1, pool.count());
     const detail::searchslots& sl = ctx.slots;
     const auto n = static_cast<std::size_t>(parts.n);
-    // (A world of a billion particles, which no memory holds, would not fit
-    // the lists' entries.)
+    // (A world of a quarter of a billion particles, which no memory holds,
+    // would not fit the lists' entries and their places.)
     if (!sl.binnedascellof || w.neighbors.size() != sl.records || ctx.cellof.size() != n || sl.slotof.size() != n ||
-        sl.id.size() != n || parts.n >= (std::int32_t{1} << 30))
+        sl.id.size() != n || parts.n >= (std::int32_t{1} << 28))
         return false;
     detail::relaxtiles& r = ctx.relaxing;
     const auto ntiles = static_cast<std::int32_t>(tiles.tiles().size());
@@ -472,53 +472,56 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
         r.haszero.reset(new std::atomic<std::uint64_t>[words]());
         r.haszerowords = words;
     }
-    r.counts.assign(static_cast<std::size_t>(parts.count) * static_cast<std::size_t>(ntiles), 0);
-
-    // Each own entry says whether every partner of the particle is the
-    // tile's (its cell is not on the tile's right, top or bottom edge).
-    constexpr std::uint32_t inneronly = 1u << 30, rimonly = 2u << 30, indexbits = (1u << 30) - 1;
-    pool.run(parts.count, [&](std::int32_t part) {
-        std::int32_t* count = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
-        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
-            const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
-            ++count[tiles.ownerof(c)];
-            for (const std::uint16_t reader : tiles.rimreaders(c)) {
-                if (reader == tiling::none) break;
-                ++count[reader];
-            }
-        }
-    });
-    r.first.resize(static_cast<std::size_t>(ntiles) + 1);
-    std::int32_t total = 0;
-    for (std::int32_t t = 0; t < ntiles; ++t) {
-        r.first[static_cast<std::size_t>(t)] = total;
-        for (std::int32_t part = 0; part < parts.count; ++part) {
-            std::int32_t& c = r.counts[static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles) +
-                                       static_cast<std::size_t>(t)];
-            const std::int32_t here = c;
-            c = total;
-            total += here;
-        }
-    }
-    r.first[static_cast<std::size_t>(ntiles)] = total;
-    const auto entries = static_cast<std::size_t>(total);
+    const auto lists = static_cast<std::size_t>(parts.count) * static_cast<std::size_t>(ntiles);
+    r.begin.resize(lists);
+    r.end.resize(lists);
+    // A particle is an entry of its owner's list and of the lists of the
+    // tiles whose rim holds its cell, at most 1 + mostreaders: each part's
+    // entries go in a stretch of that many a particle, from where its first
+    // particle's would start, so that no part waits for another's count.
+    constexpr std::size_t mostentries = 1 + tiling::mostreaders;
+    const std::size_t entries = n * mostentries;
     const bool viscous = w.params.viscous();
     ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries) +
                         (viscous ? detail::scratch::room<velocity>(n) : 0));
     relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
     std::uint32_t* const list = ctx.workspace.take<std::uint32_t>(entries);
     velocity* const velocities = viscous ? ctx.workspace.take<velocity>(n) : nullptr;
+
+    // Each own entry says whether every partner of the particle is the
+    // tile's (its cell is not on the tile's right, top or bottom edge).
+    constexpr std::uint32_t inneronly = 1u << 30, rimonly = 2u << 30, indexbits = (1u << 30) - 1;
     // The entries are the particles' slots in the search, whose slot arrays
     // say where each particle's records are and are small enough to stay
     // in cache: the particles themselves lie scattered over memory in a
     // tile's order. Every particle is binned, so the slots are the
-    // particles, in another order. The states are by slot too, written here from the
-    // particles read in index order: a write to another core's cache line
-    // waits in the store buffer, where a read of it would stall.
+    // particles, in another order. The states are by slot too, written here
+    // from the particles read in index order: a write to another core's
+    // cache line waits in the store buffer, where a read of it would stall.
+    // A part counts its entries for each tile, places them and writes them
+    // in index order, all in one pass: a tile's list is then the parts'
+    // entries for it, part by part, which is the order of the indices.
     const std::int32_t* const ids = sl.id.data();
     const std::int32_t* const slotof = sl.slotof.data();
     pool.run(parts.count, [&](std::int32_t part) {
-        std::int32_t* next = r.counts.data() + static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
+        const std::size_t row = static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles);
+        std::int32_t* const begin = r.begin.data() + row;
+        std::int32_t* const next = r.end.data() + row;
+        std::fill(next, next + ntiles, 0);
+        for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
+            const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
+            ++next[tiles.ownerof(c)];
+            for (const std::uint16_t reader : tiles.rimreaders(c)) {
+                if (reader == tiling::none) break;
+                ++next[reader];
+            }
+        }
+        auto at = static_cast<std::int32_t>(static_cast<std::size_t>(parts.begin(part)) * mostentries);
+        for (std::int32_t t = 0; t < ntiles; ++t) {
+            const std::int32_t here = next[t];
+            begin[t] = next[t] = at;
+            at += here;
+        }
         for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
             const std::uint16_t c = ctx.cellof[static_cast<std::size_t>(i)];
             const std::uint16_t t = tiles.ownerof(c);
@@ -527,7 +530,7 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
             const auto slot = static_cast<std::uint32_t>(slotof[i]);
             const point& p = w.allpoints[i];
-            relaxed[slot] = pressures(w.allpoints[i], w.params);
+            relaxed[slot] = pressures(p, w.params);
             if (viscous) velocities[slot] = velocity{p.vx, p.vy};
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
@@ -537,35 +540,53 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
         }
     });
 
+    // A tile relaxes its list, then hands its particles' displacements
+    // back: it is the only writer of them, so they are final once its list
+    // is done, and its own thread reads the states it wrote (the particles'
+    // writes go to the store buffer, where a read of another core's cache
+    // line would wait for it).
     storedrecord* const records = w.neighbors.data();
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
+    std::atomic<bool> anyzero{false};
     auto relaxtiles = [&](const auto& f) {
         pool.run(ntiles, [&](std::int32_t job) {
             alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
             const auto t = static_cast<std::uint16_t>(job);
             const border edge{slotof, ctx.cellof.data(), &tiles, t};
             const inner within{slotof};
-            const std::int32_t begin = r.first[t], end = r.first[static_cast<std::size_t>(t) + 1];
-            for (std::int32_t e = begin; e < end; ++e) {
-                const std::uint32_t entry = list[e];
-                const std::uint32_t s = entry & indexbits;
-                const std::int32_t i = ids[s];
-                const recordruns runs{{{ends[s] - counts[s], counts[s]}, {0, 0}}};
-                if ((entry & rimonly) != 0) {
-                    relaxrim(records, relaxed, runs, relaxed[s], edge, f);
-                    continue;
+            bool zeros = false;
+            for (std::int32_t part = 0; part < parts.count; ++part) {
+                const std::size_t at = static_cast<std::size_t>(part) * static_cast<std::size_t>(ntiles) + t;
+                for (std::int32_t e = r.begin[at], end = r.end[at]; e < end; ++e) {
+                    const std::uint32_t entry = list[e];
+                    const std::uint32_t s = entry & indexbits;
+                    const std::int32_t i = ids[s];
+                    const recordruns runs{{{ends[s] - counts[s], counts[s]}, {0, 0}}};
+                    if ((entry & rimonly) != 0) {
+                        relaxrim(records, relaxed, runs, relaxed[s], edge, f);
+                        continue;
+                    }
+                    point& a = w.allpoints[i];
+                    bool zero = false;
+                    if ((entry & inneronly) != 0)
+                        relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, within, f, zero);
+                    else
+                        relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, edge, f, zero);
+                    if (zero) {
+                        r.haszero[static_cast<std::size_t>(i) / 64].fetch_or(std::uint64_t{1} << (i % 64), std::memory_order_relaxed);
+                        zeros = true;
+                    }
                 }
-                point& a = w.allpoints[i];
-                bool zero = false;
-                if ((entry & inneronly) != 0)
-                    relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, within, f, zero);
-                else
-                    relaxholder(records, relaxed, runs, a, relaxed[s], qs, q2s, edge, f, zero);
-                if (zero)
-                    r.haszero[static_cast<std::size_t>(i) / 64].fetch_or(std::uint64_t{1} << (i % 64),
-                                                                         std::memory_order_relaxed);
             }
+            const tile& own = tiles.tiles()[static_cast<std::size_t>(job)];
+            sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t s) {
+                point& p = w.allpoints[ids[s]];
+                const relaxstate& done = relaxed[s];
+                p.fx = done.fx;
+                p.fy = done.fy;
+            });
+            if (zeros) anyzero.store(true, std::memory_order_relaxed);
         });
     };
     if (viscous)
@@ -573,21 +594,18 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     else
         relaxtiles(relaxform{});
 
-    // The displacements handed back tile by tile: each thread reads the
-    // states its tiles wrote, and the particles' writes go to the store
-    // buffer, where a read of another core's cache line would wait for it.
+    // The marks of zero lengths, where there are any (coincident
+    // particles, seldom), once no tile reads the records.
+    if (!anyzero.load(std::memory_order_relaxed)) return true;
     pool.run(ntiles, [&](std::int32_t job) {
         const tile& own = tiles.tiles()[static_cast<std::size_t>(job)];
         sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t s) {
             const std::int32_t i = ids[s];
-            point& p = w.allpoints[i];
-            const relaxstate& done = relaxed[s];
-            p.fx = done.fx;
-            p.fy = done.fy;
             std::atomic<std::uint64_t>& word = r.haszero[static_cast<std::size_t>(i) / 64];
             const std::uint64_t bit = std::uint64_t{1} << (i % 64);
             if ((word.load(std::memory_order_relaxed) & bit) == 0) return;
             word.fetch_and(~bit, std::memory_order_relaxed);
+            point& p = w.allpoints[i];
             for (std::int32_t slot = 0; slot < p.neighborcnt; ++slot) {
                 storedrecord& record = w.neighbors[recordat(p, slot)];
                 if (record.lng == 0) record.lng = storedrecord::relaxedzero;
@@ -603,7 +621,7 @@ void relax(world& w, stepcontext& ctx) {
     w.pairtests = 0;
     w.pairhits = 0;
 
-    parallelfor& pool = ctx.threads();
+    parallelfor& pool = ctx.threads(w.lastpoint + 1);
     const tiling& cut = ctx.tilesfor(pool.count());
     if (cut.iswhole() || !relaxtiled(w, ctx, pool, cut)) relaxwhole(w, ctx);
 

@@ -19,19 +19,87 @@ void tiling::cutinto(std::int32_t width, std::int32_t height) {
             tiles_.push_back(t);
         }
     }
+    mapcells();
+}
+
+void tiling::balance(const std::vector<grid>& cells, int count) {
+    constexpr std::int32_t rows = gridh + 1;
+    constexpr std::int32_t across = (gridw + 1) / defaultwidth;
+    auto particles = [&](std::int32_t col, std::int32_t row) -> std::int64_t {
+        if (col > gridw || row > gridh) return 0;
+        return cells[static_cast<std::size_t>(cellindex(col, row))].numpoints;
+    };
+    // By strip and row: the work of the strip's cells in that row.
+    std::array<std::array<std::int64_t, rows>, across> work{};
+    std::array<std::int64_t, across> stripwork{};
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; i < across; ++i) {
+        const std::int32_t c0 = i * defaultwidth, c1 = i + 1 == across ? gridw + 1 : (i + 1) * defaultwidth;
+        for (std::int32_t row = 0; row < rows; ++row) {
+            std::int64_t w = 0;
+            for (std::int32_t col = c0; col < c1; ++col) {
+                const std::int64_t n = particles(col, row);
+                w += n * (n + particles(col + 1, row) + particles(col, row + 1));
+            }
+            work[static_cast<std::size_t>(i)][static_cast<std::size_t>(row)] = w;
+            stripwork[static_cast<std::size_t>(i)] += w;
+        }
+        total += stripwork[static_cast<std::size_t>(i)];
+    }
+    if (total == 0) {
+        cutinto(defaultwidth, defaultheight);
+        return;
+    }
+    width_ = defaultwidth;
+    height_ = 0;
+    tiles_.clear();
+    for (std::int32_t i = 0; i < across; ++i) {
+        const std::int64_t mine = stripwork[static_cast<std::size_t>(i)];
+        // This strip's tiles: its share of `count`, rounded, 1 to rows.
+        const std::int64_t share = (2 * static_cast<std::int64_t>(count) * mine + total) / (2 * total);
+        const auto pieces = static_cast<std::int32_t>(std::clamp<std::int64_t>(share, 1, rows));
+        tile t;
+        t.c0 = i * defaultwidth;
+        t.c1 = i + 1 == across ? gridw + 1 : (i + 1) * defaultwidth;
+        t.r0 = 0;
+        std::int64_t sofar = 0;
+        std::int32_t made = 0;
+        for (std::int32_t row = 0; row + 1 < rows && made + 1 < pieces; ++row) {
+            sofar += work[static_cast<std::size_t>(i)][static_cast<std::size_t>(row)];
+            if (sofar * pieces >= mine * (made + 1)) {
+                t.r1 = row + 1;
+                tiles_.push_back(t);
+                t.r0 = row + 1;
+                ++made;
+            }
+        }
+        t.r1 = rows;
+        tiles_.push_back(t);
+    }
+    mapcells();
+}
+
+void tiling::mapcells() {
     owner_.assign(static_cast<std::size_t>(cellcount), none);
     rim_.assign(static_cast<std::size_t>(cellcount), {});
-    for (std::int32_t col = 0; col <= gridw; ++col) {
-        for (std::int32_t row = 0; row <= gridh; ++row) {
-            const auto c = static_cast<std::size_t>(cellindex(col, row));
-            int readers = 0;
-            for (std::size_t t = 0; t < tiles_.size(); ++t) {
-                if (tiles_[t].holds(col, row)) owner_[c] = static_cast<std::uint16_t>(t);
-                if (inrelaxrim(tiles_[t], col, row)) rim_[c][static_cast<std::size_t>(readers++)] = static_cast<std::uint16_t>(t);
-            }
-            rim_[c][static_cast<std::size_t>(readers)] = none;
-        }
+    std::vector<std::uint8_t> readers(static_cast<std::size_t>(cellcount), 0);
+    auto addreader = [&](std::int32_t col, std::int32_t row, std::uint16_t t) {
+        if (col < 0 || row < 0 || col > gridw || row > gridh) return;
+        const auto c = static_cast<std::size_t>(cellindex(col, row));
+        rim_[c][readers[c]++] = t;
+    };
+    // Tile by tile, so that each cell's readers come in the order of the
+    // tiles; each rim's cells as inrelaxrim has them.
+    for (std::size_t at = 0; at < tiles_.size(); ++at) {
+        const tile& t = tiles_[at];
+        const auto id = static_cast<std::uint16_t>(at);
+        for (std::int32_t col = t.c0; col < t.c1; ++col)
+            for (std::int32_t row = t.r0; row < t.r1; ++row) owner_[static_cast<std::size_t>(cellindex(col, row))] = id;
+        for (std::int32_t row = t.r0 - 1; row <= t.r1; ++row) addreader(t.c0 - 1, row, id);
+        for (std::int32_t col = t.c0; col < t.c1; ++col) addreader(col, t.r0 - 1, id);
+        for (std::int32_t col = t.c0; col + 1 < t.c1; ++col) addreader(col, t.r1, id);
     }
+    for (std::size_t c = 0; c < rim_.size(); ++c) rim_[c][readers[c]] = none;
 }
 
 const tiling& tiling::whole() {

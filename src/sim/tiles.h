@@ -4,9 +4,10 @@
 // part of all the indices, one tile of the whole grid, which has no rim,
 // owns every particle and computes no pair twice.
 //
-// - Passes over the particles one by one (moving, pressures, handing results
-//   back) take them in parts of consecutive indices. No particle reads
-//   another's result there, so the order cannot matter.
+// - Passes over the particles one by one (moving, pressures) take them in
+//   parts of consecutive indices. No particle reads another's result there,
+//   so the order cannot matter. The results of the tiled passes go back to
+//   the particles from the tile that made them, as soon as it is done.
 // - The two passes where particles meet, the search with its density sums
 //   and the relaxation, take the grid in tiles: rectangles of cells. A tile
 //   owns the particles binned into its cells and is the only writer of
@@ -40,14 +41,15 @@ struct tile {
 // all; on several, 1,024 particles or more each (a part costs a hand-over
 // between threads, a few microseconds), and at most 16, so that the
 // binning's count of particles per part and cell stays small (16 times
-// 4,617 counts).
+// 4,617 counts). More parts than threads are a multiple of the threads, so
+// that each thread has as many: 16 parts on 14 threads left two of them
+// two parts, and the pass took twice a part's time (20,000 particles, the
+// integration's first pass 0.08 ms on 14 threads against 0.27 on one).
 struct indexparts {
     static constexpr std::int32_t fewest = 1024;
     static constexpr std::int32_t most = 16;
 
-    indexparts(std::int32_t particles, int threads)
-        : n(particles),
-          count(threads <= 1 ? 1 : std::clamp<std::int32_t>((particles + fewest - 1) / fewest, 1, most)) {}
+    indexparts(std::int32_t particles, int threads) : n(particles), count(countfor(particles, threads)) {}
     std::int32_t begin(std::int32_t part) const {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(n) * part / count);
     }
@@ -55,6 +57,13 @@ struct indexparts {
 
     std::int32_t n;
     std::int32_t count;
+
+private:
+    static std::int32_t countfor(std::int32_t particles, int threads) {
+        if (threads <= 1) return 1;
+        const std::int32_t c = std::clamp<std::int32_t>((particles + fewest - 1) / fewest, 1, most);
+        return c > threads ? c - c % threads : c;
+    }
 };
 
 // The grid cut into tiles of `width` by `height` cells (the last column and
@@ -74,6 +83,20 @@ public:
     // the others' last tiles, 0.1 to 0.2 ms with these).
     static constexpr std::int32_t defaultwidth = 9;
     static constexpr std::int32_t defaultheight = 14;
+    // From balancefrom threads on, when no cut is chosen, the grid is cut
+    // for each step's cells: strips of defaultwidth columns, each cut into
+    // rows of tiles of about equal work (balance), tilesperthread tiles a
+    // thread in all. A fixed cut leaves the work where the fluid is: the
+    // pool's way of dealing tiles, played over each tile's pair tests and
+    // records (twice), ends a tiled pass of the settled 20,000 at 1.25,
+    // 1.36 and 1.51 times an even share on 7, 8 and 14 threads with tiles
+    // of 9 by 14, and at 1.09, 1.10 and 1.11 with these (5,000: 1.33,
+    // 1.41, 1.60 against 1.08, 1.16, 1.06; 50,000: 1.51, 1.64, 2.18
+    // against 1.35, 1.18, 1.83, where the crowded corner cells, 881
+    // particles in one, make tiles that no cut splits). On two to six
+    // threads the fixed cut did as well or better.
+    static constexpr int balancefrom = 7;
+    static constexpr int tilesperthread = 4;
     // A cell is in the relaxation rim of at most this many tiles: three
     // to its right (the rim's column reaches a row beyond the tile), one
     // below and one above.
@@ -92,6 +115,15 @@ public:
     bool chosen() const { return chosen_; }
     // One tile, the whole grid.
     static const tiling& whole();
+    // Cuts the grid again for `count` tiles of about equal work, the work
+    // of a cell taken as its particles times those of it and the cells
+    // right of and below it (the candidate pairs its walk offers): strips
+    // of defaultwidth columns, as many tiles to a strip as its share of the
+    // work (at least one), each strip's rows cut where its work so far
+    // crosses a multiple of its tiles' share. Every strip's tiles share its
+    // columns, so a cell is in the rims of at most mostreaders tiles. A
+    // grid without work takes the default cut.
+    void balance(const std::vector<grid>& cells, int count);
     // Whether the one tile is the whole grid: every particle is its own and
     // it has no rim.
     bool iswhole() const { return tiles_.size() == 1; }
@@ -122,6 +154,8 @@ public:
 
 private:
     void cutinto(std::int32_t width, std::int32_t height);
+    // Each cell's owner and rim readers, from tiles_.
+    void mapcells();
 
     bool chosen_ = false;
     std::int32_t width_ = 0, height_ = 0;

@@ -14,7 +14,8 @@ if(DEFINED SEED)
 endif()
 set(first "")
 foreach(n IN LISTS THREADS)
-  execute_process(COMMAND ${EMULATOR} ${REPLAY} --threads ${n} ${SCRIPT}
+  # Every scene on the threads, the smallest too (FLUID_THREADS_FROM).
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env FLUID_THREADS_FROM=0 ${EMULATOR} ${REPLAY} --threads ${n} ${SCRIPT}
     OUTPUT_FILE ${OUT}.${n} ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     message(FATAL_ERROR "fluid2d-replay --threads ${n} ${SCRIPT} exited with ${rc}: ${err}")

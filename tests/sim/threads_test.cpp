@@ -76,7 +76,7 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
     constexpr std::int32_t w0 = tiling::defaultwidth, h0 = tiling::defaultheight;
     const cut cuts[] = {{3, 1, 1},   {3, 1, 57},  {3, 81, 1}, {3, 3, 5},  {3, w0, h0},       {3, 17, 29},
                         {3, 41, 29}, {3, 81, 57}, {3, 2, 57}, {3, 7, 3},  {2, w0, h0},       {8, w0, h0},
-                        {1, w0, h0},  {1, 7, 3}};
+                        {1, w0, h0},  {1, 7, 3},  {2, 0, 0},   {9, 0, 0}};
     for (const scene& s : scenes) {
         world alone;
         stepcontext single;
@@ -87,8 +87,15 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
             world w;
             stepcontext ctx;
             ctx.pool = &pool;
-            ctx.tiles.cut(c.width, c.height);
-            ASSERT_EQ(&ctx.tilesfor(c.threads), &ctx.tiles) << "the cut chosen, on any number of threads";
+            ctx.threadsfrom = 0;
+            // Width 0: the cut the thread count takes, balanced every step
+            // from tiling::balancefrom threads on.
+            if (c.width == 0) {
+                ASSERT_EQ(&ctx.tilesfor(c.threads), c.threads >= tiling::balancefrom ? &ctx.balanced : &ctx.tiles);
+            } else {
+                ctx.tiles.cut(c.width, c.height);
+                ASSERT_EQ(&ctx.tilesfor(c.threads), &ctx.tiles) << "the cut chosen, on any number of threads";
+            }
             const std::vector<std::string> got = states(w, ctx, s.script);
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t f = 0; f < got.size(); ++f)
@@ -97,6 +104,120 @@ TEST(threads, every_tiling_and_thread_count_gives_the_bits_of_one_thread) {
                     << ", tiles of " << c.width << " x " << c.height << " cells: differs after frame " << f + 1;
         }
     }
+}
+
+// A cut balanced for the cells: every cell owned by the one tile that holds
+// it, its rim readers exactly the tiles whose rim holds it (and at most
+// mostreaders), every strip's rows cut whole; where the fluid lies deep the
+// tiles are short, above it tall. An empty grid takes the default cut.
+TEST(threads, a_balanced_cut_covers_the_grid_and_follows_the_fluid) {
+    world w;
+    stepcontext ctx;
+    script::scriptedinput in;
+    block(w, 2, 450, 200, 50, 5);     // a pool at the bottom of the box
+    block(w, -50, -50, 20, 20, 0.5);  // and a crowd clamped into the corner cell
+    integrate(w, ctx, in);
+    tiling empty;
+    empty.balance(std::vector<grid>(w.cells.size()), 28);
+    EXPECT_EQ(empty.tiles().size(), tiling().tiles().size());
+    for (const int count : {1, 9, 28, 56, 400}) {
+        tiling cut;
+        cut.balance(w.cells, count);
+        const std::vector<tile>& tiles = cut.tiles();
+        ASSERT_GE(tiles.size(), 9u);
+        ASSERT_LE(tiles.size(), static_cast<std::size_t>(std::max(count, 9) + 9));
+        for (std::int32_t col = 0; col <= gridw; ++col) {
+            for (std::int32_t row = 0; row <= gridh; ++row) {
+                const std::int32_t c = cellindex(col, row);
+                int owners = 0;
+                std::vector<std::uint16_t> readers;
+                for (std::size_t t = 0; t < tiles.size(); ++t) {
+                    if (tiles[t].holds(col, row)) {
+                        ++owners;
+                        EXPECT_EQ(cut.ownerof(c), t);
+                    }
+                    if (tiling::inrelaxrim(tiles[t], col, row)) readers.push_back(static_cast<std::uint16_t>(t));
+                }
+                ASSERT_EQ(owners, 1) << "cell " << col << ", " << row << " of a cut for " << count;
+                std::vector<std::uint16_t> listed;
+                for (const std::uint16_t t : cut.rimreaders(c)) {
+                    if (t == tiling::none) break;
+                    listed.push_back(t);
+                }
+                ASSERT_LE(listed.size(), static_cast<std::size_t>(tiling::mostreaders));
+                EXPECT_EQ(listed, readers) << "cell " << col << ", " << row << " of a cut for " << count;
+            }
+        }
+        if (count != 56) continue;
+        // The middle strip: short tiles in the pool (from row 36 down), a
+        // tall one above it.
+        std::int32_t above = 0, deepest = gridh + 1;
+        for (const tile& t : tiles) {
+            if (t.c0 != 4 * tiling::defaultwidth) continue;
+            if (t.r0 == 0) above = t.r1 - t.r0;
+            if (t.r0 >= 40) deepest = std::min(deepest, t.r1 - t.r0);
+        }
+        EXPECT_GT(above, 3 * deepest);
+    }
+}
+
+// A pool of three that runs every region's jobs on the calling thread, in
+// order, and counts the regions: how many times the threads would be woken.
+class countedpool final : public parallelfor {
+public:
+    countedpool() : parallelfor(3) {}
+    int regions = 0;
+
+private:
+    void runregion(const region& r) override {
+        ++regions;
+        r.first(r.firstcontext);
+        for (std::int32_t j = 0; j < r.n; ++j) r.job(r.jobcontext, j);
+    }
+};
+
+// Below threadsfrom particles a step leaves the pool alone: its threads are
+// not woken once. A scene that grows across the count steps to the bits of
+// one thread all the way.
+TEST(threads, a_small_scene_steps_on_the_calling_thread_alone) {
+    constexpr std::int32_t from = stepcontext::fewestforthreads;
+    struct size {
+        std::int32_t particles, threadsfrom;
+        bool woken;
+    };
+    const size sizes[] = {{1, from, false}, {100, from, false}, {from - 1, from, false},
+                          {from, from, true},  {1, 0, true},        {from, from + 1, false}};
+    script::scriptedinput in;
+    platform::nullconsole out;
+    for (const size& z : sizes) {
+        countedpool pool;
+        world w;
+        stepcontext ctx;
+        ctx.pool = &pool;
+        ctx.threadsfrom = z.threadsfrom;
+        for (std::int32_t i = 0; i < z.particles; ++i)
+            addparticle(w, static_cast<float>(100 + (i % 100) * 5), static_cast<float>(100 + (i / 100) * 5));
+        for (int n = 0; n < 3; ++n) step(w, ctx, in, out);
+        EXPECT_EQ(pool.regions > 0, z.woken) << z.particles << " particles, threads from " << z.threadsfrom;
+    }
+
+    workers three(3);
+    world alone, w;
+    stepcontext single, ctx;
+    ctx.pool = &three;
+    for (int frame = 0; frame <= 20; ++frame) {
+        // 100 particles a frame, from 1,000 below the count to 1,000 above.
+        for (world* each : {&alone, &w}) {
+            const std::int32_t had = each->lastpoint + 1;
+            const std::int32_t rows = frame == 0 ? (from - 1000) / 100 : 1;
+            block(*each, 50, 50 + 5.0 * (had / 100), 100, rows, 5);
+        }
+        step(alone, single, in, out);
+        step(w, ctx, in, out);
+        ASSERT_TRUE(state(w) == state(alone)) << "differs after frame " << frame + 1 << ", " << w.lastpoint + 1
+                                              << " particles";
+    }
+    EXPECT_GE(w.lastpoint + 1, from + 1000);
 }
 
 // Answers the queries of scripted input, noting which thread asked what.
@@ -130,6 +251,7 @@ TEST(threads, input_is_read_on_the_calling_thread_in_the_order_of_one_thread) {
         world w;
         stepcontext ctx;
         ctx.pool = &pool;
+        ctx.threadsfrom = 0;
         script::scriptedinput keys;
         watchedinput in(keys);
         random rng;
@@ -167,6 +289,7 @@ void sameonthreethreads(Work work, const char* what) {
         world w;
         stepcontext ctx;
         ctx.pool = &pool;
+        ctx.threadsfrom = 0;
         script::scriptedinput in;
         const std::string got = work(w, ctx, in);
         if (threads == 1)
@@ -251,6 +374,7 @@ TEST(threads, a_restart_keeps_the_threads_and_the_tiling) {
     world w;
     stepcontext ctx;
     ctx.pool = &pool;
+    ctx.threadsfrom = 0;
     ctx.tiles.cut(7, 3);
     ctx.searchwithavx2 = false;
     random rng;

@@ -88,7 +88,10 @@ struct checkfailed {
 // The checks, between the phases of every frame the player works.
 class soak final : public phasewatch, public script::watcher {
 public:
-    soak(std::string name, workers& pool) : name_(std::move(name)) { ctx_.pool = &pool; }
+    soak(std::string name, workers& pool) : name_(std::move(name)) {
+        ctx_.pool = &pool;
+        ctx_.threadsfrom = 0;  // every scene on the threads
+    }
 
     // Runs `script` with every check; returns false at the first failure.
     bool run(const std::vector<script::command>& script);

@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
         fluid::world w;
         fluid::stepcontext ctx;
         ctx.pool = pool.get();
+        if (!fluid::readthreadsfrom(ctx.threadsfrom, why)) {
+            std::fprintf(stderr, "fluid2d-replay: %s\n", why.c_str());
+            return exitbadscript;
+        }
         const bool done = terminal ? fluid::script::run(w, ctx, script, stdout, out, status, &shown)
                                    : fluid::script::run(w, ctx, script, stdout, stdoutconsole, status);
         if (!done) {

@@ -178,10 +178,15 @@ void search(const searchgrid& g, parallelfor& pool, const tiling& cut, const sea
             });
         }
         build.make(g, cut, job);
+        // A tile is the only writer of its particles' sums and records:
+        // once its making walk is done they are final, and it hands them
+        // back itself, from its own cache. The whole grid hands them back
+        // in index order.
+        if (whole)
+            sl.store(g.allpoints, 0, g.lastpoint + 1);
+        else
+            sl.eachslot(own.c0, own.c1, own.r0, own.r1, [&](std::int32_t u) { sl.storeslot(g.allpoints, u); });
     });
-
-    const indexparts parts(g.lastpoint + 1, pool.count());
-    pool.run(parts.count, [&](std::int32_t part) { sl.store(g.allpoints, parts.begin(part), parts.end(part)); });
     for (std::int32_t t = 0; t < ntiles; ++t) {
         pairtests += sl.tiletests[static_cast<std::size_t>(t)];
         pairhits += sl.tilehits[static_cast<std::size_t>(t)];

@@ -66,9 +66,11 @@ struct searchslots {
     std::size_t records = 0;
     // Each tile's counters of this step.
     std::vector<std::uint64_t> tiletests, tilehits;
-    // By tile and by part of the indices: what loading them found (load).
+    // By part of the indices, then by tile: what loading them found (load).
     // By tile: its holders' records, then where its first run goes.
     std::vector<std::uint8_t> partfound;
+    // The loading's jobs in the order dealt: tiles, then parts (load).
+    std::vector<std::int32_t> order;
     std::vector<std::size_t> tilerecords;
 
     // Whether a near density sum (the one addweight forms) starting at v is
@@ -140,16 +142,17 @@ struct searchslots {
             slotof.assign(particles, -1);
 
         const std::vector<tile>& own = tiles.tiles();
+        const auto ntiles = static_cast<std::int32_t>(own.size());
         const indexparts parts(lastpoint + 1, pool.count());
-        // By tile and by part: bit 0, every density sum in range; bit 1,
-        // every sum +0; bit 2, every position as integrate left it; bit 3,
-        // every particle binned where cellof says.
-        partfound.assign(std::max(own.size(), static_cast<std::size_t>(parts.count)), 15);
+        // By part: bit 0, every density sum in range; bit 1, every sum +0;
+        // bit 2, every position as integrate left it. By tile: bit 3, every
+        // particle binned where cellof says.
+        partfound.assign(static_cast<std::size_t>(parts.count) + own.size(), 15);
         const bool haspositions = positionof.size() == particles;
         // (The whole grid's one tile has no use for cellof: it owns every
         // particle, and binnedascellof is left false.)
         const bool hascellof = cellof.size() == particles && !tiles.iswhole();
-        pool.run(static_cast<std::int32_t>(own.size()), [&](std::int32_t t) {
+        auto loadtile = [&](std::int32_t t) {
             const tile& here = own[static_cast<std::size_t>(t)];
             bool where = hascellof;
             for (std::int32_t col = here.c0; col < here.c1; ++col) {
@@ -170,9 +173,9 @@ struct searchslots {
                     }
                 }
             }
-            if (!where) partfound[static_cast<std::size_t>(t)] &= 7;
-        });
-        pool.run(parts.count, [&](std::int32_t part) {
+            if (!where) partfound[static_cast<std::size_t>(parts.count + t)] &= 7;
+        };
+        auto checkpart = [&](std::int32_t part) {
             bool inrange = true, zero = true, placed = haspositions;
             for (std::int32_t i = parts.begin(part); i < parts.end(part); ++i) {
                 if (!everyone && slotof[static_cast<std::size_t>(i)] < 0) continue;
@@ -185,7 +188,40 @@ struct searchslots {
             if (!inrange) found &= 6;
             if (!zero) found &= 5;
             if (!placed) found &= 3;
-        });
+        };
+        // Where every particle is binned the check by index reads nothing
+        // the tiles write, and both go in one pass; otherwise it looks up
+        // each particle's slot, after them. In the one pass the tiles and
+        // the parts are interleaved evenly, tile t at (t + 1/2) / tiles of
+        // the way and part p at (p + 1/2) / parts: the pool deals its jobs
+        // to the threads in blocks of consecutive ones, so each thread
+        // takes about the tiles and the parts it takes in passes of their
+        // own, whose particles it has in its cache.
+        if (everyone) {
+            const std::int32_t jobs = ntiles + parts.count;
+            order.resize(static_cast<std::size_t>(jobs));
+            for (std::int32_t t = 0, p = 0; t + p < jobs;) {
+                // (2t + 1) / 2 tiles against (2p + 1) / 2 parts.
+                const bool tilefirst = p == parts.count || (t < ntiles && std::int64_t{2 * t + 1} * parts.count <=
+                                                                              std::int64_t{2 * p + 1} * ntiles);
+                const std::int32_t k = tilefirst ? t : ntiles + p;
+                order[static_cast<std::size_t>(t + p)] = k;
+                if (tilefirst)
+                    ++t;
+                else
+                    ++p;
+            }
+            pool.run(jobs, [&](std::int32_t job) {
+                const std::int32_t k = order[static_cast<std::size_t>(job)];
+                if (k < ntiles)
+                    loadtile(k);
+                else
+                    checkpart(k - ntiles);
+            });
+        } else {
+            pool.run(ntiles, loadtile);
+            pool.run(parts.count, checkpart);
+        }
         bool placed = true;
         sumsinrange = true;
         sumszero = true;
@@ -241,16 +277,19 @@ struct searchslots {
     void store(pointarray& allpoints, std::int32_t begin, std::int32_t end) const {
         for (std::int32_t i = begin; i < end; ++i) {
             const std::int32_t at = slotof[static_cast<std::size_t>(i)];
-            if (at < 0) continue;
-            point& p = allpoints[i];
-            const auto u = static_cast<std::size_t>(at);
-            p.rho = rho[u];
-            p.rho_near = rho_near[u];
-            p.neighborcnt = count[u];
-            p.nbrsplit = count[u];
-            p.nbrfirst = next[u] - count[u];
-            p.nbrsecond = 0;
+            if (at >= 0) storeslot(allpoints, at);
         }
+    }
+    // The same for the particle of slot u.
+    void storeslot(pointarray& allpoints, std::int32_t u) const {
+        const auto v = static_cast<std::size_t>(u);
+        point& p = allpoints[id[v]];
+        p.rho = rho[v];
+        p.rho_near = rho_near[v];
+        p.neighborcnt = count[v];
+        p.nbrsplit = count[v];
+        p.nbrfirst = next[v] - count[v];
+        p.nbrsecond = 0;
     }
 
 private:
