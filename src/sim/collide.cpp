@@ -308,7 +308,7 @@ void keepout(point& p, const obstacleset& set, nearby& near) {
 
 void collide(world& w, stepcontext& ctx) {
     if (w.obstacles.empty()) return;
-    parallelfor& pool = ctx.threads();
+    parallelfor& pool = ctx.threads(w.lastpoint + 1);
     const indexparts parts(w.lastpoint + 1, pool.count());
     pool.run(parts.count, [&](std::int32_t part) {
         nearby near;

@@ -529,7 +529,7 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
             const grid& g = w.cells[c];
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
             const auto slot = static_cast<std::uint32_t>(slotof[i]);
-            const point& p = w.allpoints[i];
+            point& p = w.allpoints[i];
             relaxed[slot] = pressures(p, w.params);
             if (viscous) velocities[slot] = velocity{p.vx, p.vy};
             list[next[t]++] = inside ? slot | inneronly : slot;
