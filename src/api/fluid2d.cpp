@@ -96,6 +96,10 @@ int carryout(fluid2d_world& f, const script::command& c, const char* function) {
         f.out.text += text;
         return FLUID2D_OK;
     }
+    if (c.what == script::op::params) {
+        f.out.text += script::paramslines(f.w.params);
+        return FLUID2D_OK;
+    }
     f.script.empty_out();
     f.script.push_back(c);
     f.play.rewound();

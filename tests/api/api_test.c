@@ -315,6 +315,28 @@ static void floatingpoint(void) {
     fluid2d_destroy(b);
 }
 
+/* The sandbox's commands through fluid2d_command: parameters, obstacles,
+ * `params` into the output, and a bad setting refused with the reader's
+ * message, the parameters untouched. */
+static void sandbox(void) {
+    fluid2d_world* w = make(2);
+    const char* lines[] = {"set gravity 0.035 0", "set viscosity 0.1 0", "wall 100 100 900 100 8", "disc 500 400 30",
+                           "block 400 200 10 10 5", "frames 20", "erase 500 400", "frames 20"};
+    for (size_t i = 0; i < sizeof lines / sizeof lines[0]; ++i)
+        CHECK(fluid2d_command(w, lines[i]) == FLUID2D_OK, "%s: %s", lines[i], fluid2d_lasterror());
+    CHECK(fluid2d_command(w, "set stiffness 9") == FLUID2D_ERROR_COMMAND, "stiffness 9 taken");
+    CHECK(strstr(fluid2d_lasterror(), "K '9' is out of range (stiffness from 0.002 to 0.05)") != NULL, "%s",
+          fluid2d_lasterror());
+    CHECK(fluid2d_command(w, "params") == FLUID2D_OK, "%s", fluid2d_lasterror());
+    const char* text = NULL;
+    size_t length = 0;
+    CHECK(fluid2d_output(w, &text, &length) == FLUID2D_OK && text != NULL, "no output");
+    CHECK(text != NULL && strstr(text, "set viscosity 0.100000001 0\n") != NULL &&
+              strstr(text, "set stiffness 0.0199999996\n") != NULL,
+          "params: %s", text != NULL ? text : "");
+    fluid2d_destroy(w);
+}
+
 int main(void) {
     CHECK(strcmp(fluid2d_version(), "1.0.0") >= 0, "version %s", fluid2d_version());
     badarguments();
@@ -322,6 +344,7 @@ int main(void) {
     callsasscript();
     escape();
     floatingpoint();
+    sandbox();
     if (failures != 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
