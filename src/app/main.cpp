@@ -48,7 +48,12 @@ int main(int argc, char** argv) {
         return ended(fluid::app::exitok);
     }
     std::unique_ptr<fluid::platform::recordfile> recording;
+    // Whether the recording is a file this run makes: only such a file is
+    // taken away again (never a device, nor a file that was there before).
+    bool recordmade = false;
     if (!opt.record.empty()) {
+        int error = 0;
+        recordmade = fluid::platform::kindof(opt.record, error) == fluid::platform::pathkind::missing;
         recording = fluid::platform::recordfile::create(opt.record, why);
         if (!recording) {
             std::fprintf(stderr, "fluid2d: cannot create the recording %s: %s\n", opt.record.c_str(), why.c_str());
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
         // No session, so no recording of one: the empty file goes again.
         if (recording) {
             recording.reset();
-            std::remove(opt.record.c_str());
+            if (recordmade) std::remove(opt.record.c_str());
         }
         return fluid::app::exitnodisplay;
     }

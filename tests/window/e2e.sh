@@ -61,6 +61,18 @@ nodisplay)
         check "the line names the program and the display" grep -q '^fluid2d: .*[Dd]isplay' "$harness_tmp/err"
         check "nothing on stdout" [ ! -s "$harness_tmp/out" ]
     done
+    # A recording of no session: the file it made goes again, but a path
+    # that was there before stays (run as root, a device such as /dev/full
+    # would otherwise be deleted).
+    set +e
+    DISPLAY=:65000 "$FLUID" --record "$harness_tmp/made.rp" 2>/dev/null </dev/null
+    mkfifo "$harness_tmp/there.rp"
+    DISPLAY=:65000 "$FLUID" --record "$harness_tmp/there.rp" 2>/dev/null </dev/null &
+    cat "$harness_tmp/there.rp" >/dev/null
+    wait $!
+    set -e
+    check "the recording it made is gone" [ ! -e "$harness_tmp/made.rp" ]
+    check "a recording path that was there stays" [ -p "$harness_tmp/there.rp" ]
     ;;
 
 session)
