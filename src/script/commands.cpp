@@ -71,7 +71,8 @@ bool runs(scriptstate& s, const command& c, std::string& why) {
         return true;
     }
     const std::int64_t working = s.frame.take(c.n);
-    return !s.adown || makes(s, working * pourcount, why);
+    const std::int64_t each = (s.adown ? pourcount : 0) + s.emitters.rate();
+    return each == 0 || makes(s, working * each, why);
 }
 
 bool pauses(scriptstate& s, const command& c, std::string& why) {
@@ -165,6 +166,42 @@ bool clears(scriptstate& s, const command&, std::string&) {
     return true;
 }
 
+// The sources, carried out on the script's own set like the obstacles.
+bool emits(scriptstate& s, const command& c, std::string& why) {
+    if (s.ended) return true;
+    switch (s.emitters.add(c.x, c.y, c.x1, c.y1, c.n)) {
+        case emitterstatus::ok:
+            return true;
+        case emitterstatus::outside:
+            why = "a source must lie in the window: X from 0 to " + fixedtext(emitxmax) + " and Y from 0 to " +
+                  fixedtext(emitymax);
+            break;
+        case emitterstatus::speed:
+            why = "VX and VY must be from " + numbers(-emitspeedmax, emitspeedmax) + " pixels per step";
+            break;
+        case emitterstatus::rate:
+            why = "RATE must be from 1 to " + std::to_string(emitratemax);
+            break;
+        case emitterstatus::notfinite:
+            why = "the values must be finite";
+            break;
+        case emitterstatus::full:
+            why = "the box holds " + std::to_string(maxemitters) + " sources already";
+            break;
+    }
+    return false;
+}
+
+bool stopsemit(scriptstate& s, const command& c, std::string&) {
+    if (!s.ended) s.emitters.stop(c.x, c.y);
+    return true;
+}
+
+bool clearsemitters(scriptstate& s, const command&, std::string&) {
+    if (!s.ended) s.emitters.clear();
+    return true;
+}
+
 constexpr std::int64_t int32min = INT32_MIN, int32max = INT32_MAX;
 
 constexpr commanddef rows[] = {
@@ -254,6 +291,15 @@ constexpr commanddef rows[] = {
     commanddef("clear", op::clear, section::scene, "every obstacle goes")
         .needs({word("obstacles")})
         .checkedby(clears),
+    commanddef("emit", op::emit, section::scene,
+               "a source: RATE particles a working frame at (X, Y),\nmoving VX, VY pixels per step")
+        .needs({coord("X", &command::x), coord("Y", &command::y), coord("VX", &command::x1),
+                coord("VY", &command::y1), integer("RATE", &command::n, 1, emitratemax)})
+        .checkedby(emits),
+    commanddef("stop emit", op::stopemit, section::scene, "the sources within 10 pixels of (X, Y) stop")
+        .needs({coord("X", &command::x), coord("Y", &command::y)})
+        .checkedby(stopsemit),
+    commanddef("clear emitters", op::clearemitters, section::scene, "every source stops").checkedby(clearsemitters),
 };
 
 constexpr bool inoporder() {

@@ -18,6 +18,7 @@
 #include "render/views.h"
 #include "script/frame.h"
 #include "sim/parameters.h"
+#include "sim/emitters.h"
 #include "sim/obstacles.h"
 
 namespace fluid::script {
@@ -30,6 +31,8 @@ enum class op {
     setgravity, setstiffness, setnearstiffness, setrestdensity, setviscosity, setdefault, params,
     // The obstacles (sim/obstacles.h).
     wall, disc, erase, clear,
+    // The sources (sim/emitters.h).
+    emit, stopemit, clearemitters,
 };
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };
@@ -64,6 +67,8 @@ struct command {
     // wall: from (x, y) to (x1, y1), `size` thick; disc: centre (x, y),
     // radius `size`; erase: the point (x, y).
     float x1 = 0, y1 = 0, size = 0;
+    // emit: the place (x, y), the velocity (x1, y1) and the particles a
+    // frame in n; stop emit: the place (x, y).
 };
 
 bool operator==(const command& a, const command& b);
@@ -83,6 +88,7 @@ struct scriptstate {
     bool begun = false;            // a command has been read
     framestate frame;              // paused, and the steps asked for meanwhile
     obstacleset obstacles;         // the box's obstacles as the lines so far leave them
+    emitterset emitters;           // the sources as the lines so far leave them
 };
 
 // One value of a command: how it is read, where it goes in the command, and

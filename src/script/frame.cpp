@@ -43,6 +43,15 @@ obstaclestatus applyobstacle(const command& c, world& w) {
     return obstaclestatus::ok;
 }
 
+void applyemitter(const command& c, world& w) {
+    switch (c.what) {
+        case op::emit: w.emitters.add(c.x, c.y, c.x1, c.y1, c.n); break;
+        case op::stopemit: w.emitters.stop(c.x, c.y); break;
+        case op::clearemitters: w.emitters.clear(); break;
+        default: break;
+    }
+}
+
 bool runframe(bool works, world& w, stepcontext& ctx, input& in, console& out, random& rng,
               phasewatch* watch) {
     if (in.keyhit(key_escape) != 0) return false;
@@ -51,6 +60,7 @@ bool runframe(bool works, world& w, stepcontext& ctx, input& in, console& out, r
     // the step's.
     if (watch != nullptr) watch->begin(phase::pour);
     if (in.keydown(key_a) != 0) pour(w, in, rng);
+    if (!w.emitters.empty()) emit(w);
     step(w, ctx, in, out, watch);
     return true;
 }

@@ -1,6 +1,7 @@
 // One frame of the fluid, as the window, the page, the player and the soak
 // checker run it: pause, step and restart first, then the Escape query, then
-// pouring while A is held and the step. Drawing is the caller's.
+// pouring while A is held, the sources' particles
+// and the step. Drawing is the caller's.
 #pragma once
 
 #include <cstdint>
@@ -63,9 +64,13 @@ struct command;
 // A wall, disc, erase or clear line carried out on `w`'s obstacles; what
 // the set said of the shape (ok for an erase or a clear).
 obstaclestatus applyobstacle(const command& c, world& w);
+// An emit, stop emit or clear emitters line carried out on `w`'s sources
+// (the reader has checked an emit line on a set of its own).
+void applyemitter(const command& c, world& w);
 
 // One frame's work on `w`, carried out as `ctx` says: the Escape query,
-// then, when the frame `works`, pouring while A is held and the step, its
+// then, when the frame `works`, pouring while A is held, the sources'
+// particles (sim/emitters.h) and the step, its
 // phases told to `watch`. Returns false, having done nothing else, when
 // Escape was hit.
 bool runframe(bool works, world& w, stepcontext& ctx, input& in, console& out,

@@ -156,6 +156,11 @@ player::result player::next() {
             case op::clear:
                 if (!obstacles(c)) return result::failed;
                 break;
+            case op::emit:
+            case op::stopemit:
+            case op::clearemitters:
+                applyemitter(c, world_);
+                break;
             case op::pause:
             case op::resume:
             case op::step:

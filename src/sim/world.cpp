@@ -10,9 +10,9 @@ world::world() : cells(static_cast<std::size_t>(cellcount)) {
 
 void clearworld(world& w) {
     // Every field of the world is set here; a new one must be too.
-    // The parameters and the obstacles are kept: a restart starts the fluid
-    // again, not the model nor the box.
-    static_assert(sizeof(void*) != 8 || sizeof(world) == 136 + sizeof(obstacleset),
+    // The parameters, the obstacles and the sources are kept: a restart
+    // starts the fluid again, not the model nor the box.
+    static_assert(sizeof(void*) != 8 || sizeof(world) == 136 + sizeof(obstacleset) + sizeof(emitterset),
                   "a field added to the world: clear it in clearworld");
     w.allpoints.clear();
     w.lastpoint = -1;

@@ -9,6 +9,7 @@
 
 #include "sim/context.h"
 #include "sim/parameters.h"
+#include "sim/emitters.h"
 #include "sim/obstacles.h"
 #include "sim/records.h"
 #include "sim/searchresult.h"
@@ -30,6 +31,7 @@ struct world {
     std::uint64_t pairtests = 0;
     std::uint64_t pairhits = 0;
     obstacleset obstacles;         // the solid shapes in the box (obstacles.h)
+    emitterset emitters;           // the sources in the box (emitters.h)
 };
 
 // `w` as made (no particles, every cell empty with its first room, the

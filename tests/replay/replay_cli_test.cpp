@@ -46,6 +46,8 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
     const std::string longword(50, 'x');
     std::string manydiscs;
     for (int i = 0; i < 1000; ++i) manydiscs += "disc 500 300 2\n";
+    std::string manyemitters;
+    for (int i = 0; i < 100; ++i) manyemitters += "emit 500 300 0 1 1\n";
     struct {
         std::string text, says;
     } cases[] = {
@@ -67,9 +69,9 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
         {"export vtk frames 0\n", "line 1: EVERY '0' is out of range 1..2147483647"},
         {"export csv table.txt\n", "line 1: the export csv's file name 'table.txt' does not end in .csv"},
         {"export off now\n", "line 1: 'export off' has an extra word 'now' (export off)"},
-        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear)"},
+        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear, emit, stop emit, clear emitters)"},
         {longword + "\n", "line 1: unknown command '" + longword.substr(0, 40) +
-                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear)"},
+                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear, emit, stop emit, clear emitters)"},
         {"point 1 2 3 4\n", "line 1: 'point' has an extra word '4' (point X Y [FY])"},
         {"frames 1 2\n", "line 1: 'frames' has an extra word '2' (frames N)"},
         {"point 1 1\ndump now\n", "line 2: 'dump' has an extra word 'now' (dump [decimal])"},
@@ -112,6 +114,26 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
         {"clear walls\n", "line 1: 'clear' has an extra word 'walls' (clear obstacles)"},
         {"clear obstacles now\n", "line 1: 'clear' has an extra word 'now' (clear obstacles)"},
         {manydiscs + "disc 1 1 1\n", "line 1001: the box holds 1000 obstacles already"},
+        // The sources: missing, extra, not finite, out of range, too many.
+        {"emit 1 2 3 4\n", "line 1: 'emit' needs X Y VX VY RATE: RATE is missing"},
+        {"emit 1 2 3 4 5 6\n", "line 1: 'emit' has an extra word '6' (emit X Y VX VY RATE)"},
+        {"emit 1 2 nan 4 5\n", "line 1: VX 'nan' is not a finite number in single precision"},
+        {"emit 1 2 3 4 0\n", "line 1: RATE '0' is out of range 1..100"},
+        {"emit 1 2 3 4 101\n", "line 1: RATE '101' is out of range 1..100"},
+        {"emit 1 2 3 4 2.5\n", "line 1: RATE '2.5' is not a decimal integer"},
+        {"emit -1 2 3 4 5\n", "line 1: a source must lie in the window: X from 0 to 1024 and Y from 0 to 768"},
+        {"emit 1 768.5 3 4 5\n", "line 1: a source must lie in the window: X from 0 to 1024 and Y from 0 to 768"},
+        {"emit 1 2 20.5 4 5\n", "line 1: VX and VY must be from -20 to 20 pixels per step"},
+        {"emit 1 2 0 -21 5\n", "line 1: VX and VY must be from -20 to 20 pixels per step"},
+        {manyemitters + "emit 1 1 1 1 1\n", "line 101: the box holds 100 sources already"},
+        {"emit 1 1 1 1 100\nframes 21474837\n",
+         "line 2: the script would make 2147483700 particles; at most 2147483647 are possible"},
+        {"emit 1 1 1 1 100\nstop emit 1 1\nframes 21474837\n" + manyemitters + "emit 1 1 1 1 1\n",
+         "line 104: the box holds 100 sources already"},
+        {"stop\n", "line 1: 'stop' must be followed by its kind (stop emit)"},
+        {"stop emit 1\n", "line 1: 'stop emit' needs X Y: Y is missing"},
+        {"stop emit 1 2 3\n", "line 1: 'stop emit' has an extra word '3' (stop emit X Y)"},
+        {"clear emitters now\n", "line 1: 'clear emitters' has an extra word 'now' (clear emitters)"},
     };
     for (const auto& c : cases) {
         const result r = run("-", c.text);

@@ -68,6 +68,10 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "disc 0x1.f4p+8 0x1.2cp+8 0x1.9p+7",
         "erase 0x1p-149 0x1.8p+9",
         "clear obstacles",
+        "emit 0x1.f4p+8 0x0p+0 -0x1.4p+4 0x1.4p+4 100",
+        "emit 0x1p+10 0x1.8p+9 0x1p-149 -0x0p+0 1",
+        "stop emit 0x1.f4p+8 0x1.2cp+8",
+        "clear emitters",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {

@@ -70,3 +70,53 @@ TEST(player, views_change_the_picture_and_not_the_fluid) {
 
 }  // namespace
 }  // namespace fluid::testing
+
+namespace fluid::testing {
+namespace {
+
+// A source's particles move at its velocity in their first step, whatever
+// the velocity's direction, at places that round (200.1) and places that do
+// not; a paused frame adds none, a restart keeps the sources, `stop emit`
+// near one stops it alone and `clear emitters` the rest.
+TEST(player, emitters_give_their_velocity_and_keep_to_their_frames) {
+    struct source {
+        float x, y, vx, vy;
+        int rate;
+    };
+    const source sources[] = {
+        {200.1f, 100, 2.5f, -1.25f, 3}, {600, 150.3f, -7, 0.5f, 2}, {900, 50, 0, 19.75f, 1}, {400, 700, 0, 0, 4}};
+    std::string text = "set gravity 0 0\n";
+    for (const source& s : sources)
+        text += "emit " + std::to_string(s.x) + " " + std::to_string(s.y) + " " + std::to_string(s.vx) + " " +
+                std::to_string(s.vy) + " " + std::to_string(s.rate) + "\n";
+    text += "frames 1\npause\nframes 2\nrestart\nresume\nstop emit 405 700\nframes 1\nclear emitters\nframes 1\n";
+    std::vector<fluid::script::command> script;
+    fluid::script::scripterror err;
+    ASSERT_TRUE(fluid::script::readscript(text, script, err)) << err.message;
+    capturedconsole out;
+    world sim;
+    stepcontext ctx;
+    fluid::script::player play(sim, ctx, script, stdout, out);
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
+    ASSERT_EQ(sim.lastpoint, 3 + 2 + 1 + 4 - 1);
+    std::int32_t i = 0;
+    for (const source& s : sources) {
+        for (int k = 0; k < s.rate; ++k, ++i) {
+            const point& p = sim.allpoints[i];
+            // Far apart and alone: nothing else moves them in their first step.
+            EXPECT_EQ(p.vx, std::stof(std::to_string(s.vx))) << "particle " << i;
+            EXPECT_EQ(p.vy, std::stof(std::to_string(s.vy))) << "particle " << i;
+        }
+    }
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
+    EXPECT_EQ(sim.lastpoint, 9) << "paused frames add nothing";
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
+    EXPECT_EQ(sim.lastpoint, 0 + 3 + 2 + 1) << "the start's particle and three sources, the one at (400, 700) stopped";
+    ASSERT_EQ(play.next(), fluid::script::player::result::frame);
+    EXPECT_EQ(sim.lastpoint, 6);
+    EXPECT_EQ(play.next(), fluid::script::player::result::ended);
+}
+
+}  // namespace
+}  // namespace fluid::testing

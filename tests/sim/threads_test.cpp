@@ -26,7 +26,7 @@ std::string state(const world& w) { return statebytes(w); }
 // clamped corner (blocks of more than 64 candidates), coincident particles
 // (zero lengths, their marks and nudges), particles flung to the ends of the
 // float range and beyond, the mouse at work with the pointer moving
-// between readings within a frame, and obstacles.
+// between readings within a frame, obstacles, and sources.
 struct scene {
     const char* name;
     const char* script;
@@ -49,6 +49,9 @@ const scene scenes[] = {
     {"obstacles", "wall 150 500 450 560 6\nwall 500 560 800 480 1\ndisc 480 420 30\ndisc 300 300 8\n"
                   "block 200 250 50 30 5\nframes 15\npointer 480 600\nhold left\nframes 10\nerase 300 530\n"
                   "frames 10\n"},
+    // Sources into a pool and across one another, one stopped.
+    {"emitters", "block 300 450 40 20 5\nemit 100 200 6 -1 20\nemit 900 210 -6 0 15\nemit 500 100 0 4 9\n"
+                 "frames 20\nstop emit 500 100\nframes 10\n"},
 };
 
 // Runs the script frame by frame on `w` in `ctx`; the state after every
