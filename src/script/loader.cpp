@@ -1,5 +1,6 @@
 #include "script/loader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -54,6 +55,10 @@ namespace {
 class linecutter {
 public:
     linecutter(commandlist& out, scripterror& err) : out_(out), reader_(err) {}
+    // Goes on after the commands already in `out`, which left `state`; the
+    // lines are counted afresh.
+    linecutter(commandlist& out, scripterror& err, const scriptstate& state)
+        : out_(out), reader_(err, state, 0) {}
 
     static bool take(const char* data, std::size_t size, void* self) {
         return static_cast<linecutter*>(self)->piece(data, size);
@@ -101,11 +106,35 @@ private:
 
 }  // namespace
 
-loadresult loadscript(const std::string& path, commandlist& out, std::string& message) {
+loadresult loadscript(const std::string& path, commandlist& out, std::string& message, const scenedef* scene) {
     const std::string name = scriptname(path);
     out.clear();
     scripterror err;
-    linecutter cut(out, err);
+    // The scene's lines first, on a reader whose state the script's goes on from.
+    scriptreader first(err);
+    if (scene != nullptr) {
+        try {
+            const std::string_view text = scene->text;
+            command c;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = std::min(text.find('\n', at), text.size());
+                bool made = false;
+                if (!first.line(text.substr(at, end - at), end < text.size(), c, made)) {
+                    out.clear();
+                    message = std::string("the scene ") + scene->name + ": line " + std::to_string(err.line) + ": " +
+                              err.message;
+                    return loadresult::bad;
+                }
+                if (made) out.push_back(c);
+                at = end + 1;
+            }
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            message = std::string("the scene ") + scene->name + ": out of memory";
+            return loadresult::outofmemory;
+        }
+    }
+    linecutter cut(out, err, first.state());
     try {
         const int error = platform::readpieces(path == "-" ? nullptr : path.c_str(), &linecutter::take, &cut);
         if (error != 0) {
@@ -126,10 +155,10 @@ loadresult loadscript(const std::string& path, commandlist& out, std::string& me
     return loadresult::ok;
 }
 
-bool loadscript(const std::string& path, std::vector<command>& out, std::string& message) {
+bool loadscript(const std::string& path, std::vector<command>& out, std::string& message, const scenedef* scene) {
     commandlist list;
     out.clear();
-    if (loadscript(path, list, message) != loadresult::ok) return false;
+    if (loadscript(path, list, message, scene) != loadresult::ok) return false;
     command c;
     for (commandlist::cursor at = list.begin(); at.next(c);) out.push_back(c);
     return true;

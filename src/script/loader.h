@@ -7,6 +7,7 @@
 
 #include "script/commandlist.h"
 #include "script/reader.h"
+#include "script/scenes.h"
 
 namespace fluid::script {
 
@@ -24,9 +25,14 @@ enum class loadresult {
 // and the folders of its pictures. On failure `out` is empty and `message`
 // says why: "NAME: line N: ...", "cannot read NAME: REASON", or, out of
 // memory, "NAME: line N: out of memory".
-loadresult loadscript(const std::string& path, commandlist& out, std::string& message);
+// With a `scene`, its commands come first and the script's go on from
+// them, its lines counted from 1 as its own (a `recording` line must then
+// come before the scene's, which it cannot: a recording holds its scene).
+loadresult loadscript(const std::string& path, commandlist& out, std::string& message,
+                      const scenedef* scene = nullptr);
 // The same into commands in full, for the tests (false unless ok).
-bool loadscript(const std::string& path, std::vector<command>& out, std::string& message);
+bool loadscript(const std::string& path, std::vector<command>& out, std::string& message,
+                const scenedef* scene = nullptr);
 
 // Checks, before anything runs, that every picture's and CSV export's
 // folder, and every VTK export's folder itself, exists and takes new files,

@@ -5,7 +5,12 @@
 # either way) or the SHA-256 EXPECTHASH. With SEED, SCRIPT is first made by
 # genscript.sh from that seed.
 # cmake -DREPLAY=... [-DEMULATOR=...] -DSCRIPT=... -DTHREADS="1;2;3" -DOUT=...
-#       [-DEXPECT=... | -DEXPECTHASH=...] [-DSEED=N -DGENSCRIPT=...] -P threadcounts.cmake
+#       [-DEXPECT=... | -DEXPECTHASH=...] [-DSEED=N -DGENSCRIPT=...] [-DSCENE=NAME] -P threadcounts.cmake
+# SCENE: the script runs after that scene (--scene NAME).
+set(ARGS "")
+if(DEFINED SCENE)
+  set(ARGS --scene ${SCENE})
+endif()
 if(DEFINED SEED)
   execute_process(COMMAND bash ${GENSCRIPT} ${SEED} OUTPUT_FILE ${SCRIPT} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -15,7 +20,7 @@ endif()
 set(first "")
 foreach(n IN LISTS THREADS)
   # Every scene on the threads, the smallest too (FLUID_THREADS_FROM).
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env FLUID_THREADS_FROM=0 ${EMULATOR} ${REPLAY} --threads ${n} ${SCRIPT}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env FLUID_THREADS_FROM=0 ${EMULATOR} ${REPLAY} --threads ${n} ${ARGS} ${SCRIPT}
     OUTPUT_FILE ${OUT}.${n} ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
     message(FATAL_ERROR "fluid2d-replay --threads ${n} ${SCRIPT} exited with ${rc}: ${err}")

@@ -1,4 +1,4 @@
-// fluid2d-replay [SCRIPT | -]: runs a script on the simulation without a window.
+// fluid2d-replay [--scene NAME] [SCRIPT | -]: runs a script on the simulation without a window.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "script/commands.h"
 #include "script/loader.h"
 #include "script/player.h"
+#include "script/scenes.h"
 #include "tools/replay/progress.h"
 
 namespace {
@@ -40,12 +41,16 @@ private:
 
 // The command line's usage, with the script's commands from their table.
 std::string usage() {
-    return "usage: fluid2d-replay [--threads N] [--] [SCRIPT | -]\n"
+    return "usage: fluid2d-replay [--threads N] [--scene NAME] [--] [SCRIPT | -]\n"
+           "       fluid2d-replay --scenes\n"
            "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
            "window and writes its reports and dumps to standard output.\n"
            "\n"
            "  --threads N  step on N threads (1 to 64; default: half the processors,\n"
            "               1 to 8); the output is the same for every N\n"
+           "  --scene NAME the scene NAME's lines first, then the script's (its lines\n"
+           "               counted as its own)\n"
+           "  --scenes     list the scenes and what each shows, and exit\n"
            "  --           ends the options: a SCRIPT may then begin with '-'\n"
            "  --help       show this and exit\n"
            "  --version    show the version and exit\n"
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
     fluid::platform::setupstdio();
     int threads = fluid::defaultthreadcount();
     std::vector<const char*> paths;
+    const fluid::script::scenedef* scene = nullptr;
     bool optionsend = false;  // after "--" every argument is a script, whatever it looks like
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -86,6 +92,23 @@ int main(int argc, char** argv) {
             }
             ++i;
             continue;
+        }
+        if (arg == "--scene") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "fluid2d-replay: --scene needs a NAME (see fluid2d-replay --scenes)\n");
+                return exitbadscript;
+            }
+            scene = fluid::script::findscene(argv[i + 1]);
+            if (scene == nullptr) {
+                std::fprintf(stderr, "fluid2d-replay: %s\n", fluid::script::unknownscene(argv[i + 1]).c_str());
+                return exitbadscript;
+            }
+            ++i;
+            continue;
+        }
+        if (arg == "--scenes") {
+            std::fputs(fluid::script::scenelist().c_str(), stdout);
+            return ended(0);
         }
         if (arg == "--help") {
             std::fputs(usage().c_str(), stdout);
@@ -118,7 +141,7 @@ int main(int argc, char** argv) {
     fluid::platform::capmemory();
     fluid::script::commandlist script;
     std::string why;
-    switch (fluid::script::loadscript(path, script, why)) {
+    switch (fluid::script::loadscript(path, script, why, scene)) {
         case fluid::script::loadresult::ok:
             break;
         case fluid::script::loadresult::bad:

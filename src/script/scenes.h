@@ -1,0 +1,31 @@
+// The scenes the programs carry: scripts of scenes/ (a dam break, a
+// fountain, pegs...), compiled in, each with its one-line description.
+// `--scene NAME` runs one before the script or the session.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fluid::script {
+
+struct scenedef {
+    const char* name;   // the file's name without .rp
+    const char* about;  // its first line, without '# '
+    const char* text;   // the whole script
+};
+
+// In the order of their names.
+extern const scenedef builtinscenes[];
+extern const std::size_t builtinscenecount;
+
+// The scene called `name`, or null.
+const scenedef* findscene(std::string_view name);
+
+// Every scene's name and description, a line each: what --scenes prints.
+std::string scenelist();
+
+// Why `name` is no scene, naming the scenes there are.
+std::string unknownscene(std::string_view name);
+
+}  // namespace fluid::script
