@@ -5,6 +5,7 @@
 
 #include "runner.h"
 #include "exec/workers.h"
+#include "script/scenes.h"
 
 namespace fluid::testing {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(replay_options, lines_refused_say_why_in_one_line) {
 TEST_F(replay_options, help_and_version_answer_where_they_stand) {
     const std::string path = "'" + write("s.rp", shortscript) + "'";
     const std::string usage = run("--help").out;
-    ASSERT_EQ(usage.rfind("usage: fluid2d-replay [--threads N] [--] [SCRIPT | -]\n", 0), 0u);
+    ASSERT_EQ(usage.rfind("usage: fluid2d-replay [--threads N] [--scene NAME] [--] [SCRIPT | -]\n", 0), 0u);
     const std::string version = run("--version").out;
     ASSERT_EQ(version.rfind("fluid2d-replay ", 0), 0u);
     struct row {
@@ -113,9 +114,63 @@ TEST_F(replay_options, help_and_version_answer_where_they_stand) {
         EXPECT_EQ(got.out, r.out) << r.args;
         EXPECT_EQ(got.err, "") << r.args;
     }
-    for (const char* o : {"--threads N", "--help", "--version"})
+    for (const char* o : {"--threads N", "--scene NAME", "--scenes", "--help", "--version"})
         EXPECT_NE(usage.find("\n  " + std::string(o) + " "), std::string::npos) << o;
     EXPECT_NE(usage.find("Exit status: 0 done; 2 bad script or command line, or a picture, an export or\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fluid::testing
+
+namespace fluid::testing {
+namespace {
+
+// Every scene then a script gives the bytes of the scene's text and the
+// script's as one file; --scenes lists each with its first line's
+// description; a script after a scene counts its lines as its own.
+TEST_F(replay_options, scenes_run_before_the_script_and_are_listed) {
+    const std::string tail = "frames 4\nhit space\nframes 1\ndump\n";
+    const std::string path = "'" + write("tail.rp", tail) + "'";
+    ASSERT_GE(script::builtinscenecount, 10u);
+    std::string listed;
+    for (std::size_t i = 0; i < script::builtinscenecount; ++i) {
+        const script::scenedef& s = script::builtinscenes[i];
+        EXPECT_EQ(std::string(s.text).rfind("# " + std::string(s.about) + "\n", 0), 0u) << s.name;
+        const result whole = run("'" + write("whole.rp", std::string(s.text) + tail) + "'");
+        ASSERT_EQ(whole.status, 0) << s.name << ": " << whole.err;
+        for (const std::string& args : {"--scene " + std::string(s.name) + " " + path,
+                                        path + " --threads 2 --scene " + std::string(s.name)}) {
+            const result got = run(args);
+            EXPECT_EQ(got.status, 0) << args << " -> " << got.err;
+            EXPECT_EQ(got.out, whole.out) << args;
+        }
+        const result fromstdin = run("--scene " + std::string(s.name), tail);
+        EXPECT_EQ(fromstdin.out, whole.out) << s.name;
+        listed += s.name + std::string(" ");
+    }
+    const result list = run("--scenes");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, script::scenelist());
+    EXPECT_NE(list.out.find("\ndambreak   Dam break: "), std::string::npos) << list.out;
+
+    struct row {
+        std::string args, text, err;
+    } rows[] = {
+        {"--scene", "", "fluid2d-replay: --scene needs a NAME (see fluid2d-replay --scenes)\n"},
+        {"--scene nowhere " + path, "",
+         "fluid2d-replay: unknown scene 'nowhere' (blob, dambreak, doubledam, drop, fountain, funnel, honey, "
+         "hourglass, pegs, start)\n"},
+        {"--scene pegs -", "frames 1\nwal 1 2 3 4 5\n",
+         "fluid2d-replay: standard input: line 2: unknown command 'wal' (wall?)\n"},
+        {"--scene start -", "recording 1\nframes 1\n",
+         "fluid2d-replay: standard input: line 1: 'recording' must come before every other command\n"},
+    };
+    for (const row& r : rows) {
+        const result got = run(r.args, r.text);
+        EXPECT_EQ(got.status, 2) << r.args;
+        EXPECT_EQ(got.out, "") << r.args;
+        EXPECT_EQ(got.err, r.err) << r.args;
+    }
 }
 
 }  // namespace
