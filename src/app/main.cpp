@@ -17,6 +17,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "script/loader.h"
+#include "script/scenes.h"
 #include "sim/random.h"
 
 namespace {
@@ -47,6 +48,20 @@ int main(int argc, char** argv) {
         std::printf("fluid2d %s\n", FLUID_VERSION);
         return ended(fluid::app::exitok);
     }
+    if (opt.scenes) {
+        std::fputs(fluid::script::scenelist().c_str(), stdout);
+        return ended(fluid::app::exitok);
+    }
+    const fluid::script::scenedef* scene = nullptr;
+    std::vector<fluid::script::command> scenelines;
+    if (!opt.scene.empty()) {
+        scene = fluid::script::findscene(opt.scene);
+        if (scene == nullptr || !fluid::script::scenecommands(*scene, scenelines, why)) {
+            std::fprintf(stderr, "fluid2d: %s\n",
+                         scene == nullptr ? fluid::script::unknownscene(opt.scene).c_str() : why.c_str());
+            return fluid::app::exitusage;
+        }
+    }
     std::unique_ptr<fluid::platform::recordfile> recording;
     // Whether the recording is a file this run makes: only such a file is
     // taken away again (never a device, nor a file that was there before).
@@ -68,7 +83,7 @@ int main(int argc, char** argv) {
         // Read under the memory cap, which goes once the script is in: the
         // window's drivers reserve address space of their own.
         const fluid::platform::memorycap cap;
-        switch (fluid::script::loadscript(opt.play, script, why)) {
+        switch (fluid::script::loadscript(opt.play, script, why, scene)) {
             case fluid::script::loadresult::ok:
                 break;
             case fluid::script::loadresult::bad:
@@ -117,7 +132,7 @@ int main(int argc, char** argv) {
         } else {
             fluid::random rng;
             status = fluid::app::livesession(*win, out, rng, recording.get(), opt.record, *pool, panel.get(),
-                                             opt.shown);
+                                             opt.shown, scene != nullptr ? &scenelines : nullptr);
         }
     } catch (const std::bad_alloc&) {
         fluid::platform::flushstdout();

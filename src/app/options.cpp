@@ -5,7 +5,9 @@
 namespace fluid::app {
 
 const char* const usage =
-    "usage: fluid2d [--panel] [--view NAME] [--threads N] [--record FILE | --play FILE [--readback]] [--]\n"
+    "usage: fluid2d [--panel] [--view NAME] [--threads N] [--scene NAME]\n"
+    "               [--record FILE | --play FILE [--readback]] [--]\n"
+    "       fluid2d --scenes\n"
     "The fluid in a window. Hold A to pour, the left mouse button to pull, the\n"
     "right one to swirl; the space bar prints a report, Escape quits.\n"
     "\n"
@@ -25,6 +27,9 @@ const char* const usage =
     "                 escape' in it quits)\n"
     "  --readback     with --play: the script's pictures are the window's own\n"
     "                 pixels read back from OpenGL, not drawn by the program\n"
+    "  --scene NAME   start on the scene NAME instead of the one particle (with\n"
+    "                 --play: the scene, then the script); recorded as its lines\n"
+    "  --scenes       list the scenes and what each shows, and exit\n"
     "  --threads N    step on N threads (1 to 64; default: half the processors,\n"
     "                 1 to 8); the fluid moves the same for every N\n"
     "  --             ends the options\n"
@@ -71,6 +76,14 @@ bool parseoptions(int argc, char** argv, options& out, std::string& why) {
                 return false;
             }
             ++i;
+        } else if (arg == "--scene") {
+            if (i + 1 >= argc) {
+                why = "--scene needs a NAME (see fluid2d --scenes)";
+                return false;
+            }
+            out.scene = argv[++i];
+        } else if (arg == "--scenes") {
+            out.scenes = true;
         } else if (arg == "--readback") {
             out.readback = true;
         } else if (arg == "--panel") {

@@ -14,6 +14,8 @@ struct options {
     int threads = 0;        // --threads N: the step's threads (0: the default)
     bool panel = false;     // --panel: the figures, the report and the controls on screen
     view shown = view::squares;  // --view NAME: how the fluid is drawn at the start
+    std::string scene;   // --scene NAME: the box starts on that scene
+    bool scenes = false; // --scenes: list them
     bool help = false, version = false;
 };
 

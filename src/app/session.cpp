@@ -12,6 +12,7 @@
 #include "render/picture.h"
 #include "script/frame.h"
 #include "script/player.h"
+#include "script/scenes.h"
 #include "sim/scene.h"
 #include "sim/step.h"
 
@@ -55,12 +56,16 @@ void show(const world& w, const stepcontext& ctx, platform::window& win, panelmo
 }  // namespace
 
 session::session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-                 std::string recordpath, panelmode* panel, view start)
+                 std::string recordpath, panelmode* panel, view start, const std::vector<script::command>* scene)
     : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)), panel_(panel) {
     frame_.shown = start;
-    startscene(w_, rng_);
+    if (scene == nullptr) startscene(w_, rng_);
+    else script::carryout(*scene, w_, rng_);
     if (recording_ == nullptr) return;
-    recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_);
+    if (scene == nullptr)
+        recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_);
+    else
+        recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_, *scene);
     if (start != view::squares) recorded_->showview(start);
     recording_->flush();  // its first lines, the window's start, on disk at once
 }
@@ -105,8 +110,9 @@ int session::finish() {
 }
 
 int livesession(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-                const std::string& recordpath, parallelfor& pool, panelmode* panel, view start) {
-    session s(win, out, rng, recording, recordpath, panel, start);
+                const std::string& recordpath, parallelfor& pool, panelmode* panel, view start,
+                const std::vector<script::command>* scene) {
+    session s(win, out, rng, recording, recordpath, panel, start, scene);
     s.steps().pool = &pool;
     while (s.frame()) {
     }

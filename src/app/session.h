@@ -28,9 +28,11 @@ public:
     // when there is one, named `recordpath` in messages. With `panel`, its
     // controls and its picture too (it outlives the session).
     // `start`: the view at the start, recorded when it is not the squares
-    // (the panel's own when there is one).
+    // (the panel's own when there is one). `scene`: the box starts with
+    // those lines, carried out and recorded, instead of the start scene.
     session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-            std::string recordpath, panelmode* panel = nullptr, view start = view::squares);
+            std::string recordpath, panelmode* panel = nullptr, view start = view::squares,
+            const std::vector<script::command>* scene = nullptr);
     session(const session&) = delete;
     session& operator=(const session&) = delete;
 
@@ -73,8 +75,10 @@ private:
 // From the start scene until Escape (or the panel's close button), the
 // fluid stepped on the threads of `pool`; every frame's input written to
 // `recording` when there is one. Returns the exit status.
+// With `scene`, its commands (setupscene) instead of the start scene.
 int livesession(platform::window& win, console& out, random& rng, platform::recordfile* recording,
-                const std::string& recordpath, parallelfor& pool, panelmode* panel, view start);
+                const std::string& recordpath, parallelfor& pool, panelmode* panel, view start,
+                const std::vector<script::command>* scene = nullptr);
 
 // The script's frames at the window's pace, then the user's, on the threads
 // of `pool`. Returns the exit status.

@@ -32,6 +32,14 @@ recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& 
     to_.line(writeline(oneof(op::start)));
 }
 
+recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& to,
+                         const std::vector<command>& startlines)
+    : from_(from), clock_(c), to_(to), lastflush_(c.now()) {
+    moves_.push_back(move{0, {0, 0}});
+    to_.line(writeline(oneof(op::recording)));
+    for (const command& line : startlines) to_.line(writeline(line));
+}
+
 int recordinput::keyhit(int key) {
     const int n = from_.keyhit(key);
     if (key == key_escape) escapes_ += n;

@@ -23,6 +23,8 @@ namespace fluid::script {
 class recordinput final : public input {
 public:
     recordinput(input& from, platform::clock& c, platform::recordfile& to);
+    // A session that starts on a scene: its lines instead of `start`.
+    recordinput(input& from, platform::clock& c, platform::recordfile& to, const std::vector<command>& startlines);
 
     int keyhit(int key) override;
     int keydown(int key) override;

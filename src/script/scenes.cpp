@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "script/commands.h"
+#include "script/frame.h"
+#include "script/reader.h"
+#include "sim/scene.h"
+
 namespace fluid::script {
 
 const scenedef* findscene(std::string_view name) {
@@ -27,6 +32,65 @@ std::string unknownscene(std::string_view name) {
     for (std::size_t i = 0; i < builtinscenecount; ++i)
         text += std::string(i == 0 ? "" : ", ") + builtinscenes[i].name;
     return text + ")";
+}
+
+namespace {
+bool setsup(op what) {
+    switch (what) {
+        case op::point: case op::block: case op::start: case op::setgravity: case op::setstiffness:
+        case op::setnearstiffness: case op::setrestdensity: case op::setviscosity: case op::setdefault:
+        case op::wall: case op::disc: case op::erase: case op::clear: case op::emit: case op::stopemit:
+        case op::clearemitters:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+bool scenecommands(const scenedef& s, std::vector<command>& lines, std::string& why) {
+    scripterror err;
+    lines.clear();
+    if (!readscript(s.text, lines, err)) {
+        why = std::string("the scene ") + s.name + ": line " + std::to_string(err.line) + ": " + err.message;
+        return false;
+    }
+    for (const command& c : lines) {
+        if (setsup(c.what)) continue;
+        why = std::string("the scene ") + s.name + ": line " + std::to_string(c.line) + ": '" +
+              definition(c.what).name + "' has no place in a scene";
+        lines.clear();
+        return false;
+    }
+    return true;
+}
+
+void carryout(const std::vector<command>& lines, world& w, random& rng) {
+    for (const command& c : lines) {
+        switch (c.what) {
+            case op::point: {
+                point& p = addparticle(w, c.x, c.y);
+                if (c.hasfy) p.fy = c.fy;
+                break;
+            }
+            case op::block: block(w, c.bx, c.by, c.cols, c.rows, c.gap); break;
+            case op::start: startscene(w, rng); break;
+            case op::setgravity:
+            case op::setstiffness:
+            case op::setnearstiffness:
+            case op::setrestdensity:
+            case op::setviscosity:
+            case op::setdefault: applyset(c, w.params); break;
+            case op::wall:
+            case op::disc:
+            case op::erase:
+            case op::clear: applyobstacle(c, w); break;
+            case op::emit:
+            case op::stopemit:
+            case op::clearemitters: applyemitter(c, w); break;
+            default: break;
+        }
+    }
 }
 
 }  // namespace fluid::script

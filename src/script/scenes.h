@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sim/random.h"
+#include "sim/world.h"
 
 namespace fluid::script {
 
@@ -27,5 +31,13 @@ std::string scenelist();
 
 // Why `name` is no scene, naming the scenes there are.
 std::string unknownscene(std::string_view name);
+
+struct command;
+// The scene's commands, for the window to start on: false, with `why`, for
+// a command a scene may not hold (one that runs frames, writes or works the
+// input: a scene sets up the box alone).
+bool scenecommands(const scenedef& s, std::vector<command>& lines, std::string& why);
+// Such commands carried out on `w`, drawing from `rng`.
+void carryout(const std::vector<command>& lines, world& w, random& rng);
 
 }  // namespace fluid::script

@@ -125,6 +125,35 @@ record)
     echo "ok: recordings cut at 15 places replay up to their last whole line or are rejected at the cut"
     ;;
 
+scene)
+    # The window on a scene, recorded: the recording holds the scene's lines
+    # in place of the start and replays to the window's reports; so does the
+    # scene's name given to the runner before the recording's frames.
+    start_xvfb
+    start_fluid --scene pegs --record "$harness_tmp/rec.rp"
+    xdotool mousemove --window "$win" 300 200 keydown a
+    sleep 0.4
+    xdotool keyup a
+    space
+    xdotool mousemove --window "$win" 500 400 mousedown 1
+    sleep 0.3
+    xdotool mouseup 1
+    space
+    xdotool key Escape
+    wait_exit
+    check "exit status 0 after Escape" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+    rec=$harness_tmp/rec.rp
+    check "it starts with the scene's lines" [ "$(sed -n 2p "$rec")" = "disc 0x1.2cp+8 0x1.2cp+8 0x1.4p+3" ]
+    check "  and its source" grep -q '^emit 0x1.f4p+8 0x1.4p+6 0x0p+0 0x1.8p+1 6$' "$rec"
+    check "  not the one particle" [ "$(grep -c '^start' "$rec" || true)" -eq 0 ]
+    "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" || fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
+    check "its replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+    sed '1d' "$rec" | grep -v '^disc\|^emit' >"$harness_tmp/frames.rp"
+    "$REPLAY" --scene pegs "$harness_tmp/frames.rp" >"$harness_tmp/byname" 2>&1 || fail "--scene pegs: $(cat "$harness_tmp/byname")"
+    check "the scene by name and the frames give the same bytes" cmp "$harness_tmp/out" "$harness_tmp/byname"
+    ;;
+
 play)
     # Scripts with errors: fluid2d-replay's message, exit 2, no window (no
     # display is needed to see it).
