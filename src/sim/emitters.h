@@ -29,7 +29,7 @@ inline constexpr std::int32_t emitratemax = 100;
 inline constexpr std::size_t maxemitters = 100;
 // Pixels between the particles a source adds in one frame, and how near
 // `stop emit` must come to a source's place.
-inline constexpr double emitgap = 4.0;
+inline constexpr double emitgap = 8.0;
 inline constexpr float emitreach = 10.0f;
 
 enum class emitterstatus { ok, outside, speed, rate, notfinite, full };

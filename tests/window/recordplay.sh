@@ -145,7 +145,7 @@ scene)
     check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
     rec=$harness_tmp/rec.rp
     check "it starts with the scene's lines" [ "$(sed -n 2p "$rec")" = "disc 0x1.2cp+8 0x1.2cp+8 0x1.4p+3" ]
-    check "  and its source" grep -q '^emit 0x1.f4p+8 0x1.4p+6 0x0p+0 0x1.8p+1 6$' "$rec"
+    check "  and its source" grep -q '^emit 0x1.f4p+8 0x1.4p+6 0x0p+0 0x1.cp+2 4$' "$rec"
     check "  not the one particle" [ "$(grep -c '^start' "$rec" || true)" -eq 0 ]
     "$REPLAY" "$rec" >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" || fail "the recording does not replay: $(cat "$harness_tmp/replay.err")"
     check "its replay prints what the window printed, byte for byte" cmp "$harness_tmp/out" "$harness_tmp/replayed"
