@@ -98,6 +98,7 @@ TEST(options, bad_lines_are_refused_in_one_line) {
         std::string why;
     } rows[] = {
         {{"--record"}, "--record needs a FILE"},
+        {{"--panel", "--scene"}, "--scene needs a NAME (see fluid2d --scenes)"},
         {{"--play"}, "--play needs a FILE"},
         {{"--record", ""}, "--record needs a FILE, not an empty name"},
         {{"--play", ""}, "--play needs a FILE, not an empty name"},
@@ -150,13 +151,43 @@ TEST(options, threads_above_one_only_where_threads_can_start) {
 
 TEST(options, the_usage_names_every_option) {
     const std::string usage = app::usage;
-    EXPECT_EQ(usage.rfind("usage: fluid2d [--panel] [--view NAME] [--threads N] [--record FILE | --play FILE [--readback]] [--]\n", 0),
+    EXPECT_EQ(usage.rfind("usage: fluid2d [--panel] [--view NAME] [--threads N] [--scene NAME]\n"
+                          "               [--record FILE | --play FILE [--readback]] [--]\n"
+                          "       fluid2d --scenes\n",
+                          0),
               0u);
-    for (const char* o :
-         {"--panel", "--record FILE", "--play FILE", "--readback", "--threads N", "--", "--help", "--version"})
+    for (const char* o : {"--panel", "--record FILE", "--play FILE", "--readback", "--threads N", "--scene NAME",
+                          "--scenes", "--", "--help", "--version"})
         EXPECT_NE(usage.find("\n  " + std::string(o) + " "), std::string::npos) << o;
     EXPECT_NE(usage.find("Exit status: 0 after Escape, 1 without a usable display, 2 for a bad\n"), std::string::npos);
     EXPECT_EQ(usage.back(), '\n');
+}
+
+// --scene takes the next word whatever it is (the program names the
+// scenes there are when it is none); --scenes lists them.
+TEST(options, scene_and_scenes) {
+    struct row {
+        std::initializer_list<const char*> args;
+        std::string scene;
+        bool scenes;
+    } rows[] = {
+        {{"--scene", "pegs"}, "pegs", false},
+        {{"--scene", "pegs", "--scene", "honey"}, "honey", false},
+        {{"--scene", "--panel"}, "--panel", false},
+        {{"--scenes"}, "", true},
+        {{"--scene", "drop", "--play", "s.rp", "--scenes"}, "drop", true},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> words = {"fluid2d"};
+        for (const char* a : r.args) words.emplace_back(a);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        app::options opt;
+        std::string why;
+        ASSERT_TRUE(app::parseoptions(static_cast<int>(argv.size()), argv.data(), opt, why)) << why;
+        EXPECT_EQ(opt.scene, r.scene);
+        EXPECT_EQ(opt.scenes, r.scenes);
+    }
 }
 
 TEST(options, exit_statuses) {
