@@ -64,7 +64,7 @@ TEST(tools, the_source_tool_makes_sources_and_erase_stops_them) {
     t.current = tool::source;
     EXPECT_EQ(drag(t, w, 200, 300, 260, 270), "emit 0x1.9p+7 0x1.2cp+8 0x1.8p+2 -0x1.8p+1 3");
     EXPECT_EQ(drag(t, w, 500, 100, 500, 100), "emit 0x1.f4p+8 0x1.9p+6 0x0p+0 0x0p+0 3");
-    EXPECT_EQ(drag(t, w, 1000, 700, -400, 1500), "emit 0x1.f4p+9 0x1.5ep+9 -0x1.4p+4 0x1.4p+4 3");
+    EXPECT_EQ(drag(t, w, 1000, 700, -400, -50), "emit 0x1.f4p+9 0x1.5ep+9 -0x1.4p+4 -0x1.4p+4 3");
     EXPECT_FALSE(t.dragged()) << "no shape's outline for a source";
     EXPECT_FALSE(t.frame(true, 100, 100, w));
     EXPECT_FALSE(t.frame(true, 125, 80, w));
