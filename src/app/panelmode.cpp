@@ -176,12 +176,36 @@ public:
         }
         p.seconds = static_cast<double>(now - lastframe_) / second;
         lastframe_ = now;
-        for (const int k : editkeys) p.keys[k] = in.keydown(k) != 0 || in.keyhit(k) > 0;
+        // Dear ImGui sees a press where a key goes down between frames: the
+        // presses since the last frame (several Backspaces typed faster
+        // than frames) go down one frame each, up the frame between.
+        // Typed characters wait for the moves and deletions pressed with
+        // them, Enter and Escape for the characters: the order a quick
+        // typist gives them in, most often.
+        if (mouse_.escaped) ++pending_[key_escape];
+        mouse_.escaped = false;
+        const std::vector<unsigned> typed = in.taketyped();
+        typed_.insert(typed_.end(), typed.begin(), typed.end());
+        bool editing = false;
+        for (const int k : editkeys) {
+            pending_[k] += in.keyhit(k);
+            editing = editing || (k != key_enter && k != key_escape && pending_[k] > 0);
+        }
+        const bool waiting = editing && !typed_.empty();
+        if (!editing) p.typed.swap(typed_);
+        for (const int k : editkeys) {
+            const bool last = k == key_enter || k == key_escape;
+            bool down = in.keydown(k) != 0;
+            if (last && (waiting || !p.typed.empty())) {
+                down = false;
+            } else if (pending_[k] > 0) {
+                down = !wasdown_[k];
+                if (down) --pending_[k];
+            }
+            p.keys[k] = wasdown_[k] = down;
+        }
         for (const int k : ctrlkeys) p.keys[k] = in.keydown(k) != 0;
         for (const int k : shiftkeys) p.keys[k] = in.keydown(k) != 0;
-        if (mouse_.escaped) p.keys[key_escape] = true;
-        mouse_.escaped = false;
-        p.typed = in.taketyped();
         figures_.params = w.params;
         panelview view = windowview(figures_);
         for (std::size_t t = 0; t < toolcount; ++t) view.tools.push_back(toolrows()[t].label);
@@ -244,6 +268,9 @@ private:
     viewframe frame_;
     std::int64_t lastframe_ = 0;
     sessionsaver saver_;
+    int pending_[256] = {};     // the editing keys' presses not yet shown to the field
+    bool wasdown_[256] = {};    // and whether each was down in the last frame
+    std::vector<unsigned> typed_;  // characters typed, not yet shown to the field
 };
 
 }  // namespace

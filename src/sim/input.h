@@ -8,6 +8,7 @@ namespace fluid {
 // Keys are named by their Windows virtual-key codes; the controls are
 // documented in those terms, and both input layers translate to them.
 constexpr int key_escape = 27;
+constexpr int key_enter = 13;  // the panel's text field alone
 constexpr int key_space = 32;
 constexpr int key_a = 65;
 // The panel's keys (fluid2d --panel): step, pause, restart, hide or show.
