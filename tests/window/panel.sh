@@ -78,6 +78,16 @@ click_pause_then_pour() {
     after=$("$1")
 }
 
+# Clicks tool $1 (its index on the tool row) of the panel as it stands
+# now (a report widens it); $2 names it in the failure.
+choose_tool() {
+    local at
+    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
+    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" "$1") || fail "no $2 button: $at"
+    xdotool mousemove --window "$win" $at click 1
+    sleep 0.3
+}
+
 # The session's recording ($rec) replayed: fluid2d-replay prints what the
 # window printed, and the window plays it, panel and all, to the same bytes.
 replays_as_recorded() {
@@ -397,10 +407,7 @@ tools)
     start_xvfb
     start_fluid --panel --record "$harness_tmp/rec.rp"
     sleep 0.5
-    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
-    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 2) || fail "no Wall button: $at"
-    xdotool mousemove --window "$win" $at click 1
-    sleep 0.3
+    choose_tool 2 Wall
     xdotool mousemove --window "$win" 200 400 mousedown 1
     for x in 250 300 350 400 450 500; do
         xdotool mousemove --window "$win" "$x" $((400 + (x - 200) / 6))
@@ -412,9 +419,7 @@ tools)
     xdotool mouseup 1
     sleep 0.3
     # Back to pull/swirl, and a pour above the wall that lands on it.
-    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 1)
-    xdotool mousemove --window "$win" $at click 1
-    sleep 0.2
+    choose_tool 1 Pull/swirl
     xdotool mousemove --window "$win" 350 300 keydown a
     sleep 0.5
     xdotool keyup a
@@ -574,10 +579,7 @@ source)
     start_xvfb
     start_fluid --panel --record "$harness_tmp/rec.rp"
     sleep 0.5
-    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
-    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 5) || fail "no Source button: $at"
-    xdotool mousemove --window "$win" $at click 1
-    sleep 0.3
+    choose_tool 5 Source
     xdotool mousemove --window "$win" 200 100 mousedown 1
     sleep 0.2
     for x in 210 220 230 240; do
@@ -595,10 +597,7 @@ source)
     check "its particles are made ($n)" [ "$n" -gt 30 ]
     # The report widens the panel: its buttons are looked for again.
     sleep 0.3
-    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
-    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 4)
-    xdotool mousemove --window "$win" $at click 1
-    sleep 0.3
+    choose_tool 4 Erase
     xdotool mousemove --window "$win" 202 101 mousedown 1
     sleep 0.2
     xdotool mouseup 1
