@@ -70,8 +70,11 @@ struct panelrequests {
     bool step = false;
     bool restart = false;
     int pickview = -1;  // the view menu's choice (render/views.h's order), or -1
-    // The window's panel alone: start or stop the export of frames.
+    int pickscene = -1;  // the scene menu's choice (script/scenes.h's order), or -1
+    // The window's panel alone: start or stop the export of frames; save
+    // the session (app/sessionfile.h).
     bool exporting = false;
+    bool save = false;
 };
 
 // The window's panel's own button after the table's: the frames exported

@@ -42,8 +42,15 @@ public:
     bool frame();
 
     // Writes what the recording has gathered to its file now. False when
-    // the recording has failed (the message is out already).
+    // the recording has failed (the message is out already), or there is
+    // none.
     bool saverecording();
+
+    // The script the window keeps of the session, file or none: from the
+    // last restart or change of scene on, beginning with the lines that
+    // make the box as it stood then, so that fluid2d-replay or --play of it
+    // gives what the window has given since, to the bit.
+    std::string sessiontext() const;
 
     // After the last frame: the recording completed. Returns the exit
     // status.

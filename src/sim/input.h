@@ -8,6 +8,7 @@ namespace fluid {
 // Keys are named by their Windows virtual-key codes; the controls are
 // documented in those terms, and both input layers translate to them.
 constexpr int key_escape = 27;
+constexpr int key_enter = 13;  // the panel's text field alone
 constexpr int key_space = 32;
 constexpr int key_a = 65;
 // The panel's keys (fluid2d --panel): step, pause, restart, hide or show.
@@ -16,6 +17,11 @@ constexpr int key_p = 80;
 constexpr int key_r = 82;
 constexpr int key_v = 86;  // the next view
 constexpr int key_f1 = 0x70;
+// The scene before and after (VK_OEM_4 and VK_OEM_6: [ and ] on a US
+// keyboard); S with Ctrl saves the session.
+constexpr int key_leftbracket = 0xDB;
+constexpr int key_rightbracket = 0xDD;
+constexpr int key_s = 83;
 
 constexpr int button_left = 1;
 constexpr int button_right = 2;

@@ -109,7 +109,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
             ASSERT_TRUE(file) << why;
             restlessuser user(seed);
             tickingclock clock;
-            script::recordinput in(user, clock, *file);
+            script::recordinput in(user, clock, file.get());
             random rng;
             startscene(livesim, rng);
             // The panel's controls as the window carries them out: restarts,

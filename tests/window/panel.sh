@@ -78,6 +78,16 @@ click_pause_then_pour() {
     after=$("$1")
 }
 
+# Clicks tool $1 (its index on the tool row) of the panel as it stands
+# now (a report widens it); $2 names it in the failure.
+choose_tool() {
+    local at
+    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
+    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" "$1") || fail "no $2 button: $at"
+    xdotool mousemove --window "$win" $at click 1
+    sleep 0.3
+}
+
 # The session's recording ($rec) replayed: fluid2d-replay prints what the
 # window printed, and the window plays it, panel and all, to the same bytes.
 replays_as_recorded() {
@@ -238,9 +248,10 @@ covered)
     ;;
 
 plain)
-    # Without --panel: no panel, P, N and R are not controls, and a close
-    # request is ignored.
+    # Without --panel: no panel, P, N, R, [, ] and Ctrl+S are not controls,
+    # and a close request is ignored.
     start_xvfb
+    cd "$harness_tmp"
     start_fluid
     sleep 0.3
     check "no panel" [ "$(panellit)" -eq 0 ]
@@ -251,10 +262,11 @@ plain)
     xdotool keyup a
     n1=$(report_count)
     check "P does not pause: A pours ($n1 particles)" [ "$n1" -gt 1 ]
-    xdotool key n r
+    xdotool key n r bracketleft bracketright ctrl+s
     sleep 0.3
     n2=$(report_count)
-    check "N and R change nothing" [ "$n2" -eq "$n1" ]
+    check "N, R, [, ] and Ctrl+S change nothing" [ "$n2" -eq "$n1" ]
+    check "  and save nothing" [ ! -e fluid2d-session.rp ]
     "$XPROBE" close "$win"
     sleep 0.5
     check "a close request leaves it running" kill -0 "$fluid_pid"
@@ -395,10 +407,7 @@ tools)
     start_xvfb
     start_fluid --panel --record "$harness_tmp/rec.rp"
     sleep 0.5
-    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
-    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 2) || fail "no Wall button: $at"
-    xdotool mousemove --window "$win" $at click 1
-    sleep 0.3
+    choose_tool 2 Wall
     xdotool mousemove --window "$win" 200 400 mousedown 1
     for x in 250 300 350 400 450 500; do
         xdotool mousemove --window "$win" "$x" $((400 + (x - 200) / 6))
@@ -410,9 +419,7 @@ tools)
     xdotool mouseup 1
     sleep 0.3
     # Back to pull/swirl, and a pour above the wall that lands on it.
-    at=$(python3 "$here/toolrow.py" button "$harness_tmp/frame" 1)
-    xdotool mousemove --window "$win" $at click 1
-    sleep 0.2
+    choose_tool 1 Pull/swirl
     xdotool mousemove --window "$win" 350 300 keydown a
     sleep 0.5
     xdotool keyup a
@@ -430,6 +437,181 @@ tools)
     check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
     rec=$harness_tmp/rec.rp
     check "the tool's press is not the fluid's: no 'hold left'" bash -c "! grep -q '^hold left' '$rec'"
+    replays_as_recorded
+    ;;
+
+scenes)
+    # The scene menu and [ and ] with real X input: ] from the start goes
+    # round to the first scene, [ back to the start, a click on the menu to
+    # another; each makes its scene (its particles in the reports), is
+    # recorded as reset and the scene's lines, and the recording replays to
+    # the window's bytes.
+    start_xvfb
+    start_fluid --panel --record "$harness_tmp/rec.rp"
+    sleep 0.5
+    xdotool mousemove --window "$win" 300 400
+    xdotool key bracketright
+    sleep 0.3
+    n=$(report_count)
+    check "] goes on to the first scene, the blob's 400 particles ($n)" [ "$n" -eq 400 ]
+    xdotool key bracketleft
+    sleep 0.3
+    n=$(report_count)
+    check "[ goes back to the start's one particle ($n)" [ "$n" -eq 1 ]
+    xdotool key bracketright
+    sleep 0.5
+    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
+    at=$(python3 "$here/toolrow.py" scene "$harness_tmp/frame" 1) || fail "no scene menu: $at"
+    xdotool mousemove --window "$win" $at click 1
+    sleep 0.3
+    xdotool mousemove --window "$win" 300 400
+    n=$(report_count)
+    check "the menu's second scene, the dam break's 800 particles ($n)" [ "$n" -eq 800 ]
+    "$XPROBE" close "$win"
+    wait_exit
+    check "the close button ends the session with 0" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+    rec=$harness_tmp/rec.rp
+    check "the recording has a reset for each change of scene" [ "$(grep -c '^reset$' "$rec")" -eq 4 ]
+    check "  each followed by the scene's lines" grep -qz $'\nreset\nset gravity 0x0p+0 0x0p+0\nblock ' "$rec"
+    replays_as_recorded
+    ;;
+
+save)
+    # Ctrl+S with no --record: the session kept since the last restart is
+    # written to fluid2d-session.rp in the current folder; it begins with the
+    # box the restart kept (the blob's gravity), and fluid2d-replay of it
+    # prints what the window printed since the restart, byte for byte, as
+    # does --play. The window goes on.
+    start_xvfb
+    cd "$harness_tmp"
+    start_fluid --panel
+    sleep 0.5
+    xdotool mousemove --window "$win" 300 400
+    xdotool key bracketright
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.3
+    xdotool mouseup 1
+    report_count >/dev/null
+    xdotool key r
+    sleep 0.3
+    # What the window printed before the restart.
+    offset=$(stat -c %s "$harness_tmp/out")
+    xdotool mousemove --window "$win" 400 300 keydown a
+    sleep 0.4
+    xdotool keyup a
+    report_count >/dev/null
+    xdotool mousemove --window "$win" 420 320 mousedown 3
+    sleep 0.3
+    xdotool mouseup 3
+    report_count >/dev/null
+    xdotool key ctrl+s
+    n=0
+    until [ -s fluid2d-session.rp ]; do
+        n=$((n + 1))
+        [ $n -le 100 ] || fail "Ctrl+S wrote no fluid2d-session.rp"
+        sleep 0.05
+    done
+    sleep 0.2
+    head -c 200 fluid2d-session.rp | head -n 4 >"$harness_tmp/head"
+    check "the kept session begins with the box the restart kept, then start" \
+        cmp "$harness_tmp/head" <(printf 'recording 1\npointer 300 400\nset gravity 0x0p+0 0x0p+0\nstart\n')
+    tail -c +$((offset + 1)) "$harness_tmp/out" >"$harness_tmp/since"
+    "$REPLAY" fluid2d-session.rp >"$harness_tmp/replayed" 2>"$harness_tmp/replay.err" ||
+        fail "the saved session does not replay: $(cat "$harness_tmp/replay.err")"
+    check "fluid2d-replay of it prints what the window printed since the restart, byte for byte" \
+        cmp "$harness_tmp/since" "$harness_tmp/replayed"
+    check "  two reports" [ "$(grep -c '^||||' "$harness_tmp/replayed")" -eq 2 ]
+    n=$(report_count)
+    check "the window goes on ($n particles)" [ "$n" -gt 1 ]
+    xdotool key Escape
+    wait_exit
+    check "Escape ends it with 0" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+    { cat fluid2d-session.rp; printf 'hit escape\nframes 1\n'; } >"$harness_tmp/play.rp"
+    start_fluid --panel --play "$harness_tmp/play.rp"
+    wait_exit
+    check "--play of it prints the same bytes" cmp "$harness_tmp/out" "$harness_tmp/replayed"
+    ;;
+
+savefull)
+    # The file's name typed into the panel's field (the keys are the
+    # field's: no view changes, nothing pours), Enter saves: /dev/full is
+    # there, so the panel asks first; the second Save (Ctrl+S) fails, said in the
+    # panel and on stderr with the file and the reason, and the session
+    # goes on, recorded and replayable.
+    start_xvfb
+    start_fluid --panel --record "$harness_tmp/rec.rp"
+    sleep 0.5
+    "$XPROBE" save "$win" "$harness_tmp/frame" || fail "cannot read the frame back"
+    at=$(python3 "$here/toolrow.py" field "$harness_tmp/frame") || fail "no Save field: $at"
+    xdotool mousemove --window "$win" $at click 1
+    sleep 0.2
+    xdotool key End
+    for _ in $(seq 20); do xdotool key BackSpace; done
+    xdotool type --delay 30 "/dev/full"
+    xdotool key Return
+    sleep 1
+    xdotool key ctrl+s
+    sleep 0.5
+    check "the failure is said on stderr with the file and the reason" \
+        grep -q '^fluid2d: cannot write the session /dev/full: No space left on device (the session goes on)$' "$harness_tmp/err"
+    p=$("$XPROBE" find "$win" 255 115 102) || p=""
+    check "and in the panel, in the failure's red ($p)" [ -n "$p" ]
+    xdotool mousemove --window "$win" 300 400
+    n=$(report_count)
+    check "the window goes on, nothing poured by the typing ($n particles)" [ "$n" -eq 1 ]
+    xdotool key Escape
+    wait_exit
+    check "Escape ends it with 0" [ "$rc" -eq 0 ]
+    rec=$harness_tmp/rec.rp
+    check "the typed v changed no view" bash -c "! grep -q '^view ' '$rec'"
+    replays_as_recorded
+    ;;
+
+source)
+    # The source tool: pressed at a place, dragged to the right and up, the
+    # source and its velocity drawn while dragged, made when let go as an
+    # emit line (sourcedrag pixels a pixel per step, 3 a frame); its
+    # particles in the reports; erase stops it; the recording replays to
+    # the window's bytes.
+    start_xvfb
+    start_fluid --panel --record "$harness_tmp/rec.rp"
+    sleep 0.5
+    choose_tool 5 Source
+    xdotool mousemove --window "$win" 200 100 mousedown 1
+    sleep 0.2
+    for x in 210 220 230 240; do
+        xdotool mousemove --window "$win" "$x" $((100 - (x - 200) / 2))
+        sleep 0.05
+    done
+    sleep 0.3
+    p=$("$XPROBE" stats "$win" 0 0 0 190 75 245 110)
+    check "the source and its velocity are drawn while dragged ($(field lit "$p") pixels lit)" [ "$(field lit "$p")" -gt 30 ]
+    xdotool mouseup 1
+    sleep 0.5
+    line=$(grep '^emit ' "$harness_tmp/rec.rp" || true)
+    check "the recording has the source ($line)" [ "$line" = "emit 0x1.9p+7 0x1.9p+6 0x1p+2 -0x1p+1 3" ]
+    n=$(report_count)
+    check "its particles are made ($n)" [ "$n" -gt 30 ]
+    # The report widens the panel: its buttons are looked for again.
+    sleep 0.3
+    choose_tool 4 Erase
+    xdotool mousemove --window "$win" 202 101 mousedown 1
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+    n1=$(report_count)
+    sleep 0.3
+    n2=$(report_count)
+    check "erase stops it ($n1, then $n2 particles)" [ "$n2" -eq "$n1" ]
+    "$XPROBE" close "$win"
+    wait_exit
+    check "the close button ends the session with 0" [ "$rc" -eq 0 ]
+    check "nothing on stderr" [ ! -s "$harness_tmp/err" ]
+    rec=$harness_tmp/rec.rp
+    check "the recording has the stop" grep -q '^stop emit 0x1.94p+7 0x1.94p+6$' "$rec"
     replays_as_recorded
     ;;
 

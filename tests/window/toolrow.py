@@ -4,6 +4,13 @@
 toolrow.py button FRAME N      the centre of the N-th tool button (from 0)
                                as "X Y": the buttons are the runs of the
                                button colours on the row of the lit one
+toolrow.py scene FRAME N       the centre of the N-th button (from 0) on
+                               the row of the lit scene in the scene menu:
+                               the second lit button by rows (the first is
+                               the lit tool's)
+toolrow.py field FRAME           a point in the Save field: left of the
+                               first wide button (the Save button) under
+                               the lit scene's row
 toolrow.py wall FRAME X0 Y0 X1 Y1 T
                                checks that the wall's pixels (centres within
                                T/2 of the segment) are the obstacles' grey
@@ -46,6 +53,55 @@ def button(frame, n):
                     return runs(frame, y + 4, n)
             x += 1
     sys.exit("no lit tool button")
+
+
+def lit(c):
+    return c != BUTTON and c[2] > 150 and c[2] > c[0] + 60
+
+
+def scene(frame, n):
+    w, h, _ = frame
+    # The rows with a lit run of 20 pixels or more, in groups of rows
+    # closer than a button's height (its text cuts the runs of its middle
+    # rows): the lit tool's, then the lit scene's.
+    groups, last = [], -100
+    for y in range(h):
+        x, found = 0, False
+        while x < w and not found:
+            c = at(frame, x, y)
+            if lit(c):
+                start = x
+                while x < w and at(frame, x, y) == c:
+                    x += 1
+                found = x - start >= 20
+            x += 1
+        if found:
+            if y > last + 12:
+                groups.append(y)
+            last = y
+    if len(groups) < 2:
+        sys.exit("no lit scene button")
+    if n < 0:
+        return groups[1]
+    # The small buttons' text starts near their top: their first row but
+    # one is of the buttons' colours alone.
+    runs(frame, groups[1] + 1, n)
+
+
+def field(frame):
+    w, h, _ = frame
+    for y in range(scene(frame, -1) + 20, h):
+        x = 0
+        while x < w:
+            if at(frame, x, y) == BUTTON:
+                start = x
+                while x < w and at(frame, x, y) == BUTTON:
+                    x += 1
+                if x - start >= 80:
+                    print(start - 60, y + 6)
+                    return
+            x += 1
+    sys.exit("no Save button under the scene menu")
 
 
 def runs(frame, y, n):
@@ -93,5 +149,9 @@ if __name__ == '__main__':
     frame = load(sys.argv[2])
     if sys.argv[1] == 'button':
         button(frame, int(sys.argv[3]))
+    elif sys.argv[1] == 'scene':
+        scene(frame, int(sys.argv[3]))
+    elif sys.argv[1] == 'field':
+        field(frame)
     else:
         wall(frame, *map(float.fromhex, sys.argv[3:8]))
