@@ -69,9 +69,10 @@ void drawparticles(const world& w, float pixelscale, const cover& hidden) {
 // llvmpipe, whose point rule drawpicture follows to the pixel (the readback
 // tests hold the window's points against it), at one framebuffer pixel a
 // window pixel. There the points cost far more than the copy: at 40,000
-// particles about 22 CPU ms a frame (9 ms of setting up and binning points
+// particles about 25 CPU ms a frame (9 ms of setting up and binning points
 // on the drawing thread, the rest shading them on llvmpipe's threads)
-// against about 5 (docs/performance.md, fourteenth round). The pixels go to
+// against about 9, of which 3 to 4 are the clear and the swap that any
+// frame costs (docs/performance.md, fourteenth round). The pixels go to
 // a texture of 32-bit BGRA texels, the window's own layout, which Mesa
 // takes as a copy of memory, and the texture's framebuffer is blitted to the
 // window's, pixel for pixel. Anywhere else (a GPU, whose points follow its
