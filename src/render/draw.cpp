@@ -6,6 +6,7 @@
 #include "platform/gl.h"
 #include "render/colour.h"
 #include "render/obstacles.h"
+#include "render/picture.h"
 
 namespace fluid {
 
@@ -63,6 +64,84 @@ void drawparticles(const world& w, float pixelscale, const cover& hidden) {
     glEnd();
     glDisable(GL_POINT_SPRITE);
 }
+// The squares drawn in memory and copied into the back buffer, where that
+// gives the very pixels OpenGL's points would: Mesa's software rasteriser,
+// llvmpipe, whose point rule drawpicture follows to the pixel (the readback
+// tests hold the window's points against it), at one framebuffer pixel a
+// window pixel. There the points cost far more than the copy: at 40,000
+// particles about 25 CPU ms a frame (9 ms of setting up and binning points
+// on the drawing thread, the rest shading them on llvmpipe's threads)
+// against about 9, of which 3 to 4 are the clear and the swap that any
+// frame costs (docs/performance.md, fourteenth round). The pixels go to
+// a texture of 32-bit BGRA texels, the window's own layout, which Mesa
+// takes as a copy of memory, and the texture's framebuffer is blitted to the
+// window's, pixel for pixel. Anywhere else (a GPU, whose points follow its
+// own rule; a display of high density) the points are drawn as ever.
+class copiedsquares {
+public:
+    // Whether the copy is the window's way of drawing the squares at
+    // `pixelscale`; decided at the first frame, in the window's context.
+    bool usable(float pixelscale) {
+        if (!tried_) {
+            tried_ = true;
+            usable_ = setup();
+        }
+        return usable_ && pixelscale == 1.0f;
+    }
+
+    void draw(const world& w) {
+        drawwindowpixels(w, shapes_, pixels_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture::width, picture::height, GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, pixels_.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        bind_(GL_READ_FRAMEBUFFER, framebuffer_);
+        blit_(0, 0, picture::width, picture::height, 0, 0, picture::width, picture::height, GL_COLOR_BUFFER_BIT,
+              GL_NEAREST);
+        bind_(GL_READ_FRAMEBUFFER, 0);
+    }
+
+private:
+    bool setup() {
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (renderer == nullptr || std::strncmp(renderer, "llvmpipe", 8) != 0) return false;
+        auto gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(platform::glfunction("glGenFramebuffers"));
+        auto attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(platform::glfunction("glFramebufferTexture2D"));
+        auto status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(platform::glfunction("glCheckFramebufferStatus"));
+        bind_ = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(platform::glfunction("glBindFramebuffer"));
+        blit_ = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(platform::glfunction("glBlitFramebuffer"));
+        if (gen == nullptr || attach == nullptr || status == nullptr || bind_ == nullptr || blit_ == nullptr)
+            return false;
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture::width, picture::height, 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        gen(1, &framebuffer_);
+        bind_(GL_READ_FRAMEBUFFER, framebuffer_);
+        attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+        const bool complete = status(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bind_(GL_READ_FRAMEBUFFER, 0);
+        return complete;
+    }
+
+    bool tried_ = false, usable_ = false;
+    GLuint texture_ = 0, framebuffer_ = 0;
+    PFNGLBINDFRAMEBUFFERPROC bind_ = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit_ = nullptr;
+    obstaclepixels shapes_;
+    std::vector<std::uint32_t> pixels_;  // the frame, rows from the bottom
+};
+
+// The window is the process's one GL context: one copy of its squares.
+copiedsquares& copied() {
+    static copiedsquares squares;
+    return squares;
+}
+
 }  // namespace
 
 void drawoutline(const obstacle& o) {
@@ -104,7 +183,10 @@ void drawsource(float x, float y, float tox, float toy) {
 }
 
 void drawfluid(const world& w, const platform::window& win, const cover& hidden) {
-    drawparticles(w, win.pixelscale(), hidden);
+    if (copied().usable(win.pixelscale()))
+        copied().draw(w);
+    else
+        drawparticles(w, win.pixelscale(), hidden);
 }
 
 int drawpoints(const world& w, platform::window& win, const obstacle* dragged) {

@@ -82,18 +82,13 @@ bool squareat(const point& p, long& column, long& row) {
     return true;
 }
 
-void drawobstaclesof(const world& w, picture& to) {
-    if (w.obstacles.empty()) return;
-    obstaclepixels shapes;
-    const std::uint8_t grey[3] = {colourbyte(obstaclecolour.red), colourbyte(obstaclecolour.green),
-                                  colourbyte(obstaclecolour.blue)};
-    for (const std::int32_t at : shapes.of(w.obstacles))
-        std::memcpy(to.rgb.data() + static_cast<std::size_t>(at) * 3, grey, 3);
-}
+namespace {
 
-void drawpicture(const world& w, picture& to) {
-    std::fill(to.rgb.begin(), to.rgb.end(), std::uint8_t{0});
-    drawobstaclesof(w, to);
+// Every square of `w` that reaches the window, clipped to it, in index
+// order: fill(c0, c1, r0, r1, rgb) for columns c0 to c1 and window rows r0
+// to r1 (from the bottom), inclusive.
+template <class fill>
+void eachsquare(const world& w, fill&& f) {
     const auto side = static_cast<long>(pointsize);
     const std::int32_t last = w.lastpoint;
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -109,12 +104,54 @@ void drawpicture(const world& w, picture& to) {
         if (c0 > c1 || r0 > r1) continue;
         const colour c = pointcolour(p);
         const std::uint8_t rgb[3] = {colourbyte(c.red), colourbyte(c.green), colourbyte(c.blue)};
+        f(c0, c1, r0, r1, rgb);
+    }
+}
+
+std::uint32_t windowword(const std::uint8_t rgb[3]) {
+    return 0xff000000u | static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+}
+
+}  // namespace
+
+void drawobstaclesof(const world& w, picture& to) {
+    if (w.obstacles.empty()) return;
+    obstaclepixels shapes;
+    const std::uint8_t grey[3] = {colourbyte(obstaclecolour.red), colourbyte(obstaclecolour.green),
+                                  colourbyte(obstaclecolour.blue)};
+    for (const std::int32_t at : shapes.of(w.obstacles))
+        std::memcpy(to.rgb.data() + static_cast<std::size_t>(at) * 3, grey, 3);
+}
+
+void drawpicture(const world& w, picture& to) {
+    std::fill(to.rgb.begin(), to.rgb.end(), std::uint8_t{0});
+    drawobstaclesof(w, to);
+    eachsquare(w, [&to](long c0, long c1, long r0, long r1, const std::uint8_t rgb[3]) {
         for (long r = r0; r <= r1; ++r) {
             // Window rows count from the bottom, the picture's from the top.
             std::uint8_t* row = to.rgb.data() + static_cast<std::size_t>(picture::height - 1 - r) * picture::width * 3;
             for (long col = c0; col <= c1; ++col) std::memcpy(row + col * 3, rgb, 3);
         }
+    });
+}
+
+void drawwindowpixels(const world& w, obstaclepixels& shapes, std::vector<std::uint32_t>& to) {
+    to.assign(static_cast<std::size_t>(picture::width) * picture::height, 0xff000000u);
+    if (!w.obstacles.empty()) {
+        const std::uint8_t grey[3] = {colourbyte(obstaclecolour.red), colourbyte(obstaclecolour.green),
+                                      colourbyte(obstaclecolour.blue)};
+        const std::uint32_t word = windowword(grey);
+        for (const std::int32_t at : shapes.of(w.obstacles))
+            to[static_cast<std::size_t>(picture::height - 1 - at / picture::width) * picture::width +
+               static_cast<std::size_t>(at % picture::width)] = word;
     }
+    eachsquare(w, [&to](long c0, long c1, long r0, long r1, const std::uint8_t rgb[3]) {
+        const std::uint32_t word = windowword(rgb);
+        for (long r = r0; r <= r1; ++r) {
+            std::uint32_t* row = to.data() + static_cast<std::size_t>(r) * picture::width;
+            std::fill(row + c0, row + c1 + 1, word);
+        }
+    });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/windowsize.h"
+#include "render/obstacles.h"
 #include "sim/world.h"
 
 namespace fluid {
@@ -32,6 +33,12 @@ bool squareat(const point& p, long& column, long& row);
 // Draws every live particle of `w` onto black, as drawpoints does in the
 // window.
 void drawpicture(const world& w, picture& to);
+
+// The same pixels as drawpicture, as the window's framebuffer holds them:
+// rows from the bottom, a 32-bit word a pixel, 0xAARRGGBB with alpha 255
+// (the layout of 32-bit BGRA texels and of Mesa's 24-bit windows). `shapes`
+// keeps the obstacles' pixels from call to call.
+void drawwindowpixels(const world& w, obstaclepixels& shapes, std::vector<std::uint32_t>& to);
 
 // The obstacles of `w` onto `to`, in their grey (render/obstacles.h).
 void drawobstaclesof(const world& w, picture& to);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "render/colour.h"
 #include "render/picture.h"
 #include "support.h"
 
@@ -90,6 +91,46 @@ TEST_F(picture_, later_particles_cover_earlier_ones_in_their_colour) {
     EXPECT_EQ(p[0], 76);
     EXPECT_EQ(p[1], 76);
     EXPECT_EQ(p[2], 0);
+}
+
+// The window's copy of the frame (draw.cpp, under Mesa's software
+// rasteriser) is drawwindowpixels: every pixel must be drawpicture's, in the
+// framebuffer's order and layout, over a fluid of many colours with squares
+// overlapping, cut by every edge, and over obstacles; and again after the
+// obstacles change, which the kept shapes must notice.
+TEST_F(picture_, window_pixels_are_the_pictures_rows_from_the_bottom_as_bgra_words) {
+    for (int i = 0; i < 3000; ++i) {
+        const float x = -6.0f + static_cast<float>(i % 97) * 10.7f + static_cast<float>(i) * 0.00390625f;
+        const float y = -6.0f + static_cast<float>(i / 97) * 25.3f + static_cast<float>(i % 7) * 0.3f;
+        point& p = add(x, y);
+        p.rho = static_cast<float>(i % 90) * 0.1f;
+        p.vx = static_cast<float>(i % 13 - 6) * 0.01f;
+        p.vy = static_cast<float>(i % 11 - 5) * 0.008f;
+    }
+    add(1021.7f, 765.3f);
+    add(-2.4f, -2.6f);
+    sim.obstacles.addwall(300, 200, 700, 500, 12);
+    sim.obstacles.adddisc(100, 650, 40);
+    obstaclepixels shapes;
+    std::vector<std::uint32_t> words;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) sim.obstacles.adddisc(900, 100, 60);
+        drawpicture(sim, pic);
+        drawwindowpixels(sim, shapes, words);
+        ASSERT_EQ(words.size(), static_cast<std::size_t>(picture::width) * picture::height);
+        long differ = 0, obstacle = 0;
+        for (int y = 0; y < picture::height; ++y)
+            for (int x = 0; x < picture::width; ++x) {
+                const std::uint8_t* p = pic.rgb.data() + (static_cast<std::size_t>(y) * picture::width + x) * 3;
+                const std::uint32_t want = 0xff000000u | static_cast<std::uint32_t>(p[0]) << 16 |
+                                           static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+                const std::uint32_t got = words[static_cast<std::size_t>(picture::height - 1 - y) * picture::width + x];
+                if (got != want) ++differ;
+                if (p[0] == colourbyte(obstaclecolour.red)) ++obstacle;
+            }
+        EXPECT_EQ(differ, 0) << "round " << round;
+        EXPECT_GT(obstacle, 1000) << "round " << round << ": the obstacles show";
+    }
 }
 
 }  // namespace

@@ -301,6 +301,49 @@ SCRIPT
     done
     ;;
 
+shown)
+    # The frame the X server shows, drawn the window's own way (in memory
+    # and copied, under Mesa's software rasteriser; points elsewhere),
+    # against the picture drawn: squares on every edge, on the 1/512-pixel
+    # ties, over obstacles, held still by the paused frames that follow.
+    need convert
+    start_xvfb
+    cat >"$harness_tmp/shown.rp" <<'SCRIPT'
+start
+wall 200 500 600 650 9
+disc 800 200 50
+block 20 200 60 40 4.1
+block 1021.7 765.3 3 3 0.3
+block -3.1 -2.9 3 3 1.25
+block 300.5 100.5 4 4 0.00390625
+block 600.998046875 100.001953125 4 4 0.0009765625
+frames 2
+picture shown.png
+pause
+frames 600
+SCRIPT
+    mkdir "$harness_tmp/window"
+    cd "$harness_tmp/window"
+    start_fluid --play ../shown.rp
+    cd - >/dev/null
+    n=0
+    until [ -s "$harness_tmp/window/shown.png" ]; do
+        n=$((n + 1))
+        [ $n -le 100 ] || fail "the window wrote no shown.png"
+        sleep 0.1
+    done
+    sleep 1
+    "$XPROBE" save "$win" "$harness_tmp/saved" || fail "xprobe could not read the window"
+    check "the window is 1024 x 768" [ "$(head -n1 "$harness_tmp/saved")" = "1024 768" ]
+    tail -n +2 "$harness_tmp/saved" >"$harness_tmp/saved.rgb"
+    convert "$harness_tmp/window/shown.png" rgb:"$harness_tmp/drawn.rgb"
+    d=$(cmp -l "$harness_tmp/saved.rgb" "$harness_tmp/drawn.rgb" | wc -l || true)
+    check "the frame shown is the drawn picture, pixel for pixel ($d bytes differ)" [ "$d" -eq 0 ]
+    xdotool key Escape
+    wait_exit
+    check "Escape ends it with 0" [ "$rc" -eq 0 ]
+    ;;
+
 options)
     # The command lines of both programs: help and version on stdout with 0,
     # anything unknown one line on stderr with 2, before any window opens.
