@@ -64,8 +64,9 @@ bool readcount(std::string_view field, std::size_t most, std::size_t& value) {
 }
 
 // The data's bytes from base64url without padding; `at` is where the data
-// begins in the fragment, for messages.
-bool frombase64(std::string_view data, std::size_t at, std::string& bytes, std::string& why) {
+// begins in the fragment, for messages. `clean`: the bits of the last
+// character beyond the last byte are zero, as in a link made whole.
+bool frombase64(std::string_view data, std::size_t at, std::string& bytes, bool& clean, std::string& why) {
     if (data.size() % 4 == 1) return bad(why, "the link is cut: its data ends within a character's bits");
     bytes.reserve(data.size() / 4 * 3 + 2);
     std::uint32_t bits = 0;
@@ -82,9 +83,7 @@ bool frombase64(std::string_view data, std::size_t at, std::string& bytes, std::
             bytes.push_back(static_cast<char>((bits >> held) & 0xffu));
         }
     }
-    // What a last character holds beyond the last byte is zero in a link we made.
-    if ((bits & ((1u << held) - 1)) != 0)
-        return bad(why, "the link is damaged or altered: its last character is not one it can end with");
+    clean = (bits & ((1u << held) - 1)) == 0;
     return true;
 }
 
@@ -171,11 +170,14 @@ bool readfragment(std::string_view link, std::string& text, std::string& why) {
     if (data.empty()) return bad(why, "the link is cut: it holds no data");
 
     std::string bytes;
-    if (!frombase64(data, at, bytes, why) || !inflated(bytes, length, text, why)) return false;
+    bool clean = false;
+    if (!frombase64(data, at, bytes, clean, why) || !inflated(bytes, length, text, why)) return false;
     const std::string crc = hex8(crcof(text));
     if (crc != fields[2])
         return bad(why, "the link is damaged or altered: its script's checksum is " + crc + ", not the " +
                             std::string(fields[2]) + " it declares");
+    // A cut link is told by its data's end first; a whole one ends clean.
+    if (!clean) return bad(why, "the link is damaged or altered: its last character is not one it can end with");
     return true;
 }
 

@@ -127,6 +127,12 @@ TEST(link, a_bad_link_is_refused_saying_what_is_wrong) {
         EXPECT_EQ(got, "") << c.link.substr(0, 80);
         EXPECT_NE(why.find(c.says), std::string::npos) << c.link.substr(0, 80) << "\n -> " << why;
     }
+    // A link cut anywhere in its data says it is cut, never damaged.
+    for (std::size_t n = dataat + 1; n < good.size(); ++n) {
+        std::string got, why;
+        EXPECT_EQ(readlink(good.substr(0, n), got, why), linkresult::bad);
+        EXPECT_EQ(why.rfind("the link is cut: ", 0), 0u) << n << ": " << why;
+    }
     // The bomb, declared as what it is, is a link like any other.
     EXPECT_EQ(readback("v1." + std::to_string(bomb.size()) + "." + crchex(bomb) + "." + deflated(bomb)), bomb);
 }
