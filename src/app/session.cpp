@@ -70,6 +70,24 @@ session::session(platform::window& win, console& out, random& rng, platform::rec
     recording_->flush();  // its first lines, the window's start, on disk at once
 }
 
+session::session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
+                 std::string recordpath, panelmode* panel, playedscript from)
+    : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)), panel_(panel),
+      w_(std::move(from.fluid)) {
+    frame_.shown = from.shown;
+    if (recording_ == nullptr) return;
+    if (from.held.settled()) {
+        recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_, from.text, from.frames,
+                          from.held);
+    } else if (!from.text.empty()) {
+        // A hit or a move the script left for a frame it does not run would
+        // come to the recording's next frame, not to the user's.
+        recording_->line(from.text.back() == '\n' ? from.text.substr(0, from.text.size() - 1) : from.text,
+                         from.frames);
+    }
+    recording_->flush();
+}
+
 void session::notefailures() {
     noteoutputfailure(out_, saidoutput_);
     if (recording_ == nullptr || said_ || recording_->failure.empty()) return;
@@ -97,7 +115,12 @@ bool session::frame() {
 }
 
 bool session::saverecording() {
-    if (!recorded_) return false;
+    if (!recorded_) {
+        if (recording_ == nullptr) return false;
+        recording_->flush();
+        notefailures();
+        return !said_;
+    }
     recorded_->finish();
     notefailures();
     return !said_;

@@ -40,6 +40,14 @@ recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& 
     for (const command& line : startlines) to_.line(writeline(line));
 }
 
+recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& to, const std::string& text,
+                         std::int64_t frames, const scriptedinput& held)
+    : from_(from), clock_(c), to_(to), lastflush_(c.now()), a_(held.adown), left_(held.leftdown),
+      right_(held.rightdown), pointer_{held.px, held.py} {
+    moves_.push_back(move{0, {held.px, held.py}});
+    if (!text.empty()) to_.line(text.back() == '\n' ? text.substr(0, text.size() - 1) : text, frames);
+}
+
 int recordinput::keyhit(int key) {
     const int n = from_.keyhit(key);
     if (key == key_escape) escapes_ += n;
