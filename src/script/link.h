@@ -15,9 +15,9 @@
 
 namespace fluid::script {
 
-// The most script a link may hold: as much as a long recording (an hour of
-// stirring is under 4 MB) with room to spare, and a bound on what a link can
-// make its reader inflate, whatever its data says.
+// The most script a link may hold: a recording of about three hours with
+// the pointer moving every frame (about 90 kB a minute), and a bound on
+// what a link can make its reader inflate, whatever its data says.
 inline constexpr std::size_t linktextcap = std::size_t{16} << 20;  // bytes
 // The longest fragment read: the cap's script deflated at worst (stored
 // blocks add 5 bytes in 65,535) in base64url, with the fields before it.
