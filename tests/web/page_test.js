@@ -333,6 +333,117 @@ async function threadsession(browser, url, {isolated, threads, particles}, dir) 
   await page.close();
 }
 
+// The report lines fluid2d-replay prints for a link, CR LF ends removed.
+function replayedlink(link) {
+  const out = execFileSync(replay, ['--link', link], {encoding: 'latin1', maxBuffer: 1 << 26});
+  return out.split('\r\n').slice(0, -1);
+}
+
+// Pouring and stirring for `ms`: A held, the pointer going round a circle
+// a step, the left button pulling for the first half, the right one
+// swirling for the second.
+async function stir(page, ms) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  const at = (t) => [box.x + 512 + 150 * Math.cos(t / 300), box.y + 420 + 120 * Math.sin(t / 300)];
+  await page.mouse.move(...at(0));
+  await page.keyboard.down('a');
+  const start = Date.now();
+  let button = null;
+  for (let t = 0; t < ms; t = Date.now() - start) {
+    const want = t < ms / 2 ? 'left' : 'right';
+    if (button !== want) {
+      if (button) await page.mouse.up({button});
+      await page.mouse.down({button: want});
+      button = want;
+    }
+    await page.mouse.move(...at(t));
+    await sleep(16);
+  }
+  await page.mouse.up({button});
+  await page.keyboard.up('a');
+}
+
+// The link: a session stirred and reported, its link copied; the desktop's
+// fluid2d-replay --link prints the page's report lines; opened in a fresh
+// page it plays to the same report lines and hands the fluid over, whose
+// link then carries both; cut or altered, it is refused with a message
+// and nothing runs. The sizes of a stirred session's script and link.
+async function linksession(browser, url) {
+  const page = await browser.newPage();
+  const log = watch(page);
+  await page.goto(url, {waitUntil: 'load'});
+  await waitStats(page, (s) => s.steps > 2, 60000);
+  const stirms = process.env.FLUID_WEB_FULL === '1' ? 60000 : 5000;
+  const s0 = await stats(page);
+  await stir(page, stirms);
+  const s1 = await stats(page);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => /Simulation Statistics/.test(document.getElementById('report').textContent),
+    {timeout: 5000});
+  await sleep(200);
+  await page.click('#copy-link');
+  await page.waitForFunction(() => !document.getElementById('link-message').hidden, {timeout: 10000});
+  const link = await page.$eval('#link-field', (e) => e.value);
+  const said = await page.$eval('#link-message', (e) => e.textContent);
+  const fragment = link.slice(link.indexOf('#') + 1);
+  const declared = /^v1\.(\d+)\./.exec(fragment);
+  const frames = s1.steps - s0.steps;
+  note(`${(stirms / 1000).toFixed(0)} s of pouring and stirring (${frames} steps): a script of ` +
+    `${declared ? Number(declared[1]).toLocaleString('en') : '?'} bytes, a link of ${link.length.toLocaleString('en')} characters` +
+    ` (${fragment.length.toLocaleString('en')} in its fragment)`);
+  check(link.startsWith(url + '#v1.') && /^Link copied|copy it from there/.test(said) &&
+    (await page.evaluate(() => location.href)) === link, 'Copy link puts the session in the address\'s fragment', said);
+  const desktop = link ? replayedlink(link) : [];
+  check(desktop.length === 6 && desktop.every((l, i) => l === log.program[i]),
+    'fluid2d-replay --link prints the page\'s report lines', `${desktop.length} lines here, ${log.program.length} in the page`);
+  check(log.errors.length === 0, 'link: no console errors', log.errors.join('; '));
+  await page.close();
+
+  // Opened in a fresh page: played, then the user's.
+  const fresh = await browser.newPage();
+  const freshlog = watch(fresh);
+  await fresh.goto(link, {waitUntil: 'load'});
+  await fresh.waitForFunction(() => /^Playing the link/.test(document.getElementById('status').textContent),
+    {timeout: 30000});
+  await fresh.waitForFunction(() => !document.getElementById('copy-link').disabled, {timeout: stirms * 3 + 30000});
+  const handed = await stats(fresh);
+  check(freshlog.program.length === desktop.length && desktop.every((l, i) => l === freshlog.program[i]),
+    'the link opened in a fresh page plays to the same report lines', `${freshlog.program.length} lines`);
+  check(/^Running/.test(await fresh.$eval('#status', (e) => e.textContent)) && handed.running,
+    'then the fluid is the user\'s');
+  await fresh.focus('#canvas');
+  await fresh.keyboard.press('Space');
+  for (let i = 0; i < 100 && freshlog.program.length < 12; i++) await sleep(50);
+  await fresh.click('#copy-link');
+  await fresh.waitForFunction(() => !document.getElementById('link-message').hidden, {timeout: 10000});
+  const again = await fresh.$eval('#link-field', (e) => e.value);
+  const both = again ? replayedlink(again) : [];
+  check(freshlog.program.length === 12 && both.length === 12 && both.every((l, i) => l === freshlog.program[i]),
+    'its own link carries the played session and what came after', `${both.length} lines, ${freshlog.program.length} in the page`);
+  check(freshlog.errors.length === 0, 'link opened: no console errors', freshlog.errors.join('; '));
+  await fresh.close();
+
+  // Cut, or altered: a message, nothing loaded.
+  const data = link.lastIndexOf('.') + 1;
+  const flip = link[data + 10] === 'A' ? 'B' : 'A';
+  for (const [name, bad, says] of [
+    ['a cut', link.slice(0, link.length - 40), /the link is cut/],
+    ['an altered', link.slice(0, data + 10) + flip + link.slice(data + 11), /the link is damaged or altered/],
+  ]) {
+    const refused = await browser.newPage();
+    const refusedlog = watch(refused);
+    await refused.goto(bad, {waitUntil: 'load'});
+    await refused.waitForFunction(() => /cannot be opened/.test(document.getElementById('status').textContent),
+      {timeout: 30000});
+    await sleep(300);
+    const status = await refused.$eval('#status', (e) => e.textContent);
+    const st = await stats(refused);
+    check(says.test(status) && st === null && refusedlog.program.length === 0 &&
+      await refused.$eval('#copy-link', (e) => e.disabled), `${name} link is refused with a message, nothing loaded`, status);
+    await refused.close();
+  }
+}
+
 // The page's layout at a viewport: where the canvas and the side column
 // are, the scale, whether anything scrolls.
 async function layout(page, width, height) {
@@ -721,6 +832,9 @@ async function main() {
   await alone.close();
   bareserver.close();
   fs.rmSync(bare, {recursive: true, force: true});
+
+  // A link copied, replayed by the desktop, opened in a fresh page; bad ones.
+  await linksession(b.browser, url);
 
   // The layout at a laptop's viewport, the usual one and a narrow one.
   const look = await b.browser.newPage();
