@@ -60,7 +60,7 @@ void BM_recorded(benchmark::State& state) {
     std::string why;
     auto file = recordfile::create("/dev/null", why);
     if (!file) std::abort();
-    recordinput in(live, c, *file);
+    recordinput in(live, c, file.get());
     const int n = static_cast<int>(state.range(0));
     const bool moving = state.range(1) != 0;
     int f = 0;

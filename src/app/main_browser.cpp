@@ -2,8 +2,8 @@
 // driven by emscripten's main loop, which calls once per refresh of the
 // display; the pacer decides which of those calls step the fluid. The page
 // (web/index.html) holds the canvas, the panel's figures and buttons, the
-// report and the status line, and saves the recording the session keeps in
-// memory.
+// report and the status line, and saves the script the session keeps in
+// memory (from the last restart or change of scene on).
 //
 // The step runs on the page's thread alone, or, in the build with threads
 // (fluid2d-threads.js, which the page loads where it is cross-origin
@@ -26,10 +26,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/pagepanel.h"
 #include "app/panelmodel.h"
@@ -37,21 +36,20 @@
 #include "exec/threadcount.h"
 #include "exec/workers.h"
 #include "platform/page.h"
-#include "platform/recordfile.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "script/commands.h"
 #include "script/link.h"
 #include "script/loader.h"
 #include "script/player.h"
-#include "script/writer.h"
 #include "sim/random.h"
-#include "sim/scene.h"
 
 namespace {
 
 using namespace fluid;
 
-// The recording, in the page's memory file system until the page saves it.
+// The kept session, written into the page's memory file system when the
+// page saves it.
 constexpr const char* recordpath = "/fluid2d.rp";
 
 // The status line while the fluid runs and while it is paused.
@@ -60,7 +58,7 @@ constexpr const char* runningstatus =
 constexpr const char* pausedstatus = "Paused: P or Resume goes on, N or Step takes one step, Escape stops.";
 
 // A link's script played before the user takes over: the fluid it steps,
-// the script's whole text for the recording to begin with.
+// the script's whole text for the kept session to begin with.
 struct linkplay {
     std::string text;
     script::commandlist script;
@@ -77,7 +75,6 @@ struct page {
     std::unique_ptr<platform::window> win;
     platform::pageconsole out;
     fluid::random rng;
-    std::unique_ptr<platform::recordfile> recording;
     std::unique_ptr<app::pagepanel> panel;
     std::unique_ptr<app::session> session;  // from the start, or once a link's script has played
     std::unique_ptr<linkplay> playing;      // a link's script under way
@@ -117,11 +114,12 @@ void handover(page& p) {
     p.win->events().keyhit(key_space);
     p.rng = l.play->generator();
     const view shown = l.play->shown();
+    const bool paused = l.play->paused();
     const script::scriptedinput held = l.play->input();
     l.play.reset();
-    p.session = std::make_unique<app::session>(*p.win, p.out, p.rng, p.recording.get(), recordpath, p.panel.get(),
-                                               app::session::playedscript{std::move(l.w), l.text, l.frames, held,
-                                                                          shown});
+    p.session = std::make_unique<app::session>(
+        *p.win, p.out, p.rng, nullptr, recordpath, p.panel.get(),
+        app::session::playedscript{std::move(l.w), l.text, l.frames, held, paused, shown});
     p.session->steps().pool = p.pool.get();
     p.playing.reset();
     pageready(&p);
@@ -231,44 +229,53 @@ bool parsearguments(int argc, char** argv, long& particles, int& threads, view& 
     return true;
 }
 
-void addblock(page& p, long particles) {
+// The page's first lines: the start scene and, for --particles, the block.
+std::vector<script::command> startlines(long particles) {
+    script::command start;
+    start.what = script::op::start;
+    std::vector<script::command> lines = {start};
     const bool dense = particles > 28000;
     const std::int32_t cols = dense ? 250 : 200;
     const double gap = dense ? 3.5 : 5;
     const auto rows = static_cast<std::int32_t>(particles / cols);
-    if (rows == 0) return;
-    const double x = 2, y = dense ? 2 : 700 - gap * rows;
-    block(p.session->fluid(), x, y, cols, rows, gap);
+    if (rows == 0) return lines;
     script::command c;
     c.what = script::op::block;
-    c.bx = x;
-    c.by = y;
+    c.bx = 2;
+    c.by = dense ? 2 : 700 - gap * rows;
     c.cols = cols;
     c.rows = rows;
     c.gap = gap;
-    p.recording->line(script::writeline(c));
-    p.recording->flush();
+    lines.push_back(c);
+    return lines;
 }
 
 }  // namespace
 
-// The page's Save button: the recording so far, written out to its file in
-// the page's memory, for the page to hand to the user. Null when the
-// recording failed.
+// The page's Save button: the session kept so far (its scene, parameters,
+// obstacles and sources, then the input), written out to a file in the
+// page's memory, for the page to hand to the user. Null when it could not
+// be written.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* fluid2d_saverecording(void* state) {
     page& p = *static_cast<page*>(state);
-    return p.session->saverecording() ? recordpath : nullptr;
+    const std::string text = p.session->sessiontext();
+    std::FILE* f = std::fopen(recordpath, "wb");
+    if (f == nullptr) return nullptr;
+    const bool whole = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !whole) {
+        std::fprintf(stderr, "fluid2d: cannot keep the session in %s\n", recordpath);
+        return nullptr;
+    }
+    return recordpath;
 }
 
 // The page's Copy link: the fragment, without its '#', that carries the
-// session so far, as the recording has it. Null when the recording failed
-// or holds more than a link may.
+// session kept so far, the script Save writes. Null when it holds more than
+// a link may.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* fluid2d_link(void* state) {
     page& p = *static_cast<page*>(state);
-    if (!p.session || !p.session->saverecording()) return nullptr;
-    std::ifstream in(recordpath, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) return nullptr;
+    if (!p.session) return nullptr;
+    const std::string text = p.session->sessiontext();
     if (text.size() > script::linktextcap) return nullptr;
     p.link = script::makelink(text);
     return p.link.c_str();
@@ -364,11 +371,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fluid2d: %s\n", why.c_str());
         return 1;
     }
-    p->recording = platform::recordfile::create(recordpath, why);
-    if (!p->recording) {
-        std::fprintf(stderr, "fluid2d: cannot keep a recording: %s\n", why.c_str());
-        return 1;
-    }
     p->panel = app::openpagepanel(*p->win, p->out, p->pool->count(), shown);
     if (played) {
         // The script's reports to the page's console, its dumps (a script
@@ -380,10 +382,10 @@ int main(int argc, char** argv) {
         l.play->phases = p->panel->phases();
         playstatus(l);
     } else {
-        p->session = std::make_unique<app::session>(*p->win, p->out, p->rng, p->recording.get(), recordpath,
-                                                    p->panel.get(), shown);
+        const std::vector<script::command> first = startlines(particles);
+        p->session = std::make_unique<app::session>(*p->win, p->out, p->rng, nullptr, recordpath, p->panel.get(),
+                                                    shown, &first);
         p->session->steps().pool = p->pool.get();
-        addblock(*p, particles);
         pageready(p);
         platform::pagestatus(runningstatus);
     }

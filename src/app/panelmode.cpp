@@ -89,6 +89,8 @@ public:
         mouse_.see();
         const panelrequests asked = asked_;
         asked_ = {};
+        // A new scene first: the frame's other lines act on it.
+        controls_.choosescene(keys, asked, w, rng, recording);
         if (chosen_ >= 0) tools_.current = toolrows()[chosen_].which;
         chosen_ = -1;
         // The tools' lines before the frame's, as the recording has them.

@@ -70,6 +70,7 @@ struct panelrequests {
     bool step = false;
     bool restart = false;
     int pickview = -1;  // the view menu's choice (render/views.h's order), or -1
+    int pickscene = -1;  // the scene menu's choice (script/scenes.h's order), or -1
     // The window's panel alone: start or stop the export of frames.
     bool exporting = false;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/system.h"
+#include "script/scenes.h"
 #include "sim/scene.h"
 
 namespace fluid::app {
@@ -16,7 +17,40 @@ void applychange(world& w, const panelchange& c, script::recordinput* recording)
     }
 }
 
+void restartbox(world& w, random& rng, script::recordinput* recording) {
+    restart(w, rng);
+    if (recording == nullptr) return;
+    recording->control(script::op::restart);
+    std::vector<script::command> box = script::boxlines(w);
+    script::command start;
+    start.what = script::op::start;
+    box.push_back(start);
+    recording->startover(box);
+}
+
+void switchscene(std::size_t index, world& w, random& rng, script::recordinput* recording) {
+    if (index >= script::builtinscenecount) return;
+    std::vector<script::command> lines;
+    std::string why;
+    // The scenes are the program's own, checked by its tests.
+    if (!script::scenecommands(script::builtinscenes[index], lines, why)) return;
+    reset(w, rng);
+    script::carryout(lines, w, rng);
+    if (recording == nullptr) return;
+    script::command c;
+    c.what = script::op::reset;
+    recording->line(c);
+    recording->startover({});
+    for (const script::command& line : lines) recording->line(line);
+}
+
 namespace {
+
+// The start's own scene, where [ and ] go on from when no scene was chosen.
+std::size_t startindex() {
+    const script::scenedef* s = script::findscene("start");
+    return s == nullptr ? 0 : static_cast<std::size_t>(s - script::builtinscenes);
+}
 
 constexpr std::int64_t second = 1000000000;  // ns
 // The figures change four times a second: means over a quarter of a second
@@ -71,6 +105,30 @@ void panelcontrols::toggleexport(script::recordinput* recording) {
     if (recording) recording->control(c);
 }
 
+panelcontrols::panelcontrols() : scene_(startindex()) {}
+
+void panelcontrols::choosescene(input& keys, const panelrequests& asked, world& w, random& rng,
+                                script::recordinput* recording) {
+    const std::size_t n = script::builtinscenecount;
+    const int back = keys.keyhit(key_leftbracket), on = keys.keyhit(key_rightbracket);
+    std::size_t chosen = scene_;
+    bool switching = false;
+    if (asked.pickscene >= 0 && static_cast<std::size_t>(asked.pickscene) < n) {
+        chosen = static_cast<std::size_t>(asked.pickscene);
+        switching = true;
+    }
+    // Presses within one frame add up; only the scene they come to is made.
+    const int by = on - back;
+    if (by != 0) {
+        const long long m = static_cast<long long>(n);
+        chosen = static_cast<std::size_t>(((static_cast<long long>(chosen) + by) % m + m) % m);
+        switching = true;
+    }
+    if (!switching) return;
+    scene_ = chosen;
+    switchscene(chosen, w, rng, recording);
+}
+
 bool panelcontrols::apply(input& keys, const panelrequests& asked, world& w, random& rng,
                           script::recordinput* recording) {
     // The frame just run, for an export under way (a played script writes
@@ -83,7 +141,7 @@ bool panelcontrols::apply(input& keys, const panelrequests& asked, world& w, ran
         if (recording) recording->control(o);
     };
     // Presses of R within one frame restart once.
-    if (keys.keyhit(key_r) + (asked.restart ? 1 : 0) > 0) control(script::op::restart);
+    if (keys.keyhit(key_r) + (asked.restart ? 1 : 0) > 0) restartbox(w, rng, recording);
     for (int n = keys.keyhit(key_p) + (asked.pause ? 1 : 0); n > 0; --n)
         control(frame_.paused() ? script::op::resume : script::op::pause);
     // The presses of N while paused are run one a frame; the recording has a
@@ -105,6 +163,8 @@ void panelcontrols::showview(view v, script::recordinput* recording) {
 
 void panelcontrols::played(input& keys, bool paused) {
     frame_ = script::framestate(paused);
+    keys.keyhit(key_leftbracket);
+    keys.keyhit(key_rightbracket);
     keys.keyhit(key_v);
     keys.keyhit(key_p);
     keys.keyhit(key_n);

@@ -55,8 +55,31 @@ private:
 // `recording` when given.
 void applychange(world& w, const panelchange& c, script::recordinput* recording);
 
+// The window's start again (R): `w` restarted, written to `recording` when
+// given as `restart`, where the kept script starts over with the lines that
+// make the box the restart kept.
+void restartbox(world& w, random& rng, script::recordinput* recording);
+
+// Scene `index` of the scenes the program carries (script/scenes.h) in
+// place of whatever the box holds: `w` reset (sim/scene.h), then the
+// scene's lines carried out; written to `recording` when given as `reset`
+// and those lines, where the kept script starts over. The window's scene
+// menu and its [ and ], and the page's menu.
+void switchscene(std::size_t index, world& w, random& rng, script::recordinput* recording);
+
 class panelcontrols {
 public:
+    panelcontrols();
+    // The scene chosen in the frame just shown, before everything else
+    // (the lines after it then act on the new box): the menu's choice
+    // (asked.pickscene), or [ and ] for the one before and after the
+    // scene last chosen, in the order of the list and round.
+    void choosescene(input& keys, const panelrequests& asked, world& w, random& rng,
+                     script::recordinput* recording);
+    // The scene the window started on (--scene), the start's by default.
+    void startscene(std::size_t index) { scene_ = index; }
+    std::size_t scene() const { return scene_; }
+
     // Before the frame's work: the keys hit and the buttons' requests
     // carried out on `w` (written to `recording` when given). Returns
     // whether the frame works (pours and steps) or, paused, only asks for
@@ -86,6 +109,7 @@ private:
 
     script::framestate frame_;
     view view_ = view::squares;
+    std::size_t scene_;
     std::optional<script::exporter> exports_;
     std::int64_t frames_ = 0;  // frames run, as a played script counts them
 };

@@ -61,13 +61,15 @@ session::session(platform::window& win, console& out, random& rng, platform::rec
     frame_.shown = start;
     if (scene == nullptr) startscene(w_, rng_);
     else script::carryout(*scene, w_, rng_);
-    if (recording_ == nullptr) return;
+    // Recorded whether or not there is a file: the window keeps the script
+    // of what it has run (sessiontext).
+    input& from = panel_ ? panel_->fluidinput() : win_.events();
     if (scene == nullptr)
-        recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_);
+        recorded_.emplace(from, clock_, recording_);
     else
-        recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_, *scene);
+        recorded_.emplace(from, clock_, recording_, *scene);
     if (start != view::squares) recorded_->showview(start);
-    recording_->flush();  // its first lines, the window's start, on disk at once
+    if (recording_) recording_->flush();  // its first lines, the window's start, on disk at once
 }
 
 session::session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
@@ -75,17 +77,9 @@ session::session(platform::window& win, console& out, random& rng, platform::rec
     : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)), panel_(panel),
       w_(std::move(from.fluid)) {
     frame_.shown = from.shown;
-    if (recording_ == nullptr) return;
-    if (from.held.settled()) {
-        recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, *recording_, from.text, from.frames,
-                          from.held);
-    } else if (!from.text.empty()) {
-        // A hit or a move the script left for a frame it does not run would
-        // come to the recording's next frame, not to the user's.
-        recording_->line(from.text.back() == '\n' ? from.text.substr(0, from.text.size() - 1) : from.text,
-                         from.frames);
-    }
-    recording_->flush();
+    recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, recording_, from.text, from.frames,
+                      from.held, from.paused, from.shown);
+    if (recording_) recording_->flush();
 }
 
 void session::notefailures() {
@@ -104,30 +98,26 @@ void session::notefailures() {
 
 bool session::frame() {
     if (panel_ && panel_->closing()) return false;
-    script::recordinput* recorded = recorded_ ? &*recorded_ : nullptr;
-    input& in = recorded ? *recorded : panel_ ? panel_->fluidinput() : win_.events();
-    const bool more = work(w_, ctx_, in, out_, rng_, panel_, recorded);
-    if (recorded) recorded->endframe();
+    script::recordinput* recorded = &*recorded_;
+    const bool more = work(w_, ctx_, *recorded, out_, rng_, panel_, recorded);
+    recorded->endframe();
     notefailures();
     if (!more) return false;
     show(w_, ctx_, win_, panel_, frame_);
     return true;
 }
 
+std::string session::sessiontext() const { return recorded_->kept(); }
+
 bool session::saverecording() {
-    if (!recorded_) {
-        if (recording_ == nullptr) return false;
-        recording_->flush();
-        notefailures();
-        return !said_;
-    }
+    if (recording_ == nullptr) return false;
     recorded_->finish();
     notefailures();
     return !said_;
 }
 
 int session::finish() {
-    if (recorded_) recorded_->finish();
+    recorded_->finish();
     notefailures();
     return said_ || saidoutput_ ? exitfile : exitok;
 }

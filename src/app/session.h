@@ -36,16 +36,16 @@ public:
             const std::vector<script::command>* scene = nullptr);
     // The user's session going on from a script played to its end (the
     // page's link): the fluid `played` as the script left it, `rng` the
-    // generator after its draws. The recording, when there is one, begins
-    // with the script's `text` (standing for `frames` frames) and records on
-    // from the script's input `held` where that is settled; else it holds
-    // the script alone and the session goes on unrecorded.
+    // generator after its draws. The kept session (and the recording, when
+    // there is one) begins with the script's `text`, standing for `frames`
+    // frames, and records on from the script's input `held`.
     struct playedscript {
         world fluid;
         const std::string& text;
         std::int64_t frames;
         const script::scriptedinput& held;
-        view shown;  // the script's view at its end
+        bool paused;  // the script's pause at its end
+        view shown;   // and its view
     };
     session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
             std::string recordpath, panelmode* panel, playedscript from);
@@ -61,6 +61,12 @@ public:
     // the recording has failed (the message is out already), or there is
     // none.
     bool saverecording();
+
+    // The script the window keeps of the session, file or none: from the
+    // last restart or change of scene on, beginning with the lines that
+    // make the box as it stood then, so that fluid2d-replay or --play of it
+    // gives what the window has given since, to the bit.
+    std::string sessiontext() const;
 
     // After the last frame: the recording completed. Returns the exit
     // status.

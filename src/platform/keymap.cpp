@@ -40,6 +40,8 @@ int virtualkey(int glfwkey) {
     case GLFW_KEY_KP_SUBTRACT: return 0x6D;
     case GLFW_KEY_KP_DECIMAL: return 0x6E;
     case GLFW_KEY_KP_DIVIDE: return 0x6F;
+    case GLFW_KEY_LEFT_BRACKET: return 0xDB;
+    case GLFW_KEY_RIGHT_BRACKET: return 0xDD;
     default: return 0;
     }
 }

@@ -100,6 +100,16 @@ bool restarts(scriptstate& s, const command&, std::string&) {
     return true;
 }
 
+// Everything goes: the particles, the obstacles, the sources; the
+// parameters go back to their defaults, which the checks do not follow.
+bool resets(scriptstate& s, const command&, std::string&) {
+    if (s.ended) return true;
+    s.particles = 0;
+    s.obstacles.clear();
+    s.emitters.clear();
+    return true;
+}
+
 // A recording is written a whole line at a time: a last line without its
 // line end was cut off.
 bool records(scriptstate& s, const command&, std::string&) {
@@ -300,6 +310,9 @@ constexpr commanddef rows[] = {
         .needs({coord("X", &command::x), coord("Y", &command::y)})
         .checkedby(stopsemit),
     commanddef("clear emitters", op::clearemitters, section::scene, "every source stops").checkedby(clearsemitters),
+    commanddef("reset", op::reset, section::run,
+               "the box as the program makes it, for a change of scene:\nno particles, obstacles or sources, every parameter\nat its default, the generator afresh; no particle made")
+        .checkedby(resets),
 };
 
 constexpr bool inoporder() {

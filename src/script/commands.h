@@ -33,6 +33,8 @@ enum class op {
     wall, disc, erase, clear,
     // The sources (sim/emitters.h).
     emit, stopemit, clearemitters,
+    // A change of scene (sim/scene.h's reset).
+    reset,
 };
 // In the order the messages list them.
 enum class key { a, left, right, space, escape };

@@ -167,6 +167,9 @@ player::result player::next() {
             case op::restart:
                 apply(c.what, frame_, world_, rng_);
                 break;
+            case op::reset:
+                reset(world_, rng_);
+                break;
             case op::exportvtk:
             case op::exportcsv:
                 exports_.emplace_back(c.what == op::exportvtk ? exporter::format::vtk : exporter::format::csv, c.path,

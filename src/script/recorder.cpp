@@ -23,29 +23,34 @@ command keycommand(op what, key which) {
 
 }  // namespace
 
-recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& to)
-    : from_(from), clock_(c), to_(to), lastflush_(c.now()) {
-    moves_.push_back(move{0, {0, 0}});
-    // The session begins where the window does: the start scene made with
-    // the generator's first draws.
-    to_.line(writeline(oneof(op::recording)));
-    to_.line(writeline(oneof(op::start)));
-}
+recordinput::recordinput(input& from, platform::clock& c, platform::recordfile* to)
+    : recordinput(from, c, to, {oneof(op::start)}) {}
 
-recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& to,
+// The session begins where the window does: by default the start scene made
+// with the generator's first draws.
+recordinput::recordinput(input& from, platform::clock& c, platform::recordfile* to,
                          const std::vector<command>& startlines)
     : from_(from), clock_(c), to_(to), lastflush_(c.now()) {
     moves_.push_back(move{0, {0, 0}});
-    to_.line(writeline(oneof(op::recording)));
-    for (const command& line : startlines) to_.line(writeline(line));
+    both(oneof(op::recording));
+    for (const command& line : startlines) both(line);
 }
 
-recordinput::recordinput(input& from, platform::clock& c, platform::recordfile& to, const std::string& text,
-                         std::int64_t frames, const scriptedinput& held)
-    : from_(from), clock_(c), to_(to), lastflush_(c.now()), a_(held.adown), left_(held.leftdown),
-      right_(held.rightdown), pointer_{held.px, held.py} {
+void recordinput::both(const command& c) {
+    const std::string text = writeline(c);
+    if (to_) to_->line(text);
+    kept_ += text + '\n';
+}
+
+recordinput::recordinput(input& from, platform::clock& c, platform::recordfile* to, const std::string& text,
+                         std::int64_t frames, const scriptedinput& held, bool paused, view shown)
+    : from_(from), clock_(c), to_(to), lastflush_(c.now()), paused_(paused), view_(shown), a_(held.adown),
+      left_(held.leftdown), right_(held.rightdown), pointer_{held.px, held.py} {
     moves_.push_back(move{0, {held.px, held.py}});
-    if (!text.empty()) to_.line(text.back() == '\n' ? text.substr(0, text.size() - 1) : text, frames);
+    if (text.empty()) return;
+    const bool ended = text.back() == '\n';
+    if (to_) to_->line(ended ? text.substr(0, text.size() - 1) : text, frames);
+    kept_ = ended ? text : text + '\n';
 }
 
 int recordinput::keyhit(int key) {
@@ -100,22 +105,74 @@ void recordinput::reading(int axis, int value) {
     seen_[axis] = true;
 }
 
-void recordinput::writeframes() {
-    // One `frames` line takes at most 2147483647 of them.
-    while (pendingframes_ > 0) {
+namespace {
+// `frames` lines for `n` frames: one takes at most 2147483647 of them.
+template <typename each>
+void framelines(std::int64_t& n, each write) {
+    while (n > 0) {
         command c = oneof(op::frames);
-        c.n = static_cast<std::int32_t>(std::min<std::int64_t>(pendingframes_, INT32_MAX));
-        to_.line(writeline(c), c.n);
-        pendingframes_ -= c.n;
+        c.n = static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX));
+        write(c);
+        n -= c.n;
     }
 }
+}  // namespace
 
-void recordinput::control(op what) { controls_.push_back(oneof(what)); }
+void recordinput::writeframes() {
+    if (to_ == nullptr) {
+        pendingframes_ = 0;
+        return;
+    }
+    framelines(pendingframes_, [this](const command& c) { to_->line(writeline(c), c.n); });
+}
+
+void recordinput::control(op what) {
+    controls_.push_back(oneof(what));
+    if (what == op::pause || what == op::resume) paused_ = what == op::pause;
+}
 
 void recordinput::showview(view v) {
     command c = oneof(op::view);
     c.shown = v;
     controls_.push_back(c);
+    view_ = v;
+}
+
+void recordinput::startover(const std::vector<command>& box) {
+    // Called after its line: the pause and the view are as the lines
+    // before it left them.
+    cut_ = cut{controls_.empty() ? 0 : controls_.size() - 1, paused_, view_, box};
+}
+
+std::string recordinput::headof(const cut& c) const {
+    std::vector<command> head = {oneof(op::recording)};
+    if (c.shown != view::squares) {
+        command v = oneof(op::view);
+        v.shown = c.shown;
+        head.push_back(v);
+    }
+    if (c.paused) head.push_back(oneof(op::pause));
+    // The input as the frame found it: a replay's starts up and at (0, 0).
+    if (a_ != 0) head.push_back(keycommand(op::hold, key::a));
+    if (left_ != 0) head.push_back(keycommand(op::hold, key::left));
+    if (right_ != 0) head.push_back(keycommand(op::hold, key::right));
+    if (pointer_[0] != 0 || pointer_[1] != 0) {
+        command p = oneof(op::pointer);
+        p.px = pointer_[0];
+        p.py = pointer_[1];
+        head.push_back(p);
+    }
+    head.insert(head.end(), c.box.begin(), c.box.end());
+    std::string text;
+    for (const command& line : head) text += writeline(line) + '\n';
+    return text;
+}
+
+std::string recordinput::kept() const {
+    std::string text = kept_;
+    std::int64_t n = keptframes_;
+    framelines(n, [&text](const command& c) { text += writeline(c) + '\n'; });
+    return text;
 }
 
 void recordinput::control(const command& c) { controls_.push_back(c); }
@@ -127,6 +184,9 @@ void recordinput::line(const command& c) { controls_.push_back(c); }
 void recordinput::endframe() {
     std::vector<command> lines = controls_;
     lines.insert(lines.end(), settings_.begin(), settings_.end());
+    // The held input as the frame found it, for a kept script that starts
+    // over in it.
+    const std::string head = cut_ ? headof(*cut_) : std::string();
     auto holdline = [&lines](int& state, int now, key which) {
         if (now < 0 || now == state) return;
         lines.push_back(keycommand(now != 0 ? op::hold : op::release, which));
@@ -152,9 +212,21 @@ void recordinput::endframe() {
 
     if (!lines.empty()) {
         writeframes();
-        for (const command& c : lines) to_.line(writeline(c));
+        if (to_)
+            for (const command& c : lines) to_->line(writeline(c));
+        if (!cut_) {
+            framelines(keptframes_, [this](const command& c) { kept_ += writeline(c) + '\n'; });
+            for (const command& c : lines) kept_ += writeline(c) + '\n';
+        }
+    }
+    if (cut_) {
+        kept_ = head;
+        keptframes_ = 0;
+        for (std::size_t i = cut_->at + 1; i < lines.size(); ++i) kept_ += writeline(lines[i]) + '\n';
     }
     ++pendingframes_;
+    ++keptframes_;
+    cut_.reset();
 
     controls_.clear();
     settings_.clear();
@@ -164,17 +236,18 @@ void recordinput::endframe() {
     seen_[0] = seen_[1] = false;
     readings_ = 0;
 
+    if (to_ == nullptr) return;
     const std::uint32_t now = clock_.now();
     if (platform::msbetween(lastflush_, now) >= flushevery) {
         lastflush_ = now;
         writeframes();
-        to_.flush();
+        to_->flush();
     }
 }
 
 bool recordinput::finish() {
     writeframes();
-    return to_.flush();
+    return to_ == nullptr || to_->flush();
 }
 
 }  // namespace fluid::script

@@ -88,9 +88,42 @@ void carryout(const std::vector<command>& lines, world& w, random& rng) {
             case op::emit:
             case op::stopemit:
             case op::clearemitters: applyemitter(c, w); break;
+            case op::reset: reset(w, rng); break;
             default: break;
         }
     }
+}
+
+std::vector<command> boxlines(const world& w) {
+    std::vector<command> lines = setcommands(parameters(), w.params);
+    for (const obstacle& o : w.obstacles.shapes()) {
+        command c;
+        c.x = o.x0;
+        c.y = o.y0;
+        // A disc is a wall whose ends coincide; a wall's half thickness
+        // doubles back exactly.
+        if (o.x0 == o.x1 && o.y0 == o.y1) {
+            c.what = op::disc;
+            c.size = o.r;
+        } else {
+            c.what = op::wall;
+            c.x1 = o.x1;
+            c.y1 = o.y1;
+            c.size = o.r * 2;
+        }
+        lines.push_back(c);
+    }
+    for (const emitter& e : w.emitters.sources()) {
+        command c;
+        c.what = op::emit;
+        c.x = e.x;
+        c.y = e.y;
+        c.x1 = e.vx;
+        c.y1 = e.vy;
+        c.n = e.rate;
+        lines.push_back(c);
+    }
+    return lines;
 }
 
 }  // namespace fluid::script

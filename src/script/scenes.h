@@ -40,4 +40,11 @@ bool scenecommands(const scenedef& s, std::vector<command>& lines, std::string& 
 // Such commands carried out on `w`, drawing from `rng`.
 void carryout(const std::vector<command>& lines, world& w, random& rng);
 
+// The lines that give a world as made the parameters, the obstacles and
+// the sources of `w`, in their order, each value exact: the set lines of
+// the parameters that differ from their defaults, a wall or a disc line a
+// shape, an emit line a source. What a restart keeps, for a script to
+// begin with.
+std::vector<command> boxlines(const world& w);
+
 }  // namespace fluid::script

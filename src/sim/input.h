@@ -16,6 +16,13 @@ constexpr int key_p = 80;
 constexpr int key_r = 82;
 constexpr int key_v = 86;  // the next view
 constexpr int key_f1 = 0x70;
+// The scene before and after (VK_OEM_4 and VK_OEM_6: [ and ] on a US
+// keyboard); S with Ctrl saves the session.
+constexpr int key_leftbracket = 0xDB;
+constexpr int key_rightbracket = 0xDD;
+constexpr int key_s = 83;
+constexpr int key_leftcontrol = 0xA2;
+constexpr int key_rightcontrol = 0xA3;
 
 constexpr int button_left = 1;
 constexpr int button_right = 2;

@@ -31,6 +31,14 @@ void restart(world& w, random& rng) {
     startscene(w, rng);
 }
 
+void reset(world& w, random& rng) {
+    clearworld(w);
+    w.params = parameters();
+    w.obstacles.clear();
+    w.emitters.clear();
+    rng = random();
+}
+
 void pour(world& w, input& in, random& rng) {
     for (int n = 0; n < pourcount; ++n) {
         // y first: the pointer's y and its offset, then x and its offset.

@@ -31,6 +31,12 @@ void block(world& w, double x, double y, std::int32_t cols, std::int32_t rows, d
 // (stepcontext): the same context steps the world restarted.
 void restart(world& w, random& rng);
 
+// The world as the program makes it before any scene, for a change of
+// scene: no particles, no obstacles, no sources, every parameter at its
+// default, the generator back at its seed. Unlike a restart it makes no
+// particle: the scene's own lines follow.
+void reset(world& w, random& rng);
+
 // Six particles within 50 pixels of the pointer, each with a downward kick
 // of one pixel for its first step.
 void pour(world& w, input& in, random& rng);

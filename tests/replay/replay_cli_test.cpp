@@ -70,9 +70,9 @@ TEST_F(replay_cli, messages_name_the_line_and_what_is_wrong) {
         {"export vtk frames 0\n", "line 1: EVERY '0' is out of range 1..2147483647"},
         {"export csv table.txt\n", "line 1: the export csv's file name 'table.txt' does not end in .csv"},
         {"export off now\n", "line 1: 'export off' has an extra word 'now' (export off)"},
-        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear, emit, stop emit, clear emitters)"},
+        {"explode\n", "line 1: unknown command 'explode' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear, emit, stop emit, clear emitters, reset)"},
         {longword + "\n", "line 1: unknown command '" + longword.substr(0, 40) +
-                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear, emit, stop emit, clear emitters)"},
+                              "...' (point, block, pointer, hold, release, hit, frames, dump, start, picture, recording, pause, resume, step, restart, view, export vtk, export csv, export off, set, params, wall, disc, erase, clear, emit, stop emit, clear emitters, reset)"},
         {"point 1 2 3 4\n", "line 1: 'point' has an extra word '4' (point X Y [FY])"},
         {"frames 1 2\n", "line 1: 'frames' has an extra word '2' (frames N)"},
         {"point 1 1\ndump now\n", "line 2: 'dump' has an extra word 'now' (dump [decimal])"},

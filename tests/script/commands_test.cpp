@@ -72,6 +72,7 @@ TEST(commands, written_lines_read_back_as_the_same_command) {
         "emit 0x1p+10 0x1.8p+9 0x1p-149 -0x0p+0 1",
         "stop emit 0x1.f4p+8 0x1.2cp+8",
         "clear emitters",
+        "reset",
     };
     std::vector<bool> covered(static_cast<std::size_t>(commands.end() - commands.begin()));
     for (const char* line : lines) {

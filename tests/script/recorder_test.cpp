@@ -109,7 +109,7 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
             ASSERT_TRUE(file) << why;
             restlessuser user(seed);
             tickingclock clock;
-            script::recordinput in(user, clock, *file);
+            script::recordinput in(user, clock, file.get());
             random rng;
             startscene(livesim, rng);
             // The panel's controls as the window carries them out: restarts,
@@ -212,13 +212,14 @@ TEST_F(recorder, a_session_going_on_from_a_played_script_replays_to_the_bit) {
         ASSERT_EQ(play.input().leftdown, 1);
         world livesim = std::move(playedsim);
         random rng = play.generator();
+        std::string kept;
         {
             std::string why;
             auto file = platform::recordfile::create(path, why);
             ASSERT_TRUE(file) << why;
             restlessuser user(seed);
             tickingclock clock;
-            script::recordinput in(user, clock, *file, past, 28, play.input());
+            script::recordinput in(user, clock, file.get(), past, 28, play.input(), play.paused(), play.shown());
             for (int frame = 0; frame < 120; ++frame) {
                 user.quit = frame == 119;
                 const bool more = script::runframe(true, livesim, ctx, in, liveout, rng);
@@ -226,9 +227,11 @@ TEST_F(recorder, a_session_going_on_from_a_played_script_replays_to_the_bit) {
                 if (!more) break;
             }
             ASSERT_TRUE(in.finish()) << file->failure;
+            kept = in.kept();
         }
         const std::string text = slurp(path);
         ASSERT_EQ(text.rfind(past, 0), 0u) << "the script first, as it was";
+        EXPECT_EQ(kept, text) << "the kept session is the file's";
         std::vector<script::command> whole;
         ASSERT_TRUE(script::readscript(text, whole, err)) << "line " << err.line << ": " << err.message;
         capturedconsole replayout;

@@ -33,6 +33,11 @@
 //     scroll; the pointer lands where it points on a scaled canvas;
 //   - the status line and the figures say paused while paused, and
 //     "1 particle".
+//   - Copy link after pouring and stirring: the link in the address and a
+//     field; the desktop's fluid2d-replay --link prints the page's report
+//     lines; opened in a fresh page it plays to the same lines and hands
+//     the fluid over, and that page's link carries both; a cut and an
+//     altered link are refused on the status line with nothing loaded.
 // Figures that depend on the machine's load (the rate while A was held, the
 // rate unthrottled) are checked only when the machine kept up, else noted.
 //
