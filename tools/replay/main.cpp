@@ -44,7 +44,7 @@ private:
 // The command line's usage, with the script's commands from their table.
 std::string usage() {
     return "usage: fluid2d-replay [--threads N] [--scene NAME] [--] [SCRIPT | -]\n"
-           "       fluid2d-replay [--threads N] [--scene NAME] (--link URL | --link-file FILE)\n"
+           "       fluid2d-replay [--threads N] [--scene NAME] (--link URL|--link-file FILE)\n"
            "       fluid2d-replay --scenes\n"
            "Runs a replay script (SCRIPT, or standard input) on the simulation without a\n"
            "window and writes its reports and dumps to standard output.\n"
@@ -63,8 +63,8 @@ std::string usage() {
            "\n" +
            fluid::script::commandhelp() +
            "\n"
-           "Exit status: 0 done; 2 bad script, link or command line, or a picture, an export or\n"
-           "standard output that cannot be written; 3 out of memory.\n";
+           "Exit status: 0 done; 2 bad script, link or command line, or a picture, an\n"
+           "export or standard output that cannot be written; 3 out of memory.\n";
 }
 
 // Ends the program with `status` once standard output has been delivered.
@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
     fluid::platform::setupfloatingpoint();
     fluid::workers::setthreadstart({&fluid::platform::savefloatingpoint, &fluid::platform::loadfloatingpoint});
     fluid::platform::setupstdio();
+    // Standard output in pieces of 64 KiB, the usage too: longer than
+    // stdio's own buffer, it would meet a full disk within fputs, whose
+    // reason the flush at the end no longer has.
+    static char outbuf[1 << 16];
+    std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     int threads = fluid::defaultthreadcount();
     std::vector<const char*> paths;
     const fluid::script::scenedef* scene = nullptr;
@@ -218,8 +223,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fluid2d-replay: %s\n", why.c_str());
             return exitoutofmemory;
     }
-    static char outbuf[1 << 16];
-    std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
     fluid::script::runstatus status;
     // Progress only on a terminal: pipes and files get the same bytes
     // however long the run.
