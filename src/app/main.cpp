@@ -123,7 +123,9 @@ int main(int argc, char** argv) {
     // message, and the window closes as at Escape.
     fluid::platform::stdout_console out;
     std::unique_ptr<fluid::app::panelmode> panel;
-    if (opt.panel) panel = fluid::app::openpanel(*win, out, pool->count(), opt.shown);
+    if (opt.panel)
+        panel = fluid::app::openpanel(*win, out, pool->count(), opt.shown,
+                                      scene != nullptr ? static_cast<int>(scene - fluid::script::builtinscenes) : -1);
     int status = fluid::app::exitok;
     try {
         if (!opt.play.empty()) {

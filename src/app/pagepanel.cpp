@@ -59,7 +59,7 @@ public:
         input& raw = win_.events();
         // The tools' lines before the frame's, as the recording has them.
         if (const auto c = tools_.frame(raw.buttondown(button_left) != 0, raw.pointerx(), raw.pointery(), w)) {
-            script::applyobstacle(*c, w);
+            applytool(*c, w);
             if (recording) recording->line(*c);
         }
         applychange(w, change_, recording);

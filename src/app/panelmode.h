@@ -52,7 +52,8 @@ public:
 };
 
 // The panel in `win`, reports going on to `out`; `threads`: the threads that
-// step the fluid, as shown; `start`: the view at the start.
-std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads, view start);
+// step the fluid, as shown; `start`: the view at the start; `scene`: the
+// scene the window starts on (script/scenes.h's order), -1 for the start's.
+std::unique_ptr<panelmode> openpanel(platform::window& win, console& out, int threads, view start, int scene = -1);
 
 }  // namespace fluid::app

@@ -82,6 +82,9 @@ const control controltable[] = {
     {"N", "one step while paused", "N", "", "one step while paused"},
     {"R", "restart", "R", "", "restarts: one particle, as at the start"},
     {"V", "next view", "V", "", "steps through the views"},
+    // The window's panel alone (the page's menus are its own).
+    {"[ / ]", "scene before / after", nullptr, nullptr, ""},
+    {"Ctrl+S", "save the session", nullptr, nullptr, ""},
     // The page shows everything at once: nothing to hide.
     {"F1", "hide / show this panel", nullptr, nullptr, ""},
     {"Escape", "quit", "Esc", "", "stops the simulation"},

@@ -71,8 +71,10 @@ struct panelrequests {
     bool restart = false;
     int pickview = -1;  // the view menu's choice (render/views.h's order), or -1
     int pickscene = -1;  // the scene menu's choice (script/scenes.h's order), or -1
-    // The window's panel alone: start or stop the export of frames.
+    // The window's panel alone: start or stop the export of frames; save
+    // the session (app/sessionfile.h).
     bool exporting = false;
+    bool save = false;
 };
 
 // The window's panel's own button after the table's: the frames exported

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "script/frame.h"
 
 namespace fluid::app {
 
@@ -13,6 +16,7 @@ constexpr toolrow rows[toolcount] = {
     {tool::wall, "wall", "Wall"},
     {tool::disc, "disc", "Disc"},
     {tool::erase, "erase", "Erase"},
+    {tool::source, "source", "Source"},
 };
 
 // The pointer's pixel kept in the window, where the shapes may lie.
@@ -28,10 +32,24 @@ const toolrow* toolofbutton(const std::string& id) {
     return nullptr;
 }
 
+// A drag's velocity component: sourcedrag pixels a pixel per step, within
+// the sources' range.
+float speedof(float from, float to) {
+    return std::clamp((to - from) / sourcedrag, -emitspeedmax, emitspeedmax);
+}
+
 std::optional<script::command> toolstate::made() const {
     script::command c;
     c.x = x0_;
     c.y = y0_;
+    if (current == tool::source) {
+        // A click is a source at rest: its particles fall from where it is.
+        c.what = script::op::emit;
+        c.x1 = speedof(x0_, x_);
+        c.y1 = speedof(y0_, y_);
+        c.n = sourcerate;
+        return c;
+    }
     const double dx = static_cast<double>(x_) - x0_, dy = static_cast<double>(y_) - y0_;
     const double length = std::sqrt(dx * dx + dy * dy);
     if (length < toolleast) return std::nullopt;
@@ -50,11 +68,17 @@ std::optional<script::command> toolstate::made() const {
 }
 
 std::optional<obstacle> toolstate::dragged() const {
-    if (!down_) return std::nullopt;
+    if (!down_ || current == tool::source) return std::nullopt;
     const std::optional<script::command> c = made();
     if (!c) return std::nullopt;
     if (c->what == script::op::wall) return obstacle{c->x, c->y, c->x1, c->y1, c->size / 2};
     return obstacle{c->x, c->y, c->x, c->y, c->size};
+}
+
+std::optional<emitter> toolstate::draggedsource() const {
+    if (!down_ || current != tool::source) return std::nullopt;
+    const std::optional<script::command> c = made();
+    return emitter{c->x, c->y, c->x1, c->y1, c->n};
 }
 
 std::optional<script::command> toolstate::frame(bool leftdown, int x, int y, const world& w) {
@@ -62,17 +86,24 @@ std::optional<script::command> toolstate::frame(bool leftdown, int x, int y, con
     if (current == tool::erase) {
         down_ = false;
         if (!leftdown) return std::nullopt;
+        script::command c;
+        c.x = px;
+        c.y = py;
         for (const obstacle& o : w.obstacles.shapes()) {
             if (!touches(o, px, py)) continue;
-            script::command c;
             c.what = script::op::erase;
-            c.x = px;
-            c.y = py;
+            return c;
+        }
+        // The shapes first, a frame each: then the sources within reach.
+        for (const emitter& e : w.emitters.sources()) {
+            const double dx = static_cast<double>(e.x) - px, dy = static_cast<double>(e.y) - py;
+            if (!(dx * dx + dy * dy <= static_cast<double>(emitreach) * emitreach)) continue;
+            c.what = script::op::stopemit;
             return c;
         }
         return std::nullopt;
     }
-    if (current != tool::wall && current != tool::disc) {
+    if (current != tool::wall && current != tool::disc && current != tool::source) {
         down_ = false;
         return std::nullopt;
     }
@@ -89,8 +120,21 @@ std::optional<script::command> toolstate::frame(bool leftdown, int x, int y, con
     if (!down_) return std::nullopt;
     down_ = false;
     std::optional<script::command> c = made();
+    if (c && c->what == script::op::emit) return w.emitters.sources().size() >= maxemitters ? std::nullopt : c;
     if (c && w.obstacles.size() >= maxobstacles) return std::nullopt;
     return c;
+}
+
+void applytool(const script::command& c, world& w) {
+    if (c.what == script::op::emit || c.what == script::op::stopemit) script::applyemitter(c, w);
+    else script::applyobstacle(c, w);
+}
+
+std::string sourcetext(const emitter& e) {
+    char text[96];
+    std::snprintf(text, sizeof text, "source: %.1f, %.1f pixels a step (drag %g pixels for 1)",
+                  static_cast<double>(e.vx), static_cast<double>(e.vy), static_cast<double>(sourcedrag));
+    return text;
 }
 
 }  // namespace fluid::app

@@ -3,10 +3,14 @@
 // wall, disc and erase shape the box's obstacles: a wall dragged from where
 // the button went down to where it comes up, a disc dragged out from its
 // centre, and erase takes away every shape the pointer touches while the
-// button is down. The right button swirls whatever the tool.
+// button is down. The source tool places a source (sim/emitters.h): pressed
+// at its place, dragged out for its velocity, made when let go; erase stops
+// the sources under the pointer too. The right button swirls whatever the
+// tool.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,7 +20,7 @@
 
 namespace fluid::app {
 
-enum class tool { pour, pullswirl, wall, disc, erase };
+enum class tool { pour, pullswirl, wall, disc, erase, source };
 
 // A tool of both panels: on the page the button tool-ID, in the window the
 // same labelled.
@@ -26,12 +30,20 @@ struct toolrow {
     const char* label;
 };
 const toolrow* toolrows();
-inline constexpr std::size_t toolcount = 5;
+inline constexpr std::size_t toolcount = 6;
 
 // Pixels: a drawn wall's thickness, and the least disc and wall the tools
 // make (a click with no drag makes nothing).
 inline constexpr float toolthickness = 8.0f;
 inline constexpr float toolleast = 2.0f;
+
+// The source tool: a drag of `sourcedrag` pixels is a velocity of one pixel
+// per step (a drag across a fifth of the window is the fastest a source
+// may be, emitspeedmax), and its particles a frame: a thin jet that a
+// user sees grow without flooding the box.
+inline constexpr float sourcedrag = 10.0f;
+inline constexpr std::int32_t sourcerate = 3;
+
 
 class toolstate {
 public:
@@ -43,6 +55,8 @@ public:
     std::optional<script::command> frame(bool leftdown, int x, int y, const world& w);
     // The shape being dragged out, as it would be made now.
     std::optional<obstacle> dragged() const;
+    // The source being dragged out, as it would be made now.
+    std::optional<emitter> draggedsource() const;
 
     // Whether the fluid sees the left button (pull/swirl) and whether it
     // pours while the left is held (pour).
@@ -82,5 +96,12 @@ private:
 
 // The tool of the page's button `id` ("tool-" and the row's id), or null.
 const toolrow* toolofbutton(const std::string& id);
+
+// A line of the tools carried out on `w`: a shape, an erase, a source or
+// the stop of one.
+void applytool(const script::command& c, world& w);
+
+// A source's velocity text as the window shows it while it is dragged.
+std::string sourcetext(const emitter& e);
 
 }  // namespace fluid::app

@@ -62,6 +62,17 @@ void eventinput::keypressed(int key) {
     if (!validkey(key) || down_[key] != 0) return;
     down_[key] = 1;
     ++hits_[key];
+    // Ctrl's state as the press found it: a chord typed faster than a frame
+    // is up again when the frame looks.
+    if (down_[0xA2] != 0 || down_[0xA3] != 0) ++ctrlhits_[key];
+}
+
+int eventinput::ctrlhit(int key) {
+    takeevents();
+    if (!validkey(key)) return 0;
+    const int n = ctrlhits_[key];
+    ctrlhits_[key] = 0;
+    return n;
 }
 
 void eventinput::keyreleased(int key) {
@@ -94,8 +105,20 @@ void eventinput::pointermoved(double x, double y) {
 void eventinput::focuschanged() {
     down_.fill(0);
     hits_.fill(0);
+    ctrlhits_.fill(0);
     buttons_.fill(0);
     presses_.fill(0);
+}
+
+void eventinput::typed(unsigned codepoint) {
+    if (typed_.size() < typedmost) typed_.push_back(codepoint);
+}
+
+std::vector<unsigned> eventinput::taketyped() {
+    takeevents();
+    std::vector<unsigned> t;
+    t.swap(typed_);
+    return t;
 }
 
 }  // namespace fluid::platform

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/clock.h"
 #include "sim/input.h"
@@ -39,6 +40,17 @@ public:
     // counts here: the panel's buttons take it.
     int buttonpresses(int button);
 
+    // Presses of `key` made while Ctrl (either) was held, since the previous
+    // call; clears the count. keyhit counts them too.
+    int ctrlhit(int key);
+
+    // A character typed (a Unicode code point), for the panel's text field;
+    // and those typed since the previous call, in their order (at most
+    // typedmost a call: more is no one's typing).
+    void typed(unsigned codepoint);
+    std::vector<unsigned> taketyped();
+    static constexpr std::size_t typedmost = 64;
+
     static constexpr int keycount = 256;
     static constexpr int buttoncount = 8;
 
@@ -58,9 +70,11 @@ private:
 
     std::array<std::uint8_t, keycount> down_{};
     std::array<int, keycount> hits_{};
+    std::array<int, keycount> ctrlhits_{};
     std::array<std::uint8_t, buttoncount> buttons_{};
     std::array<int, buttoncount> presses_{};
     int px_ = 0, py_ = 0;
+    std::vector<unsigned> typed_;
 };
 
 }  // namespace fluid::platform

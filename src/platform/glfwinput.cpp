@@ -31,6 +31,10 @@ void onbutton(GLFWwindow* w, int button, int action, int) {
         tables(w).buttonreleased(b);
 }
 
+// Characters as the keyboard's layout types them; GLFW gives none while
+// Ctrl or Alt is held.
+void onchar(GLFWwindow* w, unsigned codepoint) { tables(w).typed(codepoint); }
+
 // X grabs the pointer for the window while a button is held, so positions
 // outside the client area arrive here too, negative or past the far edges.
 void oncursor(GLFWwindow* w, double x, double y) { tables(w).pointermoved(x, y); }
@@ -43,6 +47,7 @@ void onfocus(GLFWwindow* w, int) { tables(w).focuschanged(); }
 
 void connectinput(GLFWwindow* w) {
     glfwSetKeyCallback(w, onkey);
+    glfwSetCharCallback(w, onchar);
     glfwSetMouseButtonCallback(w, onbutton);
     glfwSetCursorPosCallback(w, oncursor);
     glfwSetWindowFocusCallback(w, onfocus);

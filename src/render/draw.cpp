@@ -83,6 +83,26 @@ void drawoutline(const obstacle& o) {
     glEnd();
 }
 
+void drawsource(float x, float y, float tox, float toy) {
+    constexpr int arc = 16;
+    constexpr double ring = 5;  // pixels
+    const double pi = 3.14159265358979323846;
+    // An orange that no view gives a particle, the colour map's ends
+    // included, nor the obstacles.
+    glColor3f(1.0f, 0.55f, 0.1f);
+    glBegin(GL_LINE_LOOP);
+    for (int i = 0; i < arc; ++i) {
+        const double a = 2 * pi * i / arc;
+        glVertex2f(static_cast<float>(x + ring * std::cos(a)), static_cast<float>(y + ring * std::sin(a)));
+    }
+    glEnd();
+    if (tox == x && toy == y) return;
+    glBegin(GL_LINES);
+    glVertex2f(x, y);
+    glVertex2f(tox, toy);
+    glEnd();
+}
+
 void drawfluid(const world& w, const platform::window& win, const cover& hidden) {
     drawparticles(w, win.pixelscale(), hidden);
 }

@@ -22,6 +22,11 @@ void drawfluid(const world& w, const platform::window& win, const cover& hidden 
 // the fluid, in the obstacles' grey lightened.
 void drawoutline(const obstacle& o);
 
+// A source's mark over the fluid (the window's panel shows the box's
+// sources so): a small ring at (x, y) and, when it moves, a line to
+// (tox, toy) along its velocity.
+void drawsource(float x, float y, float tox, float toy);
+
 // drawfluid, then presents the frame at its slot; with `dragged`, that shape
 // being drawn over it.
 int drawpoints(const world& w, platform::window& win, const obstacle* dragged = nullptr);

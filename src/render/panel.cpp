@@ -165,18 +165,25 @@ cover panel::keep(const panelview& v, const panelpointer& p) {
         std::snprintf(value, sizeof value, " %a\n", static_cast<double>(sl.value));
         now_ += sl.label + value;
     }
-    now_ += std::to_string(v.tool) + '\n';
+    now_ += std::to_string(v.tool) + ' ' + v.toolhint + '\n' + std::to_string(v.scene) + ' ' + v.savename + '\n' + v.savemessage + '\n';
     bool pressed = false;
     for (int b = 0; b < 3; ++b) pressed = pressed || p.presses[b] > 0 || p.down[b];
-    if (!kept_ || now_ != shown_ || claims(p.x, p.y) || pointerwasin_ || pressed) return {};
+    // A field with the keyboard takes what is typed each frame.
+    if (!kept_ || now_ != shown_ || claims(p.x, p.y) || pointerwasin_ || pressed || typing_ || !p.typed.empty())
+        return {};
     putnow_ = true;
     return cover{x0_, y0_, x1_, y1_};
 }
 
 unsigned panel::draw(const panelview& v, const panelpointer& p) {
     picked_ = -1;
+    pickedscene_ = -1;
+    renamed_ = submitted_ = false;
     change_ = panelchange();
-    if (!visible) return 0;
+    if (!visible) {
+        typing_ = false;
+        return 0;
+    }
     toolchosen_ = -1;
     if (putnow_) {
         store_->put(fb(x0_), fb(platform::windowheight - y1_), fb(x1_ - x0_), fb(y1_ - y0_));
@@ -209,6 +216,18 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
     io.DeltaTime = p.seconds > 0 ? static_cast<float>(p.seconds) : 1.0f / 60;
     io.MousePos = ImVec2(static_cast<float>(p.x), static_cast<float>(p.y));
     for (int b = 0; b < 3; ++b) io.MouseDown[b] = p.down[b] || p.presses[b] > 0;
+    // The keyboard by the window's virtual-key codes, which index KeysDown.
+    static constexpr ImGuiKey_ editing[] = {ImGuiKey_Backspace, ImGuiKey_Delete, ImGuiKey_LeftArrow,
+                                            ImGuiKey_RightArrow, ImGuiKey_Home, ImGuiKey_End,
+                                            ImGuiKey_Enter, ImGuiKey_Escape, ImGuiKey_Tab};
+    static_assert(sizeof editing / sizeof editing[0] == sizeof editkeys / sizeof editkeys[0]);
+    for (std::size_t k = 0; k < sizeof editkeys / sizeof editkeys[0]; ++k) {
+        io.KeyMap[editing[k]] = editkeys[k];
+        io.KeysDown[editkeys[k]] = p.keys[editkeys[k]];
+    }
+    io.KeyCtrl = p.keys[ctrlkeys[0]] || p.keys[ctrlkeys[1]];
+    io.KeyShift = p.keys[shiftkeys[0]] || p.keys[shiftkeys[1]];
+    for (const unsigned c : p.typed) io.AddInputCharacter(c);
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
 
@@ -268,9 +287,12 @@ unsigned panel::build(const panelview& v, const panelpointer& p) {
             if (ImGui::Button(v.tools[i].c_str())) toolchosen_ = static_cast<int>(i);
             if (lit) ImGui::PopStyleColor();
         }
+        if (!v.toolhint.empty()) ImGui::TextUnformatted(v.toolhint.c_str());
     }
     buildviewmenu(v);
     buildlegend(v);
+    buildscenemenu(v);
+    buildsavefield(v, p);
     ImGui::Separator();
     ImGui::TextUnformatted(v.reporthead.c_str());
     for (const std::string& l : v.report) ImGui::TextUnformatted(l.c_str());
@@ -309,6 +331,49 @@ void panel::buildviewmenu(const panelview& v) {
         viewat_[i][0] = static_cast<int>((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2);
         viewat_[i][1] = static_cast<int>((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
     }
+}
+
+// The scenes as two rows of small buttons, the one chosen last lit, and
+// under them the description of the one under the pointer or, with none,
+// of the one chosen.
+void panel::buildscenemenu(const panelview& v) {
+    if (v.scenes.empty()) return;
+    ImGui::Separator();
+    int hovered = -1;
+    const std::size_t perrow = (v.scenes.size() + 1) / 2;
+    ImGui::TextUnformatted("Scene ([ ]):");
+    for (std::size_t i = 0; i < v.scenes.size(); ++i) {
+        if (i % perrow != 0) ImGui::SameLine();
+        const bool lit = static_cast<int>(i) == v.scene;
+        if (lit) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+        if (ImGui::SmallButton(v.scenes[i].c_str())) pickedscene_ = static_cast<int>(i);
+        if (lit) ImGui::PopStyleColor();
+        if (ImGui::IsItemHovered()) hovered = static_cast<int>(i);
+    }
+    const int about = hovered >= 0 ? hovered : v.scene;
+    if (about >= 0 && static_cast<std::size_t>(about) < v.sceneabouts.size())
+        ImGui::TextWrapped("%s", v.sceneabouts[static_cast<std::size_t>(about)].c_str());
+}
+
+// The file the session is saved in, editable, its Save button beside it,
+// and what the last Save did under them.
+void panel::buildsavefield(const panelview& v, const panelpointer&) {
+    if (v.savename.empty() && v.savemessage.empty() && v.scenes.empty()) return;
+    char text[1024];
+    const std::string& shown = typing_ ? field_ : v.savename;
+    std::snprintf(text, sizeof text, "%s", shown.c_str());
+    ImGui::PushItemWidth(260);
+    if (ImGui::InputText("##savename", text, sizeof text, ImGuiInputTextFlags_EnterReturnsTrue)) submitted_ = true;
+    ImGui::PopItemWidth();
+    typing_ = ImGui::IsItemActive();
+    field_ = text;
+    renamed_ = field_ != v.savename;
+    ImGui::SameLine();
+    if (ImGui::Button("Save (Ctrl+S)")) submitted_ = true;
+    if (v.savemessage.empty()) return;
+    if (v.savefailed) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.45f, 0.4f, 1.0f));
+    ImGui::TextWrapped("%s", v.savemessage.c_str());
+    if (v.savefailed) ImGui::PopStyleColor();
 }
 
 // A coloured view's legend: its title, the colour bar, the range's ends

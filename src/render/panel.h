@@ -6,19 +6,30 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/cover.h"
 #include "render/panelview.h"
 
 namespace fluid {
 
-// The pointer as the window's input has it, for the panel's buttons.
+// The pointer as the window's input has it, for the panel's buttons, and
+// the keyboard for its text field.
 struct panelpointer {
     int x = 0, y = 0;        // window pixels from the top-left corner
     bool down[3] = {};       // left, right, middle held
     int presses[3] = {};     // presses since the last frame: a click shorter than a frame counts
     double seconds = 0;      // since the last frame
+    std::vector<unsigned> typed;  // characters typed since the last frame
+    // By virtual-key code: the editing keys (editkeys) held or pressed since
+    // the last frame, Ctrl and Shift.
+    bool keys[256] = {};
 };
+
+// The keys the text field takes, by virtual-key code: Backspace, Delete,
+// the arrows left and right, Home, End, Enter, Escape, Tab.
+inline constexpr int editkeys[] = {0x08, 0x2E, 0x25, 0x27, 0x24, 0x23, 0x0D, 0x1B, 0x09};
+inline constexpr int ctrlkeys[] = {0xA2, 0xA3}, shiftkeys[] = {0xA0, 0xA1};
 
 class panel {
 public:
@@ -58,6 +69,14 @@ public:
 
     // The view picked in the view menu in the frame last drawn, or -1.
     int pickedview() const { return picked_; }
+    // The scene picked in the scene menu in the frame last drawn, or -1.
+    int pickedscene() const { return pickedscene_; }
+    // The Save field: its text when it changed in the frame last drawn
+    // (null otherwise), whether Enter was pressed in it, and whether it has
+    // the keyboard (then the keys are its, not the fluid's).
+    const std::string* renamed() const { return renamed_ ? &field_ : nullptr; }
+    bool submitted() const { return submitted_; }
+    bool typing() const { return typing_; }
     // The centre of view `i`'s item in the menu as last drawn (for the
     // tests).
     int viewx(int i) const { return viewat_[i][0]; }
@@ -68,6 +87,8 @@ private:
 
     unsigned build(const panelview& v, const panelpointer& p);
     void buildviewmenu(const panelview& v);
+    void buildscenemenu(const panelview& v);
+    void buildsavefield(const panelview& v, const panelpointer& p);
     void buildlegend(const panelview& v);
     void clearbehind() const;
     int fb(int windowpixels) const;  // framebuffer pixels
@@ -77,6 +98,9 @@ private:
     int x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
     int pausex_ = 0, pausey_ = 0;
     int picked_ = -1;
+    int pickedscene_ = -1;
+    std::string field_;  // the Save field's text as edited
+    bool renamed_ = false, submitted_ = false, typing_ = false;
     int viewat_[8][2] = {};
     panelchange change_;
     int toolchosen_ = -1;

@@ -28,6 +28,8 @@ struct panelview {
     // one chosen lit.
     std::vector<std::string> tools;
     int tool = -1;
+    // Under the tools while one is at work (a source's velocity), or empty.
+    std::string toolhint;
     std::string reporthead;
     std::vector<std::string> report;  // as shown, "none yet" included
     std::vector<std::string> controls;
@@ -39,6 +41,15 @@ struct panelview {
     // range's ends as written under the colour bar; no legend when the
     // title is empty.
     std::string legendtitle, legendlo, legendhi;
+
+    // The scene menu (none: no menu): the scenes' names and descriptions in
+    // their order, the one chosen last lit.
+    std::vector<std::string> scenes, sceneabouts;
+    int scene = -1;
+    // The Save field under it: the file's name, and what the last Save did
+    // (a failure shown as one).
+    std::string savename, savemessage;
+    bool savefailed = false;
 };
 
 // What the panel's sliders and presets were asked for in the frame just

@@ -21,8 +21,6 @@ constexpr int key_f1 = 0x70;
 constexpr int key_leftbracket = 0xDB;
 constexpr int key_rightbracket = 0xDD;
 constexpr int key_s = 83;
-constexpr int key_leftcontrol = 0xA2;
-constexpr int key_rightcontrol = 0xA3;
 
 constexpr int button_left = 1;
 constexpr int button_right = 2;

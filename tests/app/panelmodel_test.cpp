@@ -87,6 +87,7 @@ TEST(panelmodel, thecontrols) {
         "right      swirl around the pointer", "space      print a report",
         "P          pause / resume",        "N          one step while paused",
         "R          restart",               "V          next view",
+        "[ / ]      scene before / after",  "Ctrl+S     save the session",
         "F1         hide / show this panel",
         "Escape     quit",
     };
@@ -98,6 +99,7 @@ TEST(panelmodel, thecontrols) {
     EXPECT_NE(page.find("{\"key\":null,\"term\":\"right button\""), std::string::npos);
     EXPECT_NE(page.find("{\"key\":\"Esc\",\"term\":\"\",\"does\":\"stops the simulation\"}"), std::string::npos);
     EXPECT_EQ(page.find("F1"), std::string::npos) << "the page has no panel to hide";
+    EXPECT_EQ(page.find("Ctrl+S"), std::string::npos) << "the page saves with its own button";
 }
 
 TEST(panelmodel, thebuttons) {

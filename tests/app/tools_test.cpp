@@ -54,6 +54,44 @@ TEST(tools, erase_only_where_a_shape_is_touched) {
     EXPECT_FALSE(t.frame(false, 510, 410, w));
 }
 
+// The source tool: pressed at the place, dragged for the velocity at
+// sourcedrag pixels a pixel per step, held to the sources' range; a click
+// is a source at rest. Erase stops the sources within reach once no shape
+// is under the pointer.
+TEST(tools, the_source_tool_makes_sources_and_erase_stops_them) {
+    world w;
+    toolstate t;
+    t.current = tool::source;
+    EXPECT_EQ(drag(t, w, 200, 300, 260, 270), "emit 0x1.9p+7 0x1.2cp+8 0x1.8p+2 -0x1.8p+1 3");
+    EXPECT_EQ(drag(t, w, 500, 100, 500, 100), "emit 0x1.f4p+8 0x1.9p+6 0x0p+0 0x0p+0 3");
+    EXPECT_EQ(drag(t, w, 1000, 700, -400, -50), "emit 0x1.f4p+9 0x1.5ep+9 -0x1.4p+4 -0x1.4p+4 3");
+    EXPECT_FALSE(t.dragged()) << "no shape's outline for a source";
+    EXPECT_FALSE(t.frame(true, 100, 100, w));
+    EXPECT_FALSE(t.frame(true, 125, 80, w));
+    const auto shown = t.draggedsource();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->vx, 2.5f);
+    EXPECT_EQ(shown->vy, -2.0f);
+    EXPECT_EQ(sourcetext(*shown), "source: 2.5, -2.0 pixels a step (drag 10 pixels for 1)");
+    t.frame(false, 125, 80, w);
+    EXPECT_FALSE(t.draggedsource());
+
+    ASSERT_EQ(w.emitters.add(300, 300, 0, 1, 3), emitterstatus::ok);
+    ASSERT_EQ(w.obstacles.adddisc(305, 300, 4), obstaclestatus::ok);
+    t.current = tool::erase;
+    EXPECT_FALSE(t.frame(true, 320, 300, w)) << "beyond the source's reach";
+    auto c = t.frame(true, 306, 300, w);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(script::writeline(*c), "erase 0x1.32p+8 0x1.2cp+8");
+    applytool(*c, w);
+    c = t.frame(true, 306, 300, w);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(script::writeline(*c), "stop emit 0x1.32p+8 0x1.2cp+8");
+    applytool(*c, w);
+    EXPECT_TRUE(w.emitters.empty());
+    EXPECT_FALSE(t.frame(true, 306, 300, w));
+}
+
 TEST(tools, the_fluid_sees_the_left_button_only_as_its_tool_says) {
     script::scriptedinput raw;
     raw.leftdown = 1;
@@ -63,7 +101,7 @@ TEST(tools, the_fluid_sees_the_left_button_only_as_its_tool_says) {
         tool which;
         int left, a;
     } cases[] = {{tool::pullswirl, 1, 0}, {tool::pour, 0, 1}, {tool::wall, 0, 0}, {tool::disc, 0, 0},
-                 {tool::erase, 0, 0}};
+                 {tool::erase, 0, 0}, {tool::source, 0, 0}};
     for (const auto& c : cases) {
         t.current = c.which;
         EXPECT_EQ(in.buttondown(button_left) != 0, c.left != 0) << static_cast<int>(c.which);

@@ -14,7 +14,9 @@
 //     the picture fluid2d-replay draws of the same state, pixel for pixel;
 //   - the panel beside the canvas: paused, A held pours nothing; N pours one
 //     step's six; its Step button steps; Restart gives the start scene's one
-//     particle; P resumes; its figures follow, and the recording has it all;
+//     particle; P resumes; its figures follow; the session saved before
+//     the restart has the pause and the steps, the one saved at the end
+//     begins at the restart and stands on its own;
 //   - Escape stops the simulation and the page says so;
 //   - the views from the page's menu: each on the canvas, the walls with
 //     all but the squares, the liquid view of a pool one body where the
@@ -605,6 +607,12 @@ async function main() {
     'the panel\'s figures follow', await shown('panel-particles'));
   await page.click('#step');
   await sleep(100);
+  // The session so far, before the restart: the page keeps the session
+  // from its last restart on, so this is the one that holds the pouring,
+  // the reports, the buttons, the pause and the steps.
+  const early = await saverecording(page, downloads);
+  const earlyfile = path.join(downloads, 'early.rp');
+  fs.writeFileSync(earlyfile, early);
   await page.click('#restart');
   await waitStats(page, (s) => s.particles === 1, 5000);
   await page.waitForFunction(() => /^1 /.test(document.getElementById('panel-particles').textContent),
@@ -678,22 +686,24 @@ async function main() {
   await canvasShot(page, 'stopped.png');
   note(`status: ${await page.$eval('#status', (e) => e.textContent)}`);
 
-  // The recording, saved as a download after the stop.
+  // The recording, saved as a download after the stop: the session from
+  // the restart on, standing on its own.
   const recording = await saverecording(page, downloads);
   const file = path.join(downloads, 'fluid2d.rp');
-  check(/^recording 1\nstart\n/.test(recording) && /\nhit escape\n/.test(recording),
-    'the page saves its recording', `${recording.length} bytes`);
+  check(/^recording 1\nstart\n/.test(early) && /^recording 1\npause\n(.*\n)*start\n(.*\n)*resume\n/.test(recording) &&
+    /\nhit escape\n/.test(recording) && !/\nrestart\n/.test(recording),
+    'the page saves its session from the start, and after a restart from the restart on',
+    `${early.length} and ${recording.length} bytes`);
   fs.copyFileSync(file, path.join(shots, 'fluid2d.rp'));
 
-  const pourframes = heldframes(recording, 'a');
+  const pourframes = heldframes(early, 'a');
   note(`A held ${heldms} ms: ${poured} particles in ${pourframes} steps (${holdrate.toFixed(1)} steps a second)`);
   check(poured === 6 * pourframes, 'six particles a step while A is held', `${poured} in ${pourframes}`);
   if (holdrate >= 57) check(poured >= 330 && poured <= 390, 'holding A for a second pours about 360', String(poured));
   else note(`the machine gave ${holdrate.toFixed(1)} steps a second while A was held: "about 360" not checked`);
-  check(/\nhold right\n/.test(recording) && /\nrelease left\n/.test(recording),
+  check(/\nhold right\n/.test(early) && /\nrelease left\n/.test(early),
     'both buttons were seen, the left one released outside the canvas');
-  check(/\npause\n(.*\n)*step\n(.*\n)*step\n(.*\n)*restart\n(.*\n)*resume\n/.test(recording),
-    'the recording has the pause, both steps, the restart and the resume');
+  check(/\npause\n(.*\n)*step\n(.*\n)*step\n/.test(early), 'the session has the pause and both steps');
   check(/\nset viscosity 0x1.99999ap-3 0x0p\+0\n(.*\n)*set gravity 0x0p\+0 -0x1.1eb852p-5\n(.*\n)*set gravity 0x0p\+0 0x1.1eb852p-5\n(.*\n)*set viscosity 0x1.99999ap-3 0x1.99999ap-5\n/.test(recording),
     'the recording has the sliders\' and the preset\'s set lines');
   // Each from where the pointer was in the first frame to see the button
@@ -702,13 +712,14 @@ async function main() {
   check(shapes.length === 2 && /^wall .* 0x1p\+3$/.test(shapes[0]) && /^disc /.test(shapes[1]),
     'the recording has the wall and the disc the tools drew', shapes.join('; '));
 
-  // The desktop replays the recording to the page's report lines.
+  // The desktop replays the session before the restart to the page's
+  // report lines (all of them came before it).
   const pagelines = log.program;
-  const desktop = replayed(file);
+  const desktop = replayed(earlyfile);
   check(desktop.length === 12 && desktop.length === pagelines.length && desktop.every((l, i) => l === pagelines[i]),
     'fluid2d-replay prints the page\'s report lines from the recording', `${desktop.length} lines here, ${pagelines.length} in the page`);
   const noswirl = path.join(downloads, 'noswirl.rp');
-  fs.writeFileSync(noswirl, recording.replace(/\nhold right\n/, '\n').replace(/\nrelease right\n/, '\n'));
+  fs.writeFileSync(noswirl, early.replace(/\nhold right\n/, '\n').replace(/\nrelease right\n/, '\n'));
   const without = replayed(noswirl);
   check(without.slice(0, 6).join('\n') === desktop.slice(0, 6).join('\n') &&
     without.slice(6).join('\n') !== desktop.slice(6).join('\n'), 'without the right button the later report differs');
