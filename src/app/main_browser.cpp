@@ -289,6 +289,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_ask(void* state, const char* button
     p.panel->ask(button);
 }
 
+// The page's scene menu, by the scene's name.
+extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_scene(void* state, const char* name) {
+    page& p = *static_cast<page*>(state);
+    if (p.over || name == nullptr) return;
+    p.panel->askscene(name);
+}
+
 // The page's view menu, by the view's name.
 extern "C" EMSCRIPTEN_KEEPALIVE void fluid2d_view(void* state, const char* name) {
     page& p = *static_cast<page*>(state);

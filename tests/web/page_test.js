@@ -346,18 +346,20 @@ function replayedlink(link) {
   return out.split('\r\n').slice(0, -1);
 }
 
-// Pouring and stirring for `ms`: A held, the pointer going round a circle
-// a step, the left button pulling for the first half, the right one
-// swirling for the second.
-async function stir(page, ms) {
+// Pouring and stirring for `steps` steps: A held, the pointer going round
+// a circle a step, the left button pulling for the first half, the right
+// one swirling for the second.
+async function stir(page, steps) {
   const box = await (await page.$('#canvas')).boundingBox();
   const at = (t) => [box.x + 512 + 150 * Math.cos(t / 300), box.y + 420 + 120 * Math.sin(t / 300)];
   await page.mouse.move(...at(0));
   await page.keyboard.down('a');
   const start = Date.now();
+  const first = (await stats(page)).steps;
   let button = null;
-  for (let t = 0; t < ms; t = Date.now() - start) {
-    const want = t < ms / 2 ? 'left' : 'right';
+  for (let n = 0; n < steps; n = (await stats(page)).steps - first) {
+    const t = Date.now() - start;
+    const want = n < steps / 2 ? 'left' : 'right';
     if (button !== want) {
       if (button) await page.mouse.up({button});
       await page.mouse.down({button: want});
@@ -370,19 +372,46 @@ async function stir(page, ms) {
   await page.keyboard.up('a');
 }
 
-// The link: a session stirred and reported, its link copied; the desktop's
+// The script a link carries (checked by the runner, not here).
+function linktext(link) {
+  const data = link.slice(link.lastIndexOf('.') + 1);
+  return zlib.inflateRawSync(Buffer.from(data, 'base64url')).toString('latin1');
+}
+
+// The link: a scene chosen in the menu, a source placed with the tool, the
+// fluid stirred and reported, the link copied; the desktop's
 // fluid2d-replay --link prints the page's report lines; opened in a fresh
 // page it plays to the same report lines and hands the fluid over, whose
 // link then carries both; cut or altered, it is refused with a message
-// and nothing runs. The sizes of a stirred session's script and link.
+// and nothing runs. The sizes of a stirred session's script and link: a
+// minute of frames with FLUID_WEB_FULL=1, else five seconds'.
 async function linksession(browser, url) {
   const page = await browser.newPage();
   const log = watch(page);
   await page.goto(url, {waitUntil: 'load'});
   await waitStats(page, (s) => s.steps > 2, 60000);
-  const stirms = process.env.FLUID_WEB_FULL === '1' ? 60000 : 5000;
+  // The dam break from the menu, then a source dragged out to the right.
+  const menu = await page.$$eval('#scene option', (o) => o.map((e) => e.value));
+  await page.select('#scene', 'dambreak');
+  await page.waitForFunction(() => window.fluid2d.scene === 'dambreak', {timeout: 5000});
+  const sceneparticles = (await waitStats(page, (s) => s.particles > 100)).particles;
+  check(menu.length === 10 && menu.includes('start') &&
+    /Dam break/.test(await page.$eval('#scene-about', (e) => e.textContent)),
+  'the scene menu lists the ten scenes; the dam break chosen, with its description',
+  `${menu.length}: ${sceneparticles} particles`);
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.click('#tool-source');
+  await page.mouse.move(box.x + 700, box.y + 200);
+  await page.mouse.down({button: 'left'});
+  for (let x = 700; x >= 660; x -= 10) {
+    await page.mouse.move(box.x + x, box.y + 200);
+    await sleep(30);
+  }
+  await page.mouse.up({button: 'left'});
+  await page.click('#tool-pull');
+  const steps = process.env.FLUID_WEB_FULL === '1' ? 3600 : 300;
   const s0 = await stats(page);
-  await stir(page, stirms);
+  await stir(page, steps);
   const s1 = await stats(page);
   await page.keyboard.press('Space');
   await page.waitForFunction(() => /Simulation Statistics/.test(document.getElementById('report').textContent),
@@ -395,7 +424,13 @@ async function linksession(browser, url) {
   const fragment = link.slice(link.indexOf('#') + 1);
   const declared = /^v1\.(\d+)\./.exec(fragment);
   const frames = s1.steps - s0.steps;
-  note(`${(stirms / 1000).toFixed(0)} s of pouring and stirring (${frames} steps): a script of ` +
+  const script = link ? linktext(link) : '';
+  // Kept from the change of scene on: the box as a script finds it, then
+  // the scene's lines.
+  check(/^recording 1\n(.*\n)*block \S+ \S+ 20 40 \S+\n(.*\n)*emit \S+ \S+ -\S+ /.test(script) &&
+    !/\n(start|reset)\n/.test(script), 'the link\'s script holds the scene from its choice on and the source placed',
+  script.split('\n').filter((l) => /^(reset|block|emit)/.test(l)).join('; '));
+  note(`${((s1.at - s0.at) / 1000).toFixed(0)} s of pouring and stirring (${frames} steps): a script of ` +
     `${declared ? Number(declared[1]).toLocaleString('en') : '?'} bytes, a link of ${link.length.toLocaleString('en')} characters` +
     ` (${fragment.length.toLocaleString('en')} in its fragment)`);
   check(link.startsWith(url + '#v1.') && /^Link copied|copy it from there/.test(said) &&
@@ -412,7 +447,7 @@ async function linksession(browser, url) {
   await fresh.goto(link, {waitUntil: 'load'});
   await fresh.waitForFunction(() => /^Playing the link/.test(document.getElementById('status').textContent),
     {timeout: 30000});
-  await fresh.waitForFunction(() => !document.getElementById('copy-link').disabled, {timeout: stirms * 3 + 30000});
+  await fresh.waitForFunction(() => !document.getElementById('copy-link').disabled, {timeout: steps * 50 + 30000});
   const handed = await stats(fresh);
   check(freshlog.program.length === desktop.length && desktop.every((l, i) => l === freshlog.program[i]),
     'the link opened in a fresh page plays to the same report lines', `${freshlog.program.length} lines`);
