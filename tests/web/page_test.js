@@ -385,9 +385,11 @@ function linktext(link) {
 // link then carries both; cut or altered, it is refused with a message
 // and nothing runs. The sizes of a stirred session's script and link: a
 // minute of frames with FLUID_WEB_FULL=1, else five seconds'.
-async function linksession(browser, url) {
+async function linksession(browser, url, dir) {
   const page = await browser.newPage();
   const log = watch(page);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
   await page.goto(url, {waitUntil: 'load'});
   await waitStats(page, (s) => s.steps > 2, 60000);
   // The dam break from the menu, then a source dragged out to the right.
@@ -408,6 +410,16 @@ async function linksession(browser, url) {
     await sleep(30);
   }
   await page.mouse.up({button: 'left'});
+  // A wall under the source, and the honey preset.
+  await page.click('#tool-wall');
+  await page.mouse.move(box.x + 560, box.y + 320);
+  await page.mouse.down({button: 'left'});
+  for (let x = 560; x <= 720; x += 40) {
+    await page.mouse.move(box.x + x, box.y + 320);
+    await sleep(30);
+  }
+  await page.mouse.up({button: 'left'});
+  await page.click('#preset-honey');
   await page.click('#tool-pull');
   const steps = process.env.FLUID_WEB_FULL === '1' ? 3600 : 300;
   const s0 = await stats(page);
@@ -426,10 +438,15 @@ async function linksession(browser, url) {
   const frames = s1.steps - s0.steps;
   const script = link ? linktext(link) : '';
   // Kept from the change of scene on: the box as a script finds it, then
-  // the scene's lines.
-  check(/^recording 1\n(.*\n)*block \S+ \S+ 20 40 \S+\n(.*\n)*emit \S+ \S+ -\S+ /.test(script) &&
-    !/\n(start|reset)\n/.test(script), 'the link\'s script holds the scene from its choice on and the source placed',
-  script.split('\n').filter((l) => /^(reset|block|emit)/.test(l)).join('; '));
+  // the scene's lines, the source, the wall, the preset's set lines. The
+  // saved recording is the same script.
+  check(/^recording 1\n(.*\n)*block \S+ \S+ 20 40 \S+\n(.*\n)*emit \S+ \S+ -\S+ (.*\n)*wall (.*\n)*set viscosity /.test(script) &&
+    !/\n(start|reset)\n/.test(script), 'the link\'s script holds the scene from its choice on, the source, the wall and the preset',
+  script.split('\n').filter((l) => /^(reset|block|emit|wall|set)/.test(l)).join('; '));
+  // Taken a moment later: the same lines, and frames since.
+  const saved = await saverecording(page, dir);
+  check(script !== '' && saved.startsWith(script.replace(/frames \d+\n$/, '')),
+    'Save the recording gives the script the link carries', `${saved.length} and ${script.length} bytes`);
   note(`${((s1.at - s0.at) / 1000).toFixed(0)} s of pouring and stirring (${frames} steps): a script of ` +
     `${declared ? Number(declared[1]).toLocaleString('en') : '?'} bytes, a link of ${link.length.toLocaleString('en')} characters` +
     ` (${fragment.length.toLocaleString('en')} in its fragment)`);
@@ -885,7 +902,7 @@ async function main() {
   fs.rmSync(bare, {recursive: true, force: true});
 
   // A link copied, replayed by the desktop, opened in a fresh page; bad ones.
-  await linksession(b.browser, url);
+  await linksession(b.browser, url, downloads);
 
   // The layout at a laptop's viewport, the usual one and a narrow one.
   const look = await b.browser.newPage();
