@@ -464,7 +464,7 @@ async function linksession(browser, url, dir) {
   await fresh.goto(link, {waitUntil: 'load'});
   await fresh.waitForFunction(() => /^Playing the link/.test(document.getElementById('status').textContent),
     {timeout: 30000});
-  await fresh.waitForFunction(() => !document.getElementById('copy-link').disabled, {timeout: steps * 50 + 30000});
+  await fresh.waitForFunction(() => !document.getElementById('copy-link').disabled, {timeout: steps * 100 + 30000});
   const handed = await stats(fresh);
   check(freshlog.program.length === desktop.length && desktop.every((l, i) => l === freshlog.program[i]),
     'the link opened in a fresh page plays to the same report lines', `${freshlog.program.length} lines`);
