@@ -2,10 +2,14 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "app/panelmodel.h"
 #include "app/panelstate.h"
 #include "app/tools.h"
 #include "script/frame.h"
+#include "script/scenes.h"
 #include "arith/extended.h"
 #include "platform/system.h"
 #include "render/draw.h"
@@ -30,6 +34,16 @@ EM_JS(void, publishcontrols, (const char* json), {
     if (Module.onControls) Module.onControls(JSON.parse(UTF8ToString(json)));
 });
 
+// The page's scene menu: the scenes once (Module.onScenes), the one in the
+// box whenever it changes (Module.onScene, its index), by the menu or by [
+// and ].
+EM_JS(void, publishscenes, (const char* json), {
+    if (Module.onScenes) Module.onScenes(JSON.parse(UTF8ToString(json)));
+});
+EM_JS(void, publishscene, (int index), {
+    if (Module.onScene) Module.onScene(index);
+});
+
 // The view and its legend to the page (Module.onView), when either
 // changes: the page's view menu and legend show them.
 EM_JS(void, publishview, (const char* json), {
@@ -44,6 +58,7 @@ public:
         figures_.threads = threads;
         publishcontrols(pagecontrols().c_str());
         publishparameters(pageparameters().c_str());
+        publishscenes(pagescenes().c_str());
     }
 
     // A page has no close button of its own: closing the tab ends it all.
@@ -57,6 +72,8 @@ public:
         const panelrequests asked = asked_;
         asked_ = {};
         input& raw = win_.events();
+        // A new scene first: the frame's other lines act on it.
+        controls_.choosescene(raw, asked, w, rng, recording);
         // The tools' lines before the frame's, as the recording has them.
         if (const auto c = tools_.frame(raw.buttondown(button_left) != 0, raw.pointerx(), raw.pointery(), w)) {
             applytool(*c, w);
@@ -81,6 +98,10 @@ public:
         figures_.params = w.params;
         publishpanel(pageupdate(figures_).c_str());
         showview(w);
+        if (controls_.scene() != sentscene_) {
+            sentscene_ = controls_.scene();
+            publishscene(static_cast<int>(sentscene_));
+        }
     }
 
     void played(bool paused, view shown) override {
@@ -102,6 +123,10 @@ public:
         if (viewnamed(name, v)) asked_.pickview = static_cast<int>(v);
     }
     void change(const panelchange& c) override { change_ = c; }
+    void askscene(const std::string& name) override {
+        if (const script::scenedef* s = script::findscene(name))
+            asked_.pickscene = static_cast<int>(s - script::builtinscenes);
+    }
 
 private:
     platform::window& win_;
@@ -126,6 +151,7 @@ private:
     }
 
     viewframe frame_;
+    std::size_t sentscene_ = SIZE_MAX;  // none sent yet
     view sentview_ = view::squares;
     std::int64_t sentat_ = 0;
     std::string sent_;

@@ -24,6 +24,10 @@ public:
     // A slider moved or reset, or a preset clicked on the page: carried out
     // before the next frame's work.
     virtual void change(const panelchange& c) = 0;
+    // The page's scene menu: the scene named `name` in place of the box's
+    // fluid before the next frame's work (recorded as `reset` and its
+    // lines); an unknown name is ignored.
+    virtual void askscene(const std::string& name) = 0;
 };
 
 // The page's panel for the fluid on `win`, stepped on `threads` threads,

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "script/scenes.h"
+
 namespace fluid::app {
 
 namespace {
@@ -291,6 +293,14 @@ std::string pageparameters() {
         json += std::string(&p == presettable ? "" : ",") + "{\"id\":" + quoted(p.id) +
                 ",\"name\":" + quoted(p.name) + "}";
     return json + "]}";
+}
+
+std::string pagescenes() {
+    std::string json = "[";
+    for (std::size_t i = 0; i < script::builtinscenecount; ++i)
+        json += std::string(i == 0 ? "" : ",") + "{\"name\":" + quoted(script::builtinscenes[i].name) +
+                ",\"about\":" + quoted(script::builtinscenes[i].about) + "}";
+    return json + "]";
 }
 
 std::string fixed(double value, int digits) {

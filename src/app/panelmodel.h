@@ -137,6 +137,9 @@ std::string pagecontrols();
 // low and high ends and default each, in the table's order; "presets", an
 // id and a name each.
 std::string pageparameters();
+// The page's scene menu, as one JSON array: a name and a description each,
+// in the order of script/scenes.h.
+std::string pagescenes();
 
 // The view menu and, for a coloured view, the legend of `w`, as the
 // window's panel shows them (added to `v`) and as the page does (one JSON

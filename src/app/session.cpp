@@ -72,6 +72,16 @@ session::session(platform::window& win, console& out, random& rng, platform::rec
     if (recording_) recording_->flush();  // its first lines, the window's start, on disk at once
 }
 
+session::session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
+                 std::string recordpath, panelmode* panel, playedscript from)
+    : win_(win), out_(out), rng_(rng), recording_(recording), recordpath_(std::move(recordpath)), panel_(panel),
+      w_(std::move(from.fluid)) {
+    frame_.shown = from.shown;
+    recorded_.emplace(panel_ ? panel_->fluidinput() : win_.events(), clock_, recording_, from.text, from.frames,
+                      from.held, from.paused, from.shown);
+    if (recording_) recording_->flush();
+}
+
 void session::notefailures() {
     noteoutputfailure(out_, saidoutput_);
     if (recording_ == nullptr || said_ || recording_->failure.empty()) return;

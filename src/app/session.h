@@ -14,6 +14,7 @@
 #include "render/draw.h"
 #include "script/reader.h"
 #include "script/recorder.h"
+#include "script/scriptedinput.h"
 #include "sim/console.h"
 #include "sim/random.h"
 #include "sim/world.h"
@@ -33,6 +34,21 @@ public:
     session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
             std::string recordpath, panelmode* panel = nullptr, view start = view::squares,
             const std::vector<script::command>* scene = nullptr);
+    // The user's session going on from a script played to its end (the
+    // page's link): the fluid `played` as the script left it, `rng` the
+    // generator after its draws. The kept session (and the recording, when
+    // there is one) begins with the script's `text`, standing for `frames`
+    // frames, and records on from the script's input `held`.
+    struct playedscript {
+        world fluid;
+        const std::string& text;
+        std::int64_t frames;
+        const script::scriptedinput& held;
+        bool paused;  // the script's pause at its end
+        view shown;   // and its view
+    };
+    session(platform::window& win, console& out, random& rng, platform::recordfile* recording,
+            std::string recordpath, panelmode* panel, playedscript from);
     session(const session&) = delete;
     session& operator=(const session&) = delete;
 

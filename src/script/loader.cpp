@@ -106,8 +106,12 @@ private:
 
 }  // namespace
 
-loadresult loadscript(const std::string& path, commandlist& out, std::string& message, const scenedef* scene) {
-    const std::string name = scriptname(path);
+namespace {
+
+// The script's bytes come from `path`, or with `whole` from there, named
+// `name` in messages.
+loadresult load(const std::string& path, const std::string* whole, const std::string& name, commandlist& out,
+                std::string& message, const scenedef* scene) {
     out.clear();
     scripterror err;
     // The scene's lines first, on a reader whose state the script's goes on from.
@@ -136,7 +140,9 @@ loadresult loadscript(const std::string& path, commandlist& out, std::string& me
     }
     linecutter cut(out, err, first.state());
     try {
-        const int error = platform::readpieces(path == "-" ? nullptr : path.c_str(), &linecutter::take, &cut);
+        const int error = whole != nullptr
+                              ? (linecutter::take(whole->data(), whole->size(), &cut), 0)
+                              : platform::readpieces(path == "-" ? nullptr : path.c_str(), &linecutter::take, &cut);
         if (error != 0) {
             out.clear();
             message = "cannot read " + name + ": " + std::strerror(error);
@@ -153,6 +159,17 @@ loadresult loadscript(const std::string& path, commandlist& out, std::string& me
         return loadresult::outofmemory;
     }
     return loadresult::ok;
+}
+
+}  // namespace
+
+loadresult loadscript(const std::string& path, commandlist& out, std::string& message, const scenedef* scene) {
+    return load(path, nullptr, scriptname(path), out, message, scene);
+}
+
+loadresult loadscripttext(const std::string& text, const std::string& name, commandlist& out, std::string& message,
+                          const scenedef* scene) {
+    return load("", &text, name, out, message, scene);
 }
 
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message, const scenedef* scene) {

@@ -30,6 +30,10 @@ enum class loadresult {
 // come before the scene's, which it cannot: a recording holds its scene).
 loadresult loadscript(const std::string& path, commandlist& out, std::string& message,
                       const scenedef* scene = nullptr);
+// The same for a script's whole `text` (a link's), named `name` in the
+// messages.
+loadresult loadscripttext(const std::string& text, const std::string& name, commandlist& out, std::string& message,
+                          const scenedef* scene = nullptr);
 // The same into commands in full, for the tests (false unless ok).
 bool loadscript(const std::string& path, std::vector<command>& out, std::string& message,
                 const scenedef* scene = nullptr);

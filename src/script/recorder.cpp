@@ -42,6 +42,17 @@ void recordinput::both(const command& c) {
     kept_ += text + '\n';
 }
 
+recordinput::recordinput(input& from, platform::clock& c, platform::recordfile* to, const std::string& text,
+                         std::int64_t frames, const scriptedinput& held, bool paused, view shown)
+    : from_(from), clock_(c), to_(to), lastflush_(c.now()), paused_(paused), view_(shown), a_(held.adown),
+      left_(held.leftdown), right_(held.rightdown), pointer_{held.px, held.py} {
+    moves_.push_back(move{0, {held.px, held.py}});
+    if (text.empty()) return;
+    const bool ended = text.back() == '\n';
+    if (to_) to_->line(ended ? text.substr(0, text.size() - 1) : text, frames);
+    kept_ = ended ? text : text + '\n';
+}
+
 int recordinput::keyhit(int key) {
     const int n = from_.keyhit(key);
     if (key == key_escape) escapes_ += n;

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/recordfile.h"
 #include "script/commands.h"
+#include "script/scriptedinput.h"
 #include "sim/input.h"
 
 namespace fluid::script {
@@ -32,6 +33,13 @@ public:
     recordinput(input& from, platform::clock& c, platform::recordfile* to);
     // A session that starts on a scene: its lines instead of `start`.
     recordinput(input& from, platform::clock& c, platform::recordfile* to, const std::vector<command>& startlines);
+    // A session that goes on from a script played to its end (a link's):
+    // the script's whole `text` first, in the file and as the kept script,
+    // standing for `frames` frames; the input as it left it, `held`
+    // (settled: nothing waiting for a frame), paused or not and in view
+    // `shown` as it left them.
+    recordinput(input& from, platform::clock& c, platform::recordfile* to, const std::string& text,
+                std::int64_t frames, const scriptedinput& held, bool paused, view shown);
 
     int keyhit(int key) override;
     int keydown(int key) override;

@@ -48,6 +48,10 @@ public:
         readings_ = 0;
     }
 
+    // Nothing waits for the next frame: no hit to count, no move to come.
+    // A script that ends so leaves its input in these figures alone.
+    bool settled() const { return spacehits == 0 && escapehits == 0 && moves_.empty(); }
+
     int px = 0, py = 0;
     int adown = 0, leftdown = 0, rightdown = 0;
     int spacehits = 0, escapehits = 0;

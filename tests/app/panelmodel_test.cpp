@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/panelmodel.h"
+#include "script/scenes.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ TEST(panelmodel, thecontrols) {
     EXPECT_NE(page.find("{\"key\":\"Esc\",\"term\":\"\",\"does\":\"stops the simulation\"}"), std::string::npos);
     EXPECT_EQ(page.find("F1"), std::string::npos) << "the page has no panel to hide";
     EXPECT_EQ(page.find("Ctrl+S"), std::string::npos) << "the page saves with its own button";
+}
+
+// The page's scene menu: every scene the programs carry, in their order,
+// its description escaped as JSON.
+TEST(panelmodel, thepagesscenes) {
+    const std::string json = pagescenes();
+    ASSERT_GT(script::builtinscenecount, 0u);
+    EXPECT_EQ(json.front(), '[');
+    EXPECT_EQ(json.back(), ']');
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < script::builtinscenecount; ++i) {
+        const std::string row = std::string(i == 0 ? "[" : ",") + "{\"name\":\"" + script::builtinscenes[i].name +
+                                "\",\"about\":\"";
+        const std::size_t found = json.find(row, at);
+        ASSERT_NE(found, std::string::npos) << script::builtinscenes[i].name << " in order: " << json;
+        at = found + row.size();
+    }
+    EXPECT_EQ(json.find('\n'), std::string::npos);
 }
 
 TEST(panelmodel, thebuttons) {

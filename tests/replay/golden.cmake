@@ -4,14 +4,19 @@
 # byte. Only the sign of a NaN may differ: C libraries print it either way.
 # cmake -DREPLAY=... -DSCRIPT=... -DEXPECT=... -DOUT=... [-DEMULATOR=...] [-DARGS=...] -P golden.cmake
 # EMULATOR, when given, runs a cross-built REPLAY (qemu-aarch64, say); ARGS
-# go before the script.
+# go before the script. With -DSCRIPTOPTION=--link-file the script is a
+# link, given as that option's FILE and then as '-'.
 foreach(source file stdin)
   set(out ${OUT}.${source})
   if(source STREQUAL "file")
-    execute_process(COMMAND ${EMULATOR} ${REPLAY} ${ARGS} ${SCRIPT}
+    execute_process(COMMAND ${EMULATOR} ${REPLAY} ${ARGS} ${SCRIPTOPTION} ${SCRIPT}
       OUTPUT_FILE ${out} ERROR_VARIABLE err RESULT_VARIABLE rc)
   else()
-    execute_process(COMMAND ${EMULATOR} ${REPLAY} ${ARGS}
+    set(fromstdin)
+    if(SCRIPTOPTION)
+      set(fromstdin ${SCRIPTOPTION} -)
+    endif()
+    execute_process(COMMAND ${EMULATOR} ${REPLAY} ${ARGS} ${fromstdin}
       INPUT_FILE ${SCRIPT} OUTPUT_FILE ${out} ERROR_VARIABLE err RESULT_VARIABLE rc)
   endif()
   if(NOT rc EQUAL 0)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runner.h"
+#include "script/link.h"
 #include "tools/replay/progress.h"
 
 namespace fluid::testing {
@@ -421,6 +422,61 @@ TEST_F(replay_cli, a_picture_on_a_full_disk_says_so) {
     EXPECT_EQ(WEXITSTATUS(raw), 2);
     EXPECT_EQ(slurp(dir + "/err"), "fluid2d-replay: " + picture + ": line 3: cannot write the picture " + full +
                                        "/p.png: No space left on device\n");
+}
+
+// A link gives the bytes of the script it carries, however it is given;
+// its script's errors name the link's lines.
+TEST_F(replay_cli, a_link_runs_its_script_to_the_same_bytes) {
+    const std::string text = "recording 1\nstart\nblock 300 600 5 5 6\npointer 320 590\nhold left\nframes 30\n"
+                             "release left\nhit space\nframes 1\ndump\n";
+    const std::string link = script::makelink(text);
+    const result direct = script(text);
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const std::string url = "'https://example.org/fluid2d/?threads=2#" + link + "'";
+    const std::string file = "'" + write("link.txt", "https://example.org/fluid2d/#" + link + "\n") + "'";
+    for (const result& r : {run("--link " + link), run("--link " + url), run("--threads 3 --link-file " + file),
+                            run("--link-file -", link + "\r\n")}) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, direct.out);
+    }
+    const result badline = run("--link " + script::makelink("frames 2\nblock 1 2\n"));
+    EXPECT_EQ(badline.status, 2);
+    EXPECT_EQ(badline.out, "");
+    EXPECT_EQ(badline.err, "fluid2d-replay: the link: line 2: 'block' needs X Y COLS ROWS GAP: COLS is missing\n");
+}
+
+// A bad link, or one given wrong, is refused in one line before anything
+// runs.
+TEST_F(replay_cli, a_bad_link_is_refused_in_one_line) {
+    const std::string link = script::makelink("block 300 600 5 5 6\nframes 20\nhit space\nframes 1\n");
+    const std::string cut = link.substr(0, link.size() - 6);
+    write("cut.txt", cut + "\n");
+    struct {
+        std::string args, err;
+    } cases[] = {
+        {"--link " + cut, "fluid2d-replay: the link is cut: its data ends after "},
+        {"--link-file '" + dir + "/cut.txt'", "(in " + dir + "/cut.txt)\n"},
+        {"--link-file '" + dir + "/none.txt'", "fluid2d-replay: cannot read the link " + dir +
+                                                   "/none.txt: No such file or directory\n"},
+        {"--link 'https://example.org/#'", "fluid2d-replay: the link is empty: it holds no script\n"},
+        {"--link v2" + link.substr(2), "fluid2d-replay: the link is of version 'v2'"},
+        {"--link", "fluid2d-replay: --link needs a URL (see fluid2d-replay --help)\n"},
+        {"--link-file", "fluid2d-replay: --link-file needs a FILE (see fluid2d-replay --help)\n"},
+        {"--link " + link + " script.rp", "fluid2d-replay: give one of a SCRIPT, --link and --link-file"},
+        {"--link " + link + " --link-file -", "fluid2d-replay: give one of a SCRIPT, --link and --link-file"},
+    };
+    for (const auto& c : cases) {
+        const result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << " -> " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+    // A file of any size is read no further than the longest link.
+    const result huge = run("--link-file /dev/zero");
+    EXPECT_EQ(huge.status, 2);
+    EXPECT_NE(huge.err.find("characters long, more than the"), std::string::npos) << huge.err;
 }
 }  // namespace
 }  // namespace fluid::testing

@@ -114,9 +114,10 @@ TEST_F(replay_options, help_and_version_answer_where_they_stand) {
         EXPECT_EQ(got.out, r.out) << r.args;
         EXPECT_EQ(got.err, "") << r.args;
     }
-    for (const char* o : {"--threads N", "--scene NAME", "--scenes", "--help", "--version"})
+    for (const char* o : {"--threads N", "--scene NAME", "--scenes", "--link URL", "--link-file FILE", "--help", "--version"})
         EXPECT_NE(usage.find("\n  " + std::string(o) + " "), std::string::npos) << o;
-    EXPECT_NE(usage.find("Exit status: 0 done; 2 bad script or command line, or a picture, an export or\n"), std::string::npos);
+    EXPECT_NE(usage.find("Exit status: 0 done; 2 bad script, link or command line, or a picture, an\nexport or"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -190,5 +190,61 @@ TEST_F(recorder, a_recorded_session_replays_to_the_bit) {
     }
 }
 
+// A session that goes on from a played script (a link opened on the page):
+// the script's text, then the user's frames recorded from the input as the
+// script left it (A and the left button held, the pointer moved), replays
+// to the bits of the whole and its report lines.
+TEST_F(recorder, a_session_going_on_from_a_played_script_replays_to_the_bit) {
+    const std::string past = "recording 1\nstart\nblock 300 600 8 6 6\npointer 420 560\nhold a\nhold left\n"
+                             "frames 25\nhit space\nframes 3\n";
+    std::vector<script::command> pastlines;
+    script::scripterror err;
+    ASSERT_TRUE(script::readscript(past, pastlines, err)) << err.message;
+    for (unsigned seed : {4u, 5u}) {
+        const std::string path = dir + "/goes-on" + std::to_string(seed) + ".rp";
+        capturedconsole liveout;
+        world playedsim;
+        stepcontext ctx;
+        script::player play(playedsim, ctx, pastlines, stdout, liveout);
+        while (play.next() == script::player::result::frame) {
+        }
+        ASSERT_TRUE(play.input().settled());
+        ASSERT_EQ(play.input().leftdown, 1);
+        world livesim = std::move(playedsim);
+        random rng = play.generator();
+        std::string kept;
+        {
+            std::string why;
+            auto file = platform::recordfile::create(path, why);
+            ASSERT_TRUE(file) << why;
+            restlessuser user(seed);
+            tickingclock clock;
+            script::recordinput in(user, clock, file.get(), past, 28, play.input(), play.paused(), play.shown());
+            for (int frame = 0; frame < 120; ++frame) {
+                user.quit = frame == 119;
+                const bool more = script::runframe(true, livesim, ctx, in, liveout, rng);
+                in.endframe();
+                if (!more) break;
+            }
+            ASSERT_TRUE(in.finish()) << file->failure;
+            kept = in.kept();
+        }
+        const std::string text = slurp(path);
+        ASSERT_EQ(text.rfind(past, 0), 0u) << "the script first, as it was";
+        EXPECT_EQ(kept, text) << "the kept session is the file's";
+        std::vector<script::command> whole;
+        ASSERT_TRUE(script::readscript(text, whole, err)) << "line " << err.line << ": " << err.message;
+        capturedconsole replayout;
+        world replaysim;
+        stepcontext replayctx;
+        script::player again(replaysim, replayctx, whole, stdout, replayout);
+        while (again.next() == script::player::result::frame) {
+        }
+        EXPECT_TRUE(snapshot(replaysim) == snapshot(livesim)) << "seed " << seed;
+        EXPECT_EQ(replayout.lines, liveout.lines) << "seed " << seed;
+        EXPECT_GT(liveout.lines.size(), 12u);
+    }
+}
+
 }  // namespace
 }  // namespace fluid::testing

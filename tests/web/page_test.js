@@ -35,6 +35,11 @@
 //     scroll; the pointer lands where it points on a scaled canvas;
 //   - the status line and the figures say paused while paused, and
 //     "1 particle".
+//   - Copy link after pouring and stirring: the link in the address and a
+//     field; the desktop's fluid2d-replay --link prints the page's report
+//     lines; opened in a fresh page it plays to the same lines and hands
+//     the fluid over, and that page's link carries both; a cut and an
+//     altered link are refused on the status line with nothing loaded.
 // Figures that depend on the machine's load (the rate while A was held, the
 // rate unthrottled) are checked only when the machine kept up, else noted.
 //
@@ -333,6 +338,169 @@ async function threadsession(browser, url, {isolated, threads, particles}, dir) 
     `${c.differ} of ${c.lit}`);
   check(log.errors.length === 0, `${name}: no console errors`, log.errors.join('; '));
   await page.close();
+}
+
+// The report lines fluid2d-replay prints for a link, CR LF ends removed.
+function replayedlink(link) {
+  const out = execFileSync(replay, ['--link', link], {encoding: 'latin1', maxBuffer: 1 << 26});
+  return out.split('\r\n').slice(0, -1);
+}
+
+// Pouring and stirring for `steps` steps: A held, the pointer going round
+// a circle a step, the left button pulling for the first half, the right
+// one swirling for the second.
+async function stir(page, steps) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  const at = (t) => [box.x + 512 + 150 * Math.cos(t / 300), box.y + 420 + 120 * Math.sin(t / 300)];
+  await page.mouse.move(...at(0));
+  await page.keyboard.down('a');
+  const start = Date.now();
+  const first = (await stats(page)).steps;
+  let button = null;
+  for (let n = 0; n < steps; n = (await stats(page)).steps - first) {
+    const t = Date.now() - start;
+    const want = n < steps / 2 ? 'left' : 'right';
+    if (button !== want) {
+      if (button) await page.mouse.up({button});
+      await page.mouse.down({button: want});
+      button = want;
+    }
+    await page.mouse.move(...at(t));
+    await sleep(16);
+  }
+  await page.mouse.up({button});
+  await page.keyboard.up('a');
+}
+
+// The script a link carries (checked by the runner, not here).
+function linktext(link) {
+  const data = link.slice(link.lastIndexOf('.') + 1);
+  return zlib.inflateRawSync(Buffer.from(data, 'base64url')).toString('latin1');
+}
+
+// The link: a scene chosen in the menu, a source placed with the tool, the
+// fluid stirred and reported, the link copied; the desktop's
+// fluid2d-replay --link prints the page's report lines; opened in a fresh
+// page it plays to the same report lines and hands the fluid over, whose
+// link then carries both; cut or altered, it is refused with a message
+// and nothing runs. The sizes of a stirred session's script and link: a
+// minute of frames with FLUID_WEB_FULL=1, else five seconds'.
+async function linksession(browser, url, dir) {
+  const page = await browser.newPage();
+  const log = watch(page);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
+  await page.goto(url, {waitUntil: 'load'});
+  await waitStats(page, (s) => s.steps > 2, 60000);
+  // The dam break from the menu, then a source dragged out to the right.
+  const menu = await page.$$eval('#scene option', (o) => o.map((e) => e.value));
+  await page.select('#scene', 'dambreak');
+  await page.waitForFunction(() => window.fluid2d.scene === 'dambreak', {timeout: 5000});
+  const sceneparticles = (await waitStats(page, (s) => s.particles > 100)).particles;
+  check(menu.length === 10 && menu.includes('start') &&
+    /Dam break/.test(await page.$eval('#scene-about', (e) => e.textContent)),
+  'the scene menu lists the ten scenes; the dam break chosen, with its description',
+  `${menu.length}: ${sceneparticles} particles`);
+  const box = await (await page.$('#canvas')).boundingBox();
+  await page.click('#tool-source');
+  await page.mouse.move(box.x + 700, box.y + 200);
+  await page.mouse.down({button: 'left'});
+  for (let x = 700; x >= 660; x -= 10) {
+    await page.mouse.move(box.x + x, box.y + 200);
+    await sleep(30);
+  }
+  await page.mouse.up({button: 'left'});
+  // A wall under the source, and the honey preset.
+  await page.click('#tool-wall');
+  await page.mouse.move(box.x + 560, box.y + 320);
+  await page.mouse.down({button: 'left'});
+  for (let x = 560; x <= 720; x += 40) {
+    await page.mouse.move(box.x + x, box.y + 320);
+    await sleep(30);
+  }
+  await page.mouse.up({button: 'left'});
+  await page.click('#preset-honey');
+  await page.click('#tool-pull');
+  const steps = process.env.FLUID_WEB_FULL === '1' ? 3600 : 300;
+  const s0 = await stats(page);
+  await stir(page, steps);
+  const s1 = await stats(page);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => /Simulation Statistics/.test(document.getElementById('report').textContent),
+    {timeout: 5000});
+  await sleep(200);
+  await page.click('#copy-link');
+  await page.waitForFunction(() => !document.getElementById('link-message').hidden, {timeout: 10000});
+  const link = await page.$eval('#link-field', (e) => e.value);
+  const said = await page.$eval('#link-message', (e) => e.textContent);
+  const fragment = link.slice(link.indexOf('#') + 1);
+  const declared = /^v1\.(\d+)\./.exec(fragment);
+  const frames = s1.steps - s0.steps;
+  const script = link ? linktext(link) : '';
+  // Kept from the change of scene on: the box as a script finds it, then
+  // the scene's lines, the source, the wall, the preset's set lines. The
+  // saved recording is the same script.
+  check(/^recording 1\n(.*\n)*block \S+ \S+ 20 40 \S+\n(.*\n)*emit \S+ \S+ -\S+ (.*\n)*wall (.*\n)*set viscosity /.test(script) &&
+    !/\n(start|reset)\n/.test(script), 'the link\'s script holds the scene from its choice on, the source, the wall and the preset',
+  script.split('\n').filter((l) => /^(reset|block|emit|wall|set)/.test(l)).join('; '));
+  // Taken a moment later: the same lines, and frames since.
+  const saved = await saverecording(page, dir);
+  check(script !== '' && saved.startsWith(script.replace(/frames \d+\n$/, '')),
+    'Save the recording gives the script the link carries', `${saved.length} and ${script.length} bytes`);
+  note(`${((s1.at - s0.at) / 1000).toFixed(0)} s of pouring and stirring (${frames} steps): a script of ` +
+    `${declared ? Number(declared[1]).toLocaleString('en') : '?'} bytes, a link of ${link.length.toLocaleString('en')} characters` +
+    ` (${fragment.length.toLocaleString('en')} in its fragment)`);
+  check(link.startsWith(url + '#v1.') && /^Link copied|copy it from there/.test(said) &&
+    (await page.evaluate(() => location.href)) === link, 'Copy link puts the session in the address\'s fragment', said);
+  const desktop = link ? replayedlink(link) : [];
+  check(desktop.length === 6 && desktop.every((l, i) => l === log.program[i]),
+    'fluid2d-replay --link prints the page\'s report lines', `${desktop.length} lines here, ${log.program.length} in the page`);
+  check(log.errors.length === 0, 'link: no console errors', log.errors.join('; '));
+  await page.close();
+
+  // Opened in a fresh page: played, then the user's.
+  const fresh = await browser.newPage();
+  const freshlog = watch(fresh);
+  await fresh.goto(link, {waitUntil: 'load'});
+  await fresh.waitForFunction(() => /^Playing the link/.test(document.getElementById('status').textContent),
+    {timeout: 30000});
+  await fresh.waitForFunction(() => !document.getElementById('copy-link').disabled, {timeout: steps * 100 + 30000});
+  const handed = await stats(fresh);
+  check(freshlog.program.length === desktop.length && desktop.every((l, i) => l === freshlog.program[i]),
+    'the link opened in a fresh page plays to the same report lines', `${freshlog.program.length} lines`);
+  check(/^Running/.test(await fresh.$eval('#status', (e) => e.textContent)) && handed.running,
+    'then the fluid is the user\'s');
+  await fresh.focus('#canvas');
+  await fresh.keyboard.press('Space');
+  for (let i = 0; i < 100 && freshlog.program.length < 12; i++) await sleep(50);
+  await fresh.click('#copy-link');
+  await fresh.waitForFunction(() => !document.getElementById('link-message').hidden, {timeout: 10000});
+  const again = await fresh.$eval('#link-field', (e) => e.value);
+  const both = again ? replayedlink(again) : [];
+  check(freshlog.program.length === 12 && both.length === 12 && both.every((l, i) => l === freshlog.program[i]),
+    'its own link carries the played session and what came after', `${both.length} lines, ${freshlog.program.length} in the page`);
+  check(freshlog.errors.length === 0, 'link opened: no console errors', freshlog.errors.join('; '));
+  await fresh.close();
+
+  // Cut, or altered: a message, nothing loaded.
+  const data = link.lastIndexOf('.') + 1;
+  const flip = link[data + 10] === 'A' ? 'B' : 'A';
+  for (const [name, bad, says] of [
+    ['a cut', link.slice(0, link.length - 40), /the link is cut/],
+    ['an altered', link.slice(0, data + 10) + flip + link.slice(data + 11), /the link is damaged or altered/],
+  ]) {
+    const refused = await browser.newPage();
+    const refusedlog = watch(refused);
+    await refused.goto(bad, {waitUntil: 'load'});
+    await refused.waitForFunction(() => /cannot be opened/.test(document.getElementById('status').textContent),
+      {timeout: 30000});
+    await sleep(300);
+    const status = await refused.$eval('#status', (e) => e.textContent);
+    const st = await stats(refused);
+    check(says.test(status) && st === null && refusedlog.program.length === 0 &&
+      await refused.$eval('#copy-link', (e) => e.disabled), `${name} link is refused with a message, nothing loaded`, status);
+    await refused.close();
+  }
 }
 
 // The page's layout at a viewport: where the canvas and the side column
@@ -732,6 +900,9 @@ async function main() {
   await alone.close();
   bareserver.close();
   fs.rmSync(bare, {recursive: true, force: true});
+
+  // A link copied, replayed by the desktop, opened in a fresh page; bad ones.
+  await linksession(b.browser, url, downloads);
 
   // The layout at a laptop's viewport, the usual one and a narrow one.
   const look = await b.browser.newPage();
