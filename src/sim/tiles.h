@@ -123,6 +123,19 @@ public:
     // crosses a multiple of its tiles' share. Every strip's tiles share its
     // columns, so a cell is in the rims of at most mostreaders tiles. A
     // grid without work takes the default cut.
+    //
+    // The tiles are then numbered for the pool's dealing on count /
+    // tilesperthread threads (exec/workers.h: thread t starts on the t-th
+    // block of the jobs, a block a thread, and then helps with the
+    // others'): heaviest first, each to the block with the least work so
+    // far that has room left. Every thread then starts on one of the
+    // heaviest tiles and ends on light ones, which the others can take over;
+    // in the order of the cut, a block could end on a crowded tile that no
+    // one else could help with. Played over the search's counts, a tiled
+    // pass of the settled 50,000 on 14 threads ends at 1.27 times an even
+    // share where it ended at 1.85 (20,000: 1.09 against 1.22; 50,000 on 7
+    // threads 1.10 against 1.34; bench/tilework.cpp). The numbering is
+    // part of the cut: any gives the same bits.
     void balance(const std::vector<grid>& cells, int count);
     // Whether the one tile is the whole grid: every particle is its own and
     // it has no rim.
@@ -154,6 +167,9 @@ public:
 
 private:
     void cutinto(std::int32_t width, std::int32_t height);
+    // Numbers the tiles for the pool's blocks on `threads` threads, by
+    // each tile's work (balance).
+    void dealheaviestfirst(const std::vector<std::int64_t>& work, int threads);
     // Each cell's owner and rim readers, from tiles_.
     void mapcells();
 
