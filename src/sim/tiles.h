@@ -117,7 +117,8 @@ public:
     static const tiling& whole();
     // Cuts the grid again for `count` tiles of about equal work, the work
     // of a cell taken as its particles times those of it and the cells
-    // right of and below it (the candidate pairs its walk offers): strips
+    // right of, below, below right and above right of it (the candidate
+    // pairs its walk offers, each pair of cells counted once): strips
     // of defaultwidth columns, as many tiles to a strip as its share of the
     // work (at least one), each strip's rows cut where its work so far
     // crosses a multiple of its tiles' share. Every strip's tiles share its
@@ -131,11 +132,13 @@ public:
     // far that has room left. Every thread then starts on one of the
     // heaviest tiles and ends on light ones, which the others can take over;
     // in the order of the cut, a block could end on a crowded tile that no
-    // one else could help with. Played over the search's counts, a tiled
-    // pass of the settled 50,000 on 14 threads ends at 1.27 times an even
-    // share where it ended at 1.85 (20,000: 1.09 against 1.22; 50,000 on 7
-    // threads 1.10 against 1.34; bench/tilework.cpp). The numbering is
-    // part of the cut: any gives the same bits.
+    // one else could help with. With a cell weighed by its four forward
+    // neighbours (the walk's half of the eight), played over the search's
+    // counts (fluid2d-tilework), a tiled pass of the settled 50,000 ends at
+    // 1.15, 1.12 and 1.28 times an even share on 7, 8 and 14 threads where
+    // it ended at 1.34, 1.18 and 1.85 (20,000: 1.13, 1.13, 1.15 against
+    // 1.14, 1.09, 1.22). The numbering is part of the cut: any gives the
+    // same bits.
     void balance(const std::vector<grid>& cells, int count);
     // Whether the one tile is the whole grid: every particle is its own and
     // it has no rim.
