@@ -64,27 +64,14 @@ dealt deal(const std::vector<double>& work, int threads) {
     return {total > 0 ? last / (total / threads) : 1, total > 0 ? largest / total : 0};
 }
 
-// The same works ordered as the pool would best take them: block b's first
-// job the b-th heaviest tile, its second the (threads + b)-th, and so on.
-std::vector<double> heaviestfirst(std::vector<double> work, int threads) {
-    const auto n = static_cast<std::int64_t>(work.size());
-    std::sort(work.begin(), work.end(), [](double a, double b) { return a > b; });
-    std::vector<double> out(work.size()), load(static_cast<std::size_t>(threads), 0);
-    std::vector<std::int64_t> filled(static_cast<std::size_t>(threads), 0);
-    // Each tile, heaviest first, to the block with the least work so far
-    // that has room, at its next place.
-    for (double w : work) {
-        int best = -1;
-        for (int b = 0; b < threads; ++b) {
-            const std::int64_t size = n * (b + 1) / threads - n * b / threads;
-            if (filled[static_cast<std::size_t>(b)] < size &&
-                (best < 0 || load[static_cast<std::size_t>(b)] < load[static_cast<std::size_t>(best)]))
-                best = b;
-        }
-        const auto b = static_cast<std::size_t>(best);
-        out[static_cast<std::size_t>(n * best / threads + filled[b]++)] = w;
-        load[b] += w;
-    }
+// The same works numbered as the balanced cut numbers its tiles, by these
+// works themselves.
+std::vector<double> heaviestfirst(const std::vector<double>& work, int threads) {
+    std::vector<std::int64_t> whole(work.size());
+    for (std::size_t t = 0; t < work.size(); ++t) whole[t] = static_cast<std::int64_t>(work[t]);
+    const std::vector<std::size_t> place = tiling::dealheaviestfirst(whole, threads);
+    std::vector<double> out(work.size());
+    for (std::size_t t = 0; t < work.size(); ++t) out[place[t]] = work[t];
     return out;
 }
 
@@ -107,15 +94,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fluid2d-tilework POOLFILE [STEPS [THREADS...]]\n");
         return 2;
     }
-    std::FILE* f = std::fopen(argv[1], "rb");
-    if (!f) {
+    std::vector<point> pool;
+    if (!readpool(argv[1], pool)) {
         std::fprintf(stderr, "fluid2d-tilework: cannot read %s\n", argv[1]);
         return 2;
     }
-    std::vector<point> pool;
-    point p;
-    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
-    std::fclose(f);
 
     workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
     script::scriptedinput in;

@@ -85,18 +85,21 @@ void tiling::balance(const std::vector<grid>& cells, int count) {
         t.r1 = rows;
         addtile(t, i);
     }
-    dealheaviestfirst(tilework, std::max(1, count / tilesperthread));
+    const std::vector<std::size_t> place = dealheaviestfirst(tilework, std::max(1, count / tilesperthread));
+    std::vector<tile> dealt(tiles_.size());
+    for (std::size_t t = 0; t < tiles_.size(); ++t) dealt[place[t]] = tiles_[t];
+    tiles_ = std::move(dealt);
     mapcells();
 }
 
-void tiling::dealheaviestfirst(const std::vector<std::int64_t>& work, int threads) {
-    const auto n = static_cast<std::int64_t>(tiles_.size());
-    std::vector<std::size_t> byweight(tiles_.size());
+std::vector<std::size_t> tiling::dealheaviestfirst(const std::vector<std::int64_t>& work, int threads) {
+    const auto n = static_cast<std::int64_t>(work.size());
+    std::vector<std::size_t> byweight(work.size());
     for (std::size_t t = 0; t < byweight.size(); ++t) byweight[t] = t;
     // Heaviest first; equal works in the order of the cut, so that the
     // order is the same on every build.
     std::stable_sort(byweight.begin(), byweight.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
-    std::vector<tile> dealt(tiles_.size());
+    std::vector<std::size_t> place(work.size());
     std::vector<std::int64_t> load(static_cast<std::size_t>(threads), 0), filled(static_cast<std::size_t>(threads), 0);
     for (const std::size_t t : byweight) {
         int best = -1;
@@ -107,10 +110,10 @@ void tiling::dealheaviestfirst(const std::vector<std::int64_t>& work, int thread
                 best = b;
         }
         const auto b = static_cast<std::size_t>(best);
-        dealt[static_cast<std::size_t>(n * best / threads + filled[b]++)] = tiles_[t];
+        place[t] = static_cast<std::size_t>(n * best / threads + filled[b]++);
         load[b] += work[t];
     }
-    tiles_ = std::move(dealt);
+    return place;
 }
 
 void tiling::mapcells() {

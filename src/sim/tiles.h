@@ -140,6 +140,9 @@ public:
     // 1.14, 1.09, 1.22). The numbering is part of the cut: any gives the
     // same bits.
     void balance(const std::vector<grid>& cells, int count);
+    // Where balance numbers tiles of the given works for the pool's blocks
+    // on `threads` threads: place[t] is tile t's new number.
+    static std::vector<std::size_t> dealheaviestfirst(const std::vector<std::int64_t>& work, int threads);
     // Whether the one tile is the whole grid: every particle is its own and
     // it has no rim.
     bool iswhole() const { return tiles_.size() == 1; }
@@ -170,9 +173,7 @@ public:
 
 private:
     void cutinto(std::int32_t width, std::int32_t height);
-    // Numbers the tiles for the pool's blocks on `threads` threads, by
-    // each tile's work (balance).
-    void dealheaviestfirst(const std::vector<std::int64_t>& work, int threads);
+
     // Each cell's owner and rim readers, from tiles_.
     void mapcells();
 
