@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "sim/console.h"
@@ -16,6 +17,17 @@ namespace fluid {
 // stored.
 inline void placepool(world& w, const std::vector<point>& pool) {
     for (const point& p : pool) addparticle(w, p.x, p.y) = p;
+}
+
+// Reads a settled pool as fluid2d-bench keeps it (FLUID_BENCH_POOLS):
+// false if the file cannot be opened.
+inline bool readpool(const char* path, std::vector<point>& pool) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    point p;
+    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
+    std::fclose(f);
+    return true;
 }
 
 inline double milliseconds() {

@@ -56,15 +56,11 @@ int main(int argc, char** argv) {
                      workers::most);
         return 2;
     }
-    std::FILE* f = std::fopen(argv[1], "rb");
-    if (!f) {
+    std::vector<point> pool;
+    if (!readpool(argv[1], pool)) {
         std::fprintf(stderr, "fluid2d-threadtimes: cannot read %s\n", argv[1]);
         return 2;
     }
-    std::vector<point> pool;
-    point p;
-    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
-    std::fclose(f);
 
     workers::setthreadstart({&platform::savefloatingpoint, &platform::loadfloatingpoint});
     workers pools[2] = {workers(threads[0]), workers(threads[1])};

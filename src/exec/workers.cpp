@@ -184,14 +184,21 @@ constexpr int spinrounds = 4000;
 }  // namespace
 
 // How a region is handed out. The caller publishes it (open, then a new
-// epoch) and takes jobs itself; a worker that sees the new epoch counts
-// itself in (`inside`), and only then looks whether the region is still
-// open. The caller closes the region when every job is done and waits
-// until no worker is inside before it returns, so a late worker never reads
-// a region that the next call is writing. The counters are sequentially
-// consistent: the close and a worker's count-in are ordered one way or the
-// other, and either the caller waits for the worker or the worker sees the
-// region closed.
+// epoch) and takes jobs itself; a worker that sees the new epoch marks
+// itself inside, on its own seat, and only then looks whether the region is
+// still open. The caller closes the region when every job is done and waits
+// until no worker's seat is marked before it returns, so a late worker never
+// reads a region that the next call is writing. The marks and the close are
+// sequentially consistent: a worker's mark and the close are ordered one
+// way or the other, and either the caller waits for the worker or the
+// worker sees the region closed.
+//
+// Every thread checks in and out on a cache line of its own, which only it
+// writes: the jobs it has finished (all regions summed, so nothing is reset
+// between regions) and whether it is inside. The caller reads the seats;
+// no line is written by more than one thread. Counters shared by all, where
+// fourteen threads each took the line in turn three times a region, made
+// the end of a region wait for each hand-over in a row.
 struct workers::shared {
     region current;
     std::atomic<std::uint64_t> epoch{0};
@@ -206,10 +213,18 @@ struct workers::shared {
         std::atomic<std::int32_t> next{0};  // the block's next job
     };
     std::unique_ptr<block[]> blocks;
+    // Thread t's seat (the caller's is 0): the jobs it has finished (or
+    // skipped) in every region so far, and whether it is inside one.
+    struct alignas(64) seat {
+        std::atomic<std::uint64_t> finished{0};
+        std::atomic<bool> inside{false};
+    };
+    std::unique_ptr<seat[]> seats;
+    // The jobs of every region so far: when the seats' finished add up to
+    // this, the current region's jobs are all done. The caller's alone.
+    std::uint64_t jobs = 0;
     int threadcount = 1;
     std::atomic<int> joined{1};  // ids handed to the workers so far
-    std::atomic<std::int32_t> done{0};  // jobs finished (or skipped)
-    std::atomic<std::int32_t> inside{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> stopping{false};
     std::atomic<std::int32_t> sleepers{0};
@@ -235,7 +250,7 @@ struct workers::shared {
     // thread is out of jobs, not one by one: every thread looks at every
     // block once a region, and on fourteen threads an increment of one
     // line each job and each look made an empty region cost 10 to 24
-    // microseconds.
+    // microseconds. The count goes on the thread's own seat.
     void takejobs(const region& r, int self) {
         std::int32_t finished = 0;
         for (int turn = 0; turn < threadcount; ++turn) {
@@ -255,7 +270,25 @@ struct workers::shared {
                 ++finished;
             }
         }
-        if (finished != 0) done.fetch_add(finished);
+        if (finished != 0) {
+            std::atomic<std::uint64_t>& mine = seats[self].finished;
+            mine.store(mine.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(finished),
+                       std::memory_order_release);
+        }
+    }
+
+    // Whether every job handed out so far is done.
+    bool alldone() const {
+        std::uint64_t sum = 0;
+        for (int t = 0; t < threadcount; ++t) sum += seats[t].finished.load(std::memory_order_acquire);
+        return sum == jobs;
+    }
+
+    // Whether some worker is inside a region.
+    bool anyinside() const {
+        for (int t = 1; t < threadcount; ++t)
+            if (seats[t].inside.load()) return true;
+        return false;
     }
 
     void fail(std::exception_ptr e) {
@@ -283,12 +316,13 @@ struct workers::shared {
             }
             if (stopping.load()) return;
             seen = now;
-            inside.fetch_add(1);
+            // An exchange for the same reason as the caller's close (runregion).
+            seats[self].inside.exchange(true);
             if (open.load() && epoch.load() == seen) {
                 const region r = current;
                 takejobs(r, self);
             }
-            inside.fetch_sub(1);
+            seats[self].inside.store(false, std::memory_order_release);
         }
     }
 };
@@ -300,6 +334,7 @@ workers::workers(int threads) : parallelfor(threads < 1 ? 1 : threads > most ? m
     if (threadhook.capture != nullptr) shared_->startstate = threadhook.capture();
     shared_->threadcount = count();
     shared_->blocks = std::make_unique<shared::block[]>(static_cast<std::size_t>(count()));
+    shared_->seats = std::make_unique<shared::seat[]>(static_cast<std::size_t>(count()));
     shared_->threads.reserve(static_cast<std::size_t>(count() - 1));
     try {
         for (int t = 1; t < count(); ++t)
@@ -327,7 +362,7 @@ void workers::runregion(const region& r) {
     shared& s = *shared_;
     s.current = r;
     for (int b = 0; b < s.threadcount; ++b) s.blocks[b].next.store(s.blockstart(r.n, b));
-    s.done.store(0);
+    s.jobs += static_cast<std::uint64_t>(r.n);
     s.failed.store(false);
     s.open.store(true);
     s.epoch.fetch_add(1);
@@ -344,18 +379,18 @@ void workers::runregion(const region& r) {
         s.fail(std::current_exception());
     }
     s.takejobs(r, 0);
-    for (int spin = 0; s.done.load() < r.n; ++spin) {
+    for (int spin = 0; !s.alldone(); ++spin) {
         if (spin < spinrounds)
             pause();
         else
             yieldcore();
     }
-    // An exchange, not a store: with the load of `inside` after it, this
-    // pairs with a worker's count-in and its look at `open` (a read-modify-
-    // write, then a load), and some emulators (qemu-user on x86-64) let a
-    // plain store pass a later load there.
+    // An exchange, not a store: with the loads of the seats' marks after
+    // it, this pairs with a worker's mark and its look at `open` (a store,
+    // then a load), and some emulators (qemu-user on x86-64) let a plain
+    // store pass a later load there.
     s.open.exchange(false);
-    for (int spin = 0; s.inside.load() != 0; ++spin) {
+    for (int spin = 0; s.anyinside(); ++spin) {
         if (spin < spinrounds)
             pause();
         else

@@ -39,7 +39,8 @@ void tiling::balance(const std::vector<grid>& cells, int count) {
             std::int64_t w = 0;
             for (std::int32_t col = c0; col < c1; ++col) {
                 const std::int64_t n = particles(col, row);
-                w += n * (n + particles(col + 1, row) + particles(col, row + 1));
+                w += n * (n + particles(col + 1, row) + particles(col, row + 1) + particles(col + 1, row + 1) +
+                          (row > 0 ? particles(col + 1, row - 1) : 0));
             }
             work[static_cast<std::size_t>(i)][static_cast<std::size_t>(row)] = w;
             stripwork[static_cast<std::size_t>(i)] += w;
@@ -53,6 +54,14 @@ void tiling::balance(const std::vector<grid>& cells, int count) {
     width_ = defaultwidth;
     height_ = 0;
     tiles_.clear();
+    std::vector<std::int64_t> tilework;
+    auto addtile = [&](const tile& t, std::int32_t strip) {
+        std::int64_t w = 0;
+        for (std::int32_t row = t.r0; row < t.r1; ++row)
+            w += work[static_cast<std::size_t>(strip)][static_cast<std::size_t>(row)];
+        tiles_.push_back(t);
+        tilework.push_back(w);
+    };
     for (std::int32_t i = 0; i < across; ++i) {
         const std::int64_t mine = stripwork[static_cast<std::size_t>(i)];
         // This strip's tiles: its share of `count`, rounded, 1 to rows.
@@ -68,15 +77,43 @@ void tiling::balance(const std::vector<grid>& cells, int count) {
             sofar += work[static_cast<std::size_t>(i)][static_cast<std::size_t>(row)];
             if (sofar * pieces >= mine * (made + 1)) {
                 t.r1 = row + 1;
-                tiles_.push_back(t);
+                addtile(t, i);
                 t.r0 = row + 1;
                 ++made;
             }
         }
         t.r1 = rows;
-        tiles_.push_back(t);
+        addtile(t, i);
     }
+    const std::vector<std::size_t> place = dealheaviestfirst(tilework, std::max(1, count / tilesperthread));
+    std::vector<tile> dealt(tiles_.size());
+    for (std::size_t t = 0; t < tiles_.size(); ++t) dealt[place[t]] = tiles_[t];
+    tiles_ = std::move(dealt);
     mapcells();
+}
+
+std::vector<std::size_t> tiling::dealheaviestfirst(const std::vector<std::int64_t>& work, int threads) {
+    const auto n = static_cast<std::int64_t>(work.size());
+    std::vector<std::size_t> byweight(work.size());
+    for (std::size_t t = 0; t < byweight.size(); ++t) byweight[t] = t;
+    // Heaviest first; equal works in the order of the cut, so that the
+    // order is the same on every build.
+    std::stable_sort(byweight.begin(), byweight.end(), [&](std::size_t a, std::size_t b) { return work[a] > work[b]; });
+    std::vector<std::size_t> place(work.size());
+    std::vector<std::int64_t> load(static_cast<std::size_t>(threads), 0), filled(static_cast<std::size_t>(threads), 0);
+    for (const std::size_t t : byweight) {
+        int best = -1;
+        for (int b = 0; b < threads; ++b) {
+            const std::int64_t size = n * (b + 1) / threads - n * b / threads;
+            if (filled[static_cast<std::size_t>(b)] < size &&
+                (best < 0 || load[static_cast<std::size_t>(b)] < load[static_cast<std::size_t>(best)]))
+                best = b;
+        }
+        const auto b = static_cast<std::size_t>(best);
+        place[t] = static_cast<std::size_t>(n * best / threads + filled[b]++);
+        load[b] += work[t];
+    }
+    return place;
 }
 
 void tiling::mapcells() {

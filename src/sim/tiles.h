@@ -117,13 +117,32 @@ public:
     static const tiling& whole();
     // Cuts the grid again for `count` tiles of about equal work, the work
     // of a cell taken as its particles times those of it and the cells
-    // right of and below it (the candidate pairs its walk offers): strips
+    // right of, below, below right and above right of it (the candidate
+    // pairs its walk offers, each pair of cells counted once): strips
     // of defaultwidth columns, as many tiles to a strip as its share of the
     // work (at least one), each strip's rows cut where its work so far
     // crosses a multiple of its tiles' share. Every strip's tiles share its
     // columns, so a cell is in the rims of at most mostreaders tiles. A
     // grid without work takes the default cut.
+    //
+    // The tiles are then numbered for the pool's dealing on count /
+    // tilesperthread threads (exec/workers.h: thread t starts on the t-th
+    // block of the jobs, a block a thread, and then helps with the
+    // others'): heaviest first, each to the block with the least work so
+    // far that has room left. Every thread then starts on one of the
+    // heaviest tiles and ends on light ones, which the others can take over;
+    // in the order of the cut, a block could end on a crowded tile that no
+    // one else could help with. With a cell weighed by its four forward
+    // neighbours (the walk's half of the eight), played over the search's
+    // counts (fluid2d-tilework), a tiled pass of the settled 50,000 ends at
+    // 1.15, 1.12 and 1.28 times an even share on 7, 8 and 14 threads where
+    // it ended at 1.34, 1.18 and 1.85 (20,000: 1.13, 1.13, 1.15 against
+    // 1.14, 1.09, 1.22). The numbering is part of the cut: any gives the
+    // same bits.
     void balance(const std::vector<grid>& cells, int count);
+    // Where balance numbers tiles of the given works for the pool's blocks
+    // on `threads` threads: place[t] is tile t's new number.
+    static std::vector<std::size_t> dealheaviestfirst(const std::vector<std::int64_t>& work, int threads);
     // Whether the one tile is the whole grid: every particle is its own and
     // it has no rim.
     bool iswhole() const { return tiles_.size() == 1; }
@@ -154,6 +173,7 @@ public:
 
 private:
     void cutinto(std::int32_t width, std::int32_t height);
+
     // Each cell's owner and rim readers, from tiles_.
     void mapcells();
 

@@ -40,6 +40,25 @@ TEST(workers, every_job_runs_once) {
     }
 }
 
+// Regions back to back, of every size, each job writing a plain int the
+// caller reads as soon as run returns and the next region writes again: a
+// region that returned before every job was done, or a job run after its
+// region had returned, leaves a wrong number here (and a race for
+// ThreadSanitizer).
+TEST(workers, regions_back_to_back_end_with_every_job_done) {
+    for (const int threads : {2, 5, 14}) {
+        workers pool(threads);
+        std::vector<int> wrote(64, -1);
+        const std::int32_t sizes[] = {0, 1, 3, 64, 2, 13};
+        for (int round = 0; round < 6000; ++round) {
+            const std::int32_t n = sizes[round % 6];
+            pool.run(n, [&](std::int32_t j) { wrote[static_cast<std::size_t>(j)] = round; });
+            for (std::int32_t j = 0; j < n; ++j)
+                ASSERT_EQ(wrote[static_cast<std::size_t>(j)], round) << threads << " threads, job " << j;
+        }
+    }
+}
+
 TEST(workers, counts_out_of_range_are_brought_in) {
     EXPECT_EQ(workers(0).count(), 1);
     EXPECT_EQ(workers(-3).count(), 1);

@@ -164,6 +164,27 @@ TEST(threads, a_balanced_cut_covers_the_grid_and_follows_the_fluid) {
     }
 }
 
+// The balanced cut's numbering for the pool's blocks: every tile a place of
+// its own, each block of the dealing starting on one of the heaviest tiles
+// and holding about an even share; equal works keep the cut's order.
+TEST(threads, tiles_are_numbered_heaviest_first_for_the_pools_blocks) {
+    struct {
+        std::vector<std::int64_t> work;
+        int threads;
+        std::vector<std::size_t> place;
+    } cases[] = {
+        {{1, 2, 3, 4}, 1, {3, 2, 1, 0}},
+        {{5, 5, 5, 5}, 2, {0, 2, 1, 3}},
+        // One crowded tile and light ones: its block takes no other heavy one.
+        {{1, 1, 9, 1, 1, 4, 4, 1}, 2, {6, 1, 0, 7, 2, 4, 5, 3}},
+        {{3, 8, 1, 7, 2, 6, 5}, 3, {3, 0, 6, 2, 1, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::size_t> place = tiling::dealheaviestfirst(c.work, c.threads);
+        EXPECT_EQ(place, c.place) << c.work.size() << " tiles on " << c.threads << " threads";
+    }
+}
+
 // A pool of three that runs every region's jobs on the calling thread, in
 // order, and counts the regions: how many times the threads would be woken.
 class countedpool final : public parallelfor {
