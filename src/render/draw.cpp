@@ -72,7 +72,7 @@ void drawparticles(const world& w, float pixelscale, const cover& hidden) {
 // particles about 25 CPU ms a frame (9 ms of setting up and binning points
 // on the drawing thread, the rest shading them on llvmpipe's threads)
 // against about 9, of which 3 to 4 are the clear and the swap that any
-// frame costs (docs/performance.md, fourteenth round). The pixels go to
+// frame costs (docs/performance.md, "The window's drawing"). The pixels go to
 // a texture of 32-bit BGRA texels, the window's own layout, which Mesa
 // takes as a copy of memory, and the texture's framebuffer is blitted to the
 // window's, pixel for pixel. Anywhere else (a GPU, whose points follow its
