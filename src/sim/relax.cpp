@@ -255,59 +255,123 @@ struct checkedform {
 // The form this build takes without viscosity.
 using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 
-// With viscosity, in either build: every push formed at extended
-// precision as the model has it, with the viscous impulse of the pair added
-// to D before the division by the length (docs/model.md). The impulse is
-// formed in double precision, whose every operation is IEEE's on every
-// target (SSE2, AArch64, wasm; no contraction), so it has the same bits
+// With viscosity, in either build: the pair's viscous impulse added to D
+// before the division by the length (docs/model.md). The impulse is formed
+// in double precision, whose every operation is IEEE's on every target
+// (SSE2, AArch64, wasm; no contraction), so it has the same bits
 // everywhere without the extended arithmetic's cost:
 //
 //   w = (vax - vbx) dx + (vay - vby) dy,  u = max(-w, 0) / L  (the approach speed),
-//   I = q (sigma u + beta u^2) / 2,  D = D + I  (at extended precision),
+//   I = q (sigma u + beta u^2) / 2,  D = ext(ext(D + I) / L),
 //
 // so that b moves by half the impulse away from a, and a by half away from
 // b; a pair that does not approach gets I = +0. The velocities are those
 // integrate gave this step, read only here, so the order of the additions
 // is the relaxation's own.
-// The sums and their end are extendedform's.
-struct viscousform : extendedform {
+//
+// The rest is checkedform's way in either build: D by way of double
+// precision, checked, the extended form where the check fails. The
+// division u = max(-w, 0) / L and the reciprocal 1 / L that the double D
+// takes are one packed division where the processor has one (the same two
+// correctly rounded quotients), so that the impulse costs the pair no
+// division of its own. With I exact (the model's own double), T = (A + B) + I
+// is two roundings more than A and B's, so with W = (|A| + |B| + |I|) / L,
+// |T - T*| <= 4.01 u W L, |D - D*| <= 6.02 u W and |ux - ux*| <= 7.03 u |dx| W
+// against the exact values of the same formulas (u = 2^-53); the extended
+// forms' own errors are 2^-11 of those. So |ux - ux_e| <= 2^-50 |dx| W, the
+// bound checkedform takes, and its checks of b's push and of the holder's
+// sum hold as they are. Floats, one I (of floats: at most 11 operations)
+// and at most six operations more keep every value within double's normal
+// range or at zero, where the relative bounds hold; an infinite or NaN I
+// fails the checks and takes the extended form.
+struct viscousform : checkedform {
     const velocity* v;  // by the states' index
     double sigma, beta;
 
-    template <class record, class unplained>
-    push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b, std::size_t ai,
-              std::size_t bi, bool apply, unplained&& unplain) const {
-        if (!plainlength(*n)) unplain(n);
-        const float length = relaxedlength(*n);
-        const real L = length;
-        const float dx = offsetx(a, b), dy = offsety(a, b);
-        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+    // The impulse, from the pair's approach (max(-w, 0)) and the quotient
+    // u = approach / L.
+    double impulse(float q, double u) const { return q * (sigma * u + beta * u * u) * 0.5; }
+    double approach(std::size_t ai, std::size_t bi, float dx, float dy) const {
         const double w =
             (static_cast<double>(v[ai].vx) - v[bi].vx) * dx + (static_cast<double>(v[ai].vy) - v[bi].vy) * dy;
         // A NaN w fails the comparison and gives 0.
-        const double approach = -w > 0.0 ? -w : 0.0;
-        const double u = approach / length;
-        D = D + static_cast<real>(q * (sigma * u + beta * u * u) * 0.5);
-        D = D / L;
-        const push p{-static_cast<real>(dx) * D, -static_cast<real>(dy) * D};
-        if (apply) addpush(b, p);
+        return -w > 0.0 ? -w : 0.0;
+    }
+    // The push of the model at extended precision, with the impulse I.
+    static push exact(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& a,
+                      const relaxstate& b, double I) {
+        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+        D = D + static_cast<real>(I);
+        D = D / relaxedlength(*n);
+        return {-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
+    }
+    // The same from the record alone (resum's).
+    push exact(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& a, const relaxstate& b,
+               std::size_t ai, std::size_t bi) const {
+        const double u = approach(ai, bi, offsetx(a, b), offsety(a, b)) / relaxedlength(*n);
+        return exact(n, q, q2, pa, pna, a, b, impulse(q, u));
+    }
+
+    template <class record, class unplained>
+    pairpush pair(record* n, float q, float q2, double pa, double pna, const relaxstate& a, relaxstate& b,
+                  std::size_t ai, std::size_t bi, bool apply, unplained&& unplain) const {
+        const float dx = offsetx(a, b), dy = offsety(a, b);
+        const double closing = approach(ai, bi, dx, dy);
+        if (__builtin_expect(!plainlength(*n), 0)) {
+            unplain(n);
+            const push u = exact(n, q, q2, pa, pna, a, b, impulse(q, closing / relaxedlength(*n)));
+            if (apply) addpush(b, u);
+            return ofextended(u);
+        }
+        const double L = n->lng;
+#if FLUID_SSE2
+        // Lane 0 approach / L, lane 1 1 / L.
+        const __m128d quotients = _mm_div_pd(_mm_set_pd(1.0, closing), _mm_set1_pd(L));
+        const double u = _mm_cvtsd_f64(quotients);
+        const double inverse = _mm_cvtsd_f64(_mm_unpackhi_pd(quotients, quotients));
+#else
+        const double u = closing / L, inverse = 1.0 / L;
+#endif
+        const double I = impulse(q, u);
+        const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
+        const double D = ((A + B) + I) * inverse;
+        const double W = ((std::fabs(A) + std::fabs(B)) + std::fabs(I)) * inverse * 0x1p-50;
+        pairpush p;
+        p.ux = -static_cast<double>(dx) * D;
+        p.uy = -static_cast<double>(dy) * D;
+        p.xbound = std::fabs(static_cast<double>(dx)) * W;
+        p.ybound = std::fabs(static_cast<double>(dy)) * W;
+        if (!apply) return p;
+        const double tx = b.fx + p.ux, ty = b.fy + p.uy;
+        if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
+            b.fx = static_cast<float>(tx);
+            b.fy = static_cast<float>(ty);
+        } else {
+            addpush(b, exact(n, q, q2, pa, pna, a, b, I));
+        }
         return p;
     }
 };
 
 // The holder's pushes summed again at extended precision, taken from its
-// displacement (checkedform's fallback: the viscous form always finishes).
+// displacement (checkedform's fallback).
 // A zero length counts as the 1 it became in the holder's
 // pass, so this changes nothing but the sums.
-template <class sides>
+template <class sides, class form>
 void resum(const storedrecord* records, const relaxstate* relaxed, const recordruns& runs, real pa, real pna,
-           relaxstate& ra, const sides& own) {
+           relaxstate& ra, const sides& own, const form& f) {
+    const auto ai = static_cast<std::size_t>(&ra - relaxed);
     real ex = 0, ey = 0;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             const float q = n->q();
-            const push u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[own.at(n->j)]);
+            const std::size_t bi = own.at(n->j);
+            push u;
+            if constexpr (std::is_same_v<form, viscousform>)
+                u = f.exact(n, q, q * q, pa, pna, ra, relaxed[bi], ai, bi);
+            else
+                u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[bi]);
             ex += u.ux;
             ey += u.uy;
         }
@@ -342,7 +406,7 @@ void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& r
             }
         }
     }
-    if (!form::finish(ra, sum)) resum(records, relaxed, runs, pa, pna, ra, own);
+    if (!form::finish(ra, sum)) resum(records, relaxed, runs, pa, pna, ra, own, f);
 }
 
 // The pushes that a particle of a tile's rim, held by another tile, gives
