@@ -26,9 +26,10 @@ struct relaxstate {
     float press, press_near, fx, fy, x, y;
 };
 
-// A particle's velocity, for the viscosity: where the relaxation is
-// viscous, an array of them stands beside the states, by the same index.
-struct velocity {
+// With viscosity, the state with the velocity integrate gave the particle
+// (read only): 32 bytes, so that the other particle of a record still costs
+// one cache line.
+struct viscousstate : relaxstate {
     float vx, vy;
 };
 
@@ -140,8 +141,8 @@ struct extendedform {
     };
 
     template <class record, class unplained>
-    static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b,
-                     std::size_t, std::size_t, bool apply, unplained&& unplain) {
+    static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b, double,
+                     bool apply, unplained&& unplain) {
         real D = q * (pa + b.press) + q2 * (pna + b.press_near);
         // A plain length read again from the record, through a volatile
         // access, so that the x87 unit loads it from memory itself rather
@@ -201,7 +202,7 @@ struct checkedform {
 
     template <class record, class unplained>
     static pairpush pair(record* n, float q, float q2, double pa, double pna, const relaxstate& a, relaxstate& b,
-                         std::size_t, std::size_t, bool apply, unplained&& unplain) {
+                         double, bool apply, unplained&& unplain) {
         if (__builtin_expect(!plainlength(*n), 0)) {
             unplain(n);
             const push u = relaxpair(n, q, q2, pa, pna, a, b);
@@ -266,16 +267,18 @@ using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 //
 // so that b moves by half the impulse away from a, and a by half away from
 // b; a pair that does not approach gets I = +0. The velocities are those
-// integrate gave this step, read only here, so the order of the additions
-// is the relaxation's own.
+// integrate gave this step, read only here (in the states beside the
+// positions), so the order of the additions is the relaxation's own.
 //
-// The rest is checkedform's way in either build: D by way of double
-// precision, checked, the extended form where the check fails. The
-// division u = max(-w, 0) / L and the reciprocal 1 / L that the double D
-// takes are one packed division where the processor has one (the same two
-// correctly rounded quotients), so that the impulse costs the pair no
-// division of its own. With I exact (the model's own double), T = (A + B) + I
-// is two roundings more than A and B's, so with W = (|A| + |B| + |I|) / L,
+// A holder's impulses are formed a batch of records at a time (`impulses`,
+// with formq's q), before the batch's pushes: the pairs' impulses do not
+// wait on each other, so their divisions overlap, and the pushes then take
+// each pair's I as the pressures' D does: the relaxation form of the build
+// with I added to D.
+//
+// For the build by way of double precision, checkedform's bound holds with
+// the impulse: I is exact (the model's own double), T = (A + B) + I is two
+// roundings more than A and B's, so with W = (|A| + |B| + |I|) / L,
 // |T - T*| <= 4.01 u W L, |D - D*| <= 6.02 u W and |ux - ux*| <= 7.03 u |dx| W
 // against the exact values of the same formulas (u = 2^-53); the extended
 // forms' own errors are 2^-11 of those. So |ux - ux_e| <= 2^-50 |dx| W, the
@@ -284,19 +287,45 @@ using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 // and at most six operations more keep every value within double's normal
 // range or at zero, where the relative bounds hold; an infinite or NaN I
 // fails the checks and takes the extended form.
-struct viscousform : checkedform {
-    const velocity* v;  // by the states' index
+struct viscousform : relaxform {
     double sigma, beta;
 
-    // The impulse, from the pair's approach (max(-w, 0)) and the quotient
-    // u = approach / L.
+    // The impulse, from q and the approach speed u = max(-w, 0) / L.
     double impulse(float q, double u) const { return q * (sigma * u + beta * u * u) * 0.5; }
-    double approach(std::size_t ai, std::size_t bi, float dx, float dy) const {
-        const double w =
-            (static_cast<double>(v[ai].vx) - v[bi].vx) * dx + (static_cast<double>(v[ai].vy) - v[bi].vy) * dy;
+    static double approach(const viscousstate& a, const viscousstate& b, float dx, float dy) {
+        const double w = (static_cast<double>(a.vx) - b.vx) * dx + (static_cast<double>(a.vy) - b.vy) * dy;
         // A NaN w fails the comparison and gives 0.
         return -w > 0.0 ? -w : 0.0;
     }
+    // The impulse of one record. A zero length (marked or not) counts as
+    // the 1 the pair is relaxed over; its dx, dy are 0, so its impulse is 0.
+    double impulse(const storedrecord& n, float q, const viscousstate& a, const viscousstate& b) const {
+        return impulse(q, approach(a, b, offsetx(a, b), offsety(a, b)) / relaxedlength(n));
+    }
+    // The impulses of `count` records from n on, of holder a, into is.
+    template <class sides>
+    void impulses(const storedrecord* n, std::int32_t count, const viscousstate& a, const viscousstate* relaxed,
+                  const sides& own, const float* qs, double* is) const {
+        std::int32_t m = 0;
+#if FLUID_SSE2
+        // Two records at a time, their quotients one packed division: each
+        // lane's operations are the scalar ones, rounded alike.
+        const __m128d s = _mm_set1_pd(sigma), bq = _mm_set1_pd(beta), half = _mm_set1_pd(0.5);
+        for (; m + 1 < count; m += 2) {
+            const viscousstate& b0 = relaxed[own.at(n[m].j)];
+            const viscousstate& b1 = relaxed[own.at(n[m + 1].j)];
+            const __m128d closing = _mm_set_pd(approach(a, b1, offsetx(a, b1), offsety(a, b1)),
+                                               approach(a, b0, offsetx(a, b0), offsety(a, b0)));
+            const __m128d u = _mm_div_pd(closing, _mm_set_pd(relaxedlength(n[m + 1]), relaxedlength(n[m])));
+            const __m128d q = _mm_set_pd(qs[m + 1], qs[m]);
+            const __m128d I =
+                _mm_mul_pd(_mm_mul_pd(q, _mm_add_pd(_mm_mul_pd(s, u), _mm_mul_pd(_mm_mul_pd(bq, u), u))), half);
+            _mm_storeu_pd(is + m, I);
+        }
+#endif
+        for (; m < count; ++m) is[m] = impulse(n[m], qs[m], a, relaxed[own.at(n[m].j)]);
+    }
+
     // The push of the model at extended precision, with the impulse I.
     static push exact(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& a,
                       const relaxstate& b, double I) {
@@ -306,61 +335,64 @@ struct viscousform : checkedform {
         return {-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
     }
     // The same from the record alone (resum's).
-    push exact(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& a, const relaxstate& b,
-               std::size_t ai, std::size_t bi) const {
-        const double u = approach(ai, bi, offsetx(a, b), offsety(a, b)) / relaxedlength(*n);
-        return exact(n, q, q2, pa, pna, a, b, impulse(q, u));
+    push exact(const storedrecord* n, float q, float q2, real pa, real pna, const viscousstate& a,
+               const viscousstate& b) const {
+        return exact(n, q, q2, pa, pna, a, b, impulse(*n, q, a, b));
     }
 
     template <class record, class unplained>
-    pairpush pair(record* n, float q, float q2, double pa, double pna, const relaxstate& a, relaxstate& b,
-                  std::size_t ai, std::size_t bi, bool apply, unplained&& unplain) const {
-        const float dx = offsetx(a, b), dy = offsety(a, b);
-        const double closing = approach(ai, bi, dx, dy);
-        if (__builtin_expect(!plainlength(*n), 0)) {
-            unplain(n);
-            const push u = exact(n, q, q2, pa, pna, a, b, impulse(q, closing / relaxedlength(*n)));
+    auto pair(record* n, float q, float q2, pressure pa, pressure pna, const viscousstate& a, viscousstate& b, double I,
+              bool apply, unplained&& unplain) const {
+        if constexpr (realisnative) {
+            // extendedform's, with I.
+            real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+            D = D + static_cast<real>(I);
+            if (__builtin_expect(plainlength(*n), 1)) {
+                D = D / *static_cast<const volatile float*>(&n->lng);
+            } else {
+                unplain(n);
+                D = D / relaxedlength(*n);
+            }
+            const push u{-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
             if (apply) addpush(b, u);
-            return ofextended(u);
-        }
-        const double L = n->lng;
-#if FLUID_SSE2
-        // Lane 0 approach / L, lane 1 1 / L.
-        const __m128d quotients = _mm_div_pd(_mm_set_pd(1.0, closing), _mm_set1_pd(L));
-        const double u = _mm_cvtsd_f64(quotients);
-        const double inverse = _mm_cvtsd_f64(_mm_unpackhi_pd(quotients, quotients));
-#else
-        const double u = closing / L, inverse = 1.0 / L;
-#endif
-        const double I = impulse(q, u);
-        const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
-        const double D = ((A + B) + I) * inverse;
-        const double W = ((std::fabs(A) + std::fabs(B)) + std::fabs(I)) * inverse * 0x1p-50;
-        pairpush p;
-        p.ux = -static_cast<double>(dx) * D;
-        p.uy = -static_cast<double>(dy) * D;
-        p.xbound = std::fabs(static_cast<double>(dx)) * W;
-        p.ybound = std::fabs(static_cast<double>(dy)) * W;
-        if (!apply) return p;
-        const double tx = b.fx + p.ux, ty = b.fy + p.uy;
-        if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
-            b.fx = static_cast<float>(tx);
-            b.fy = static_cast<float>(ty);
+            return u;
         } else {
-            addpush(b, exact(n, q, q2, pa, pna, a, b, I));
+            // checkedform's, with I.
+            if (__builtin_expect(!plainlength(*n), 0)) {
+                unplain(n);
+                const push u = exact(n, q, q2, pa, pna, a, b, I);
+                if (apply) addpush(b, u);
+                return checkedform::ofextended(u);
+            }
+            const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
+            const double inverse = 1.0 / static_cast<double>(n->lng);
+            const double D = ((A + B) + I) * inverse;
+            const double W = ((std::fabs(A) + std::fabs(B)) + std::fabs(I)) * inverse * 0x1p-50;
+            const float dx = offsetx(a, b), dy = offsety(a, b);
+            checkedform::pairpush p;
+            p.ux = -static_cast<double>(dx) * D;
+            p.uy = -static_cast<double>(dy) * D;
+            p.xbound = std::fabs(static_cast<double>(dx)) * W;
+            p.ybound = std::fabs(static_cast<double>(dy)) * W;
+            if (!apply) return p;
+            const double tx = b.fx + p.ux, ty = b.fy + p.uy;
+            if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
+                b.fx = static_cast<float>(tx);
+                b.fy = static_cast<float>(ty);
+            } else {
+                addpush(b, exact(n, q, q2, pa, pna, a, b, I));
+            }
+            return p;
         }
-        return p;
     }
 };
-
 // The holder's pushes summed again at extended precision, taken from its
 // displacement (checkedform's fallback).
 // A zero length counts as the 1 it became in the holder's
 // pass, so this changes nothing but the sums.
-template <class sides, class form>
-void resum(const storedrecord* records, const relaxstate* relaxed, const recordruns& runs, real pa, real pna,
-           relaxstate& ra, const sides& own, const form& f) {
-    const auto ai = static_cast<std::size_t>(&ra - relaxed);
+template <class sides, class form, class state>
+void resum(const storedrecord* records, const state* relaxed, const recordruns& runs, real pa, real pna, state& ra,
+           const sides& own, const form& f) {
     real ex = 0, ey = 0;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
@@ -369,7 +401,7 @@ void resum(const storedrecord* records, const relaxstate* relaxed, const recordr
             const std::size_t bi = own.at(n->j);
             push u;
             if constexpr (std::is_same_v<form, viscousform>)
-                u = f.exact(n, q, q * q, pa, pna, ra, relaxed[bi], ai, bi);
+                u = f.exact(n, q, q * q, pa, pna, ra, relaxed[bi]);
             else
                 u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[bi]);
             ex += u.ux;
@@ -382,26 +414,29 @@ void resum(const storedrecord* records, const relaxstate* relaxed, const recordr
 
 // Relaxes particle a's pairs (a's state in ra): pushes the partners that
 // `own` lets it, and takes the sum of its pushes from its own displacement.
-template <class sides, class form>
-void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a, relaxstate& ra,
+template <class sides, class form, class state>
+void relaxholder(storedrecord* records, state* relaxed, const recordruns& runs, point& a, state& ra,
                  float* qs, float* q2s, const sides& own, const form& f, bool& zero) {
-    const auto ai = static_cast<std::size_t>(&ra - relaxed);
     const typename form::pressure pa = ra.press, pna = ra.press_near;
+    // With viscosity, the impulses of a batch of records.
+    constexpr bool viscous = std::is_same_v<form, viscousform>;
+    alignas(16) double is[viscous ? qbatch : 1];
     // a's position for the offsets, which no push changes: held in
     // registers through the loop, where through ra it would be read again
     // after every store to a partner (which may be a itself).
-    const relaxstate at = ra;
+    const state at = ra;
     typename form::sum sum;
     for (const auto& run : runs.at) {
         for (std::int32_t done = 0; done < run[1]; done += qbatch) {
             storedrecord* n = records + run[0] + done;
             const std::int32_t count = std::min(run[1] - done, qbatch);
             formq(n, count, qs, q2s);
+            if constexpr (viscous) f.impulses(n, count, at, relaxed, own, qs, is);
             for (std::int32_t m = 0; m < count; ++m, ++n) {
                 const std::size_t bi = own.at(n->j);
-                relaxstate& b = relaxed[bi];
+                state& b = relaxed[bi];
                 const float q = qs[m], q2 = q2s[m];
-                form::add(sum, f.pair(n, q, q2, pa, pna, at, b, ai, bi, own.owns(n->j),
+                form::add(sum, f.pair(n, q, q2, pa, pna, at, b, viscous ? is[m] : 0.0, own.owns(n->j),
                                       [&a, &zero](storedrecord* r) { coincident<sides>(r, a, zero); }));
             }
         }
@@ -412,20 +447,20 @@ void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& r
 // The pushes that a particle of a tile's rim, held by another tile, gives
 // the tile's own particles: relaxholder's partner side alone, the same
 // arithmetic.
-template <class form>
-void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns& runs, const relaxstate& ra,
+template <class form, class state>
+void relaxrim(const storedrecord* records, state* relaxed, const recordruns& runs, const state& ra,
               const border& own, const form& f) {
-    const auto ai = static_cast<std::size_t>(&ra - relaxed);
     const typename form::pressure pa = ra.press, pna = ra.press_near;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
-            const std::size_t bi = own.at(n->j);
-            relaxstate& b = relaxed[bi];
+            state& b = relaxed[own.at(n->j)];
             const float q = n->q();
+            double I = 0;
+            if constexpr (std::is_same_v<form, viscousform>) I = f.impulse(*n, q, ra, b);
             // A zero length is for the holder's own tile to deal with.
-            f.pair(n, q, q * q, pa, pna, ra, b, ai, bi, true, [](const storedrecord*) {});
+            f.pair(n, q, q * q, pa, pna, ra, b, I, true, [](const storedrecord*) {});
         }
     }
 }
@@ -452,41 +487,46 @@ relaxstate pressures(point& p, const parameters& ps) {
     return relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
 }
 
+// A particle's state, with its velocity where the relaxation is viscous.
+void fill(relaxstate& s, point& p, const parameters& ps) { s = pressures(p, ps); }
+void fill(viscousstate& s, point& p, const parameters& ps) {
+    static_cast<relaxstate&>(s) = pressures(p, ps);
+    s.vx = p.vx;
+    s.vy = p.vy;
+}
+
 // The relaxation of the whole grid as one tile: every particle its own, the
 // states by index, each holder's records in the runs its point gives
 // (runsof), however they were made.
-void relaxwhole(world& w, stepcontext& ctx) {
+template <class state, class form>
+void relaxwhole(world& w, stepcontext& ctx, const form& f) {
     const std::int32_t last = w.lastpoint;
     pointarray& allpoints = w.allpoints;
     const auto n = static_cast<std::size_t>(last + 1);
-    const bool viscous = w.params.viscous();
-    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + (viscous ? detail::scratch::room<velocity>(n) : 0));
-    relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
-    velocity* const velocities = viscous ? ctx.workspace.take<velocity>(n) : nullptr;
+    ctx.workspace.begin(detail::scratch::room<state>(n));
+    state* const relaxed = ctx.workspace.take<state>(n);
     // q and q2 of up to qbatch records at a time (two more for formq's
     // last pair).
     alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-    for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i], w.params);
-    if (viscous)
-        for (std::int32_t i = 0; i <= last; ++i) velocities[i] = velocity{allpoints[i].vx, allpoints[i].vy};
+    for (std::int32_t i = 0; i <= last; ++i) fill(relaxed[i], allpoints[i], w.params);
     storedrecord* const records = w.neighbors.data();
     bool zero = false;
-    auto holders = [&](const auto& f) {
-        for (std::int32_t i = 0; i <= last; ++i) {
-            point& a = allpoints[i];
-            relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, f, zero);
-        }
-    };
-    if (viscous)
-        holders(viscousform{{}, velocities, w.params.sigma, w.params.beta});
-    else
-        holders(relaxform{});
+    for (std::int32_t i = 0; i <= last; ++i) {
+        point& a = allpoints[i];
+        relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, f, zero);
+    }
     for (std::int32_t i = 0; i <= last; ++i) {
         point& p = allpoints[i];
         const relaxstate& r = relaxed[i];
         p.fx = r.fx;
         p.fy = r.fy;
     }
+}
+void relaxwhole(world& w, stepcontext& ctx) {
+    if (w.params.viscous())
+        relaxwhole<viscousstate>(w, ctx, viscousform{{}, w.params.sigma, w.params.beta});
+    else
+        relaxwhole<relaxstate>(w, ctx, relaxform{});
 }
 
 // The relaxation in the tiles of `tiles` (tiles.h), on the threads of
@@ -546,11 +586,12 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     constexpr std::size_t mostentries = 1 + tiling::mostreaders;
     const std::size_t entries = n * mostentries;
     const bool viscous = w.params.viscous();
-    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries) +
-                        (viscous ? detail::scratch::room<velocity>(n) : 0));
-    relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
+    ctx.workspace.begin((viscous ? detail::scratch::room<viscousstate>(n) : detail::scratch::room<relaxstate>(n)) +
+                        detail::scratch::room<std::uint32_t>(entries));
+    // The states, of one kind or the other.
+    relaxstate* const plain = viscous ? nullptr : ctx.workspace.take<relaxstate>(n);
+    viscousstate* const viscid = viscous ? ctx.workspace.take<viscousstate>(n) : nullptr;
     std::uint32_t* const list = ctx.workspace.take<std::uint32_t>(entries);
-    velocity* const velocities = viscous ? ctx.workspace.take<velocity>(n) : nullptr;
 
     // Each own entry says whether every partner of the particle is the
     // tile's (its cell is not on the tile's right, top or bottom edge).
@@ -594,8 +635,10 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
             const auto slot = static_cast<std::uint32_t>(slotof[i]);
             point& p = w.allpoints[i];
-            relaxed[slot] = pressures(p, w.params);
-            if (viscous) velocities[slot] = velocity{p.vx, p.vy};
+            if (viscous)
+                fill(viscid[slot], p, w.params);
+            else
+                plain[slot] = pressures(p, w.params);
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
                 if (reader == tiling::none) break;
@@ -613,7 +656,7 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
     std::atomic<bool> anyzero{false};
-    auto relaxtiles = [&](const auto& f) {
+    auto relaxtiles = [&](auto* relaxed, const auto& f) {
         pool.run(ntiles, [&](std::int32_t job) {
             alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
             const auto t = static_cast<std::uint16_t>(job);
@@ -654,9 +697,9 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
         });
     };
     if (viscous)
-        relaxtiles(viscousform{{}, velocities, w.params.sigma, w.params.beta});
+        relaxtiles(viscid, viscousform{{}, w.params.sigma, w.params.beta});
     else
-        relaxtiles(relaxform{});
+        relaxtiles(plain, relaxform{});
 
     // The marks of zero lengths, where there are any (coincident
     // particles, seldom), once no tile reads the records.
