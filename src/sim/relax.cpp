@@ -364,7 +364,10 @@ struct viscousform : relaxform {
                 if (apply) addpush(b, u);
                 return checkedform::ofextended(u);
             }
-            const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
+            // (The pressures are doubles in this build; the casts are for
+            // the other's reading of this branch.)
+            const double A = q * (static_cast<double>(pa) + b.press);
+            const double B = q2 * (static_cast<double>(pna) + b.press_near);
             const double inverse = 1.0 / static_cast<double>(n->lng);
             const double D = ((A + B) + I) * inverse;
             const double W = ((std::fabs(A) + std::fabs(B)) + std::fabs(I)) * inverse * 0x1p-50;
