@@ -310,12 +310,23 @@ struct viscousform : relaxform {
 #if FLUID_SSE2
         // Two records at a time, their quotients one packed division: each
         // lane's operations are the scalar ones, rounded alike.
+        // A state's x, y, vx, vy in one register; dx, dy are the float
+        // differences, widened, and w = (vx - vbx) dx + (vy - vby) dy the
+        // sum of the two products in either order; max(-w, 0) is the packed
+        // maximum, which gives its second operand, +0, for a NaN or a zero -w.
+        const auto motion = [](const viscousstate& p) { return _mm_setr_ps(p.x, p.y, p.vx, p.vy); };
+        const __m128 ap = motion(a);
+        const __m128d av = _mm_cvtps_pd(_mm_movehl_ps(ap, ap));
         const __m128d s = _mm_set1_pd(sigma), bq = _mm_set1_pd(beta), half = _mm_set1_pd(0.5);
         for (; m + 1 < count; m += 2) {
-            const viscousstate& b0 = relaxed[own.at(n[m].j)];
-            const viscousstate& b1 = relaxed[own.at(n[m + 1].j)];
-            const __m128d closing = _mm_set_pd(approach(a, b1, offsetx(a, b1), offsety(a, b1)),
-                                               approach(a, b0, offsetx(a, b0), offsety(a, b0)));
+            const __m128 b0 = motion(relaxed[own.at(n[m].j)]);
+            const __m128 b1 = motion(relaxed[own.at(n[m + 1].j)]);
+            const __m128d p0 = _mm_mul_pd(_mm_sub_pd(av, _mm_cvtps_pd(_mm_movehl_ps(b0, b0))),
+                                          _mm_cvtps_pd(_mm_sub_ps(ap, b0)));
+            const __m128d p1 = _mm_mul_pd(_mm_sub_pd(av, _mm_cvtps_pd(_mm_movehl_ps(b1, b1))),
+                                          _mm_cvtps_pd(_mm_sub_ps(ap, b1)));
+            const __m128d w = _mm_add_pd(_mm_unpacklo_pd(p0, p1), _mm_unpackhi_pd(p0, p1));
+            const __m128d closing = _mm_max_pd(_mm_xor_pd(w, _mm_set1_pd(-0.0)), _mm_setzero_pd());
             const __m128d u = _mm_div_pd(closing, _mm_set_pd(relaxedlength(n[m + 1]), relaxedlength(n[m])));
             const __m128d q = _mm_set_pd(qs[m + 1], qs[m]);
             const __m128d I =
