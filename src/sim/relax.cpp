@@ -143,7 +143,11 @@ struct extendedform {
     template <class record, class unplained>
     static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b, double,
                      bool apply, unplained&& unplain) {
-        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+        return divided(n, q * (pa + b.press) + q2 * (pna + b.press_near), a, b, apply, unplain);
+    }
+    // The push of D over the pair's length.
+    template <class record, class unplained>
+    static push divided(record* n, real D, const relaxstate& a, relaxstate& b, bool apply, unplained&& unplain) {
         // A plain length read again from the record, through a volatile
         // access, so that the x87 unit loads it from memory itself rather
         // than GCC reusing the copy it tested (plainlength).
@@ -209,11 +213,18 @@ struct checkedform {
             if (apply) addpush(b, u);
             return ofextended(u);
         }
-        pairpush p;
         const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
         const double inverse = 1.0 / static_cast<double>(n->lng);
         const double D = (A + B) * inverse;
         const double W = (std::fabs(A) + std::fabs(B)) * inverse * 0x1p-50;
+        return checked(a, b, D, W, apply, [&] { return relaxpair(n, q, q2, pa, pna, a, b); });
+    }
+    // The push of D (W the bound of its error over |dx|, |dy|), added to
+    // b's displacement when `apply`, by way of `exact` where the bound
+    // cannot vouch for the sum.
+    template <class exactpush>
+    static pairpush checked(const relaxstate& a, relaxstate& b, double D, double W, bool apply, exactpush&& exact) {
+        pairpush p;
         const float dx = offsetx(a, b), dy = offsety(a, b);
         p.ux = -static_cast<double>(dx) * D;
         p.uy = -static_cast<double>(dy) * D;
@@ -225,7 +236,7 @@ struct checkedform {
             b.fx = static_cast<float>(tx);
             b.fy = static_cast<float>(ty);
         } else {
-            addpush(b, relaxpair(n, q, q2, pa, pna, a, b));
+            addpush(b, exact());
         }
         return p;
     }
@@ -358,15 +369,7 @@ struct viscousform : relaxform {
             // extendedform's, with I.
             real D = q * (pa + b.press) + q2 * (pna + b.press_near);
             D = D + static_cast<real>(I);
-            if (__builtin_expect(plainlength(*n), 1)) {
-                D = D / *static_cast<const volatile float*>(&n->lng);
-            } else {
-                unplain(n);
-                D = D / relaxedlength(*n);
-            }
-            const push u{-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
-            if (apply) addpush(b, u);
-            return u;
+            return extendedform::divided(n, D, a, b, apply, unplain);
         } else {
             // checkedform's, with I.
             if (__builtin_expect(!plainlength(*n), 0)) {
@@ -382,21 +385,7 @@ struct viscousform : relaxform {
             const double inverse = 1.0 / static_cast<double>(n->lng);
             const double D = ((A + B) + I) * inverse;
             const double W = ((std::fabs(A) + std::fabs(B)) + std::fabs(I)) * inverse * 0x1p-50;
-            const float dx = offsetx(a, b), dy = offsety(a, b);
-            checkedform::pairpush p;
-            p.ux = -static_cast<double>(dx) * D;
-            p.uy = -static_cast<double>(dy) * D;
-            p.xbound = std::fabs(static_cast<double>(dx)) * W;
-            p.ybound = std::fabs(static_cast<double>(dy)) * W;
-            if (!apply) return p;
-            const double tx = b.fx + p.ux, ty = b.fy + p.uy;
-            if (__builtin_expect(floatholds(tx, p.xbound) && floatholds(ty, p.ybound), 1)) {
-                b.fx = static_cast<float>(tx);
-                b.fy = static_cast<float>(ty);
-            } else {
-                addpush(b, exact(n, q, q2, pa, pna, a, b, I));
-            }
-            return p;
+            return checkedform::checked(a, b, D, W, apply, [&] { return exact(n, q, q2, pa, pna, a, b, I); });
         }
     }
 };
