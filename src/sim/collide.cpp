@@ -202,6 +202,33 @@ putout pushout(const obstacle& o, double x, double y, double fromx, double fromy
 
 bool finite(float v) { return std::isfinite(v); }
 
+// Whether the path from (px, py) to (tx, ty) keeps clear of every wall of
+// `near`: both its ends on one side of the wall's core line, farther from
+// it than the wall's r by `clear` (each end's u x w as entry forms it, so
+// the sides agree). The wall lies within r of that line, so the path, a
+// segment between the two ends, neither enters it nor starts or ends in
+// it, by a margin far above the roundings of holder and firstentry: the
+// path's length is held to `reach`, so that entry's root of a disc, or
+// its crossing of a side, lies beyond the path's end by at least
+// clear / (reach sqrt 2), 2^-15 of the path, where their errors are below
+// 2^-24 of it. Such a path ends where it would: the full test's result.
+// A disc, or a longer path, is left to the full test.
+constexpr double clear = 1.0 / 16;  // pixels
+constexpr double reach = 1024;      // pixels, along x and along y
+bool clearofall(const obstacleset& set, const nearby& near, double px, double py, double tx, double ty) {
+    if (!(std::fabs(tx - px) <= reach && std::fabs(ty - py) <= reach)) return false;
+    for (const std::uint16_t i : near) {
+        const obstacle& o = set.shapes()[i];
+        const shapebox& f = set.boxes()[i];
+        if (o.x1 == o.x0 && o.y1 == o.y0) return false;
+        const double lim = (static_cast<double>(o.r) + clear) * f.length;
+        const double from = f.ux * (py - o.y0) - f.uy * (px - o.x0);
+        const double to = f.ux * (ty - o.y0) - f.uy * (tx - o.x0);
+        if (!((from >= lim && to >= lim) || (from <= -lim && to <= -lim))) return false;
+    }
+    return true;
+}
+
 // One particle. Its path in this step runs from where it was (ox, oy) to
 // where it would be at the start of the next, (x + fx, y + fy). A particle
 // whose box (its path's with x and y) widened by a pixel meets no shape's
@@ -235,15 +262,20 @@ void keepout(point& p, const obstacleset& set, nearby& near) {
     if (!finite(p.ox) || !finite(p.oy) || !finite(p.x) || !finite(p.y) || !finite(p.fx) || !finite(p.fy) ||
         !finite(ex) || !finite(ey))
         return;
-    const double reach = (std::fabs(tx - px) + std::fabs(ty - py)) + 1;
-    const box b{lox - reach, loy - reach, hix + reach, hiy + reach};
+    p.fx = 0;
+    p.fy = 0;
+    if (clearofall(set, near, px, py, tx, ty)) {
+        p.x = ex;
+        p.y = ey;
+        return;
+    }
+    const double widening = (std::fabs(tx - px) + std::fabs(ty - py)) + 1;
+    const box b{lox - widening, loy - widening, hix + widening, hiy + widening};
     bool wide = false;
     auto widen = [&] {
         if (!wide) gather(set, b, near);
         wide = true;
     };
-    p.fx = 0;
-    p.fy = 0;
 
     // Inside a shape at the start (drawn over it): the end of its path is
     // put out of the shapes holding it, one at a time.

@@ -26,9 +26,10 @@ struct relaxstate {
     float press, press_near, fx, fy, x, y;
 };
 
-// A particle's velocity, for the viscosity: where the relaxation is
-// viscous, an array of them stands beside the states, by the same index.
-struct velocity {
+// With viscosity, the state with the velocity integrate gave the particle
+// (read only): 32 bytes, so that the other particle of a record still costs
+// one cache line.
+struct viscousstate : relaxstate {
     float vx, vy;
 };
 
@@ -140,9 +141,13 @@ struct extendedform {
     };
 
     template <class record, class unplained>
-    static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b,
-                     std::size_t, std::size_t, bool apply, unplained&& unplain) {
-        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+    static push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b, double,
+                     bool apply, unplained&& unplain) {
+        return divided(n, q * (pa + b.press) + q2 * (pna + b.press_near), a, b, apply, unplain);
+    }
+    // The push of D over the pair's length.
+    template <class record, class unplained>
+    static push divided(record* n, real D, const relaxstate& a, relaxstate& b, bool apply, unplained&& unplain) {
         // A plain length read again from the record, through a volatile
         // access, so that the x87 unit loads it from memory itself rather
         // than GCC reusing the copy it tested (plainlength).
@@ -201,18 +206,25 @@ struct checkedform {
 
     template <class record, class unplained>
     static pairpush pair(record* n, float q, float q2, double pa, double pna, const relaxstate& a, relaxstate& b,
-                         std::size_t, std::size_t, bool apply, unplained&& unplain) {
+                         double, bool apply, unplained&& unplain) {
         if (__builtin_expect(!plainlength(*n), 0)) {
             unplain(n);
             const push u = relaxpair(n, q, q2, pa, pna, a, b);
             if (apply) addpush(b, u);
             return ofextended(u);
         }
-        pairpush p;
         const double A = q * (pa + b.press), B = q2 * (pna + b.press_near);
         const double inverse = 1.0 / static_cast<double>(n->lng);
         const double D = (A + B) * inverse;
         const double W = (std::fabs(A) + std::fabs(B)) * inverse * 0x1p-50;
+        return checked(a, b, D, W, apply, [&] { return relaxpair(n, q, q2, pa, pna, a, b); });
+    }
+    // The push of D (W the bound of its error over |dx|, |dy|), added to
+    // b's displacement when `apply`, by way of `exact` where the bound
+    // cannot vouch for the sum.
+    template <class exactpush>
+    static pairpush checked(const relaxstate& a, relaxstate& b, double D, double W, bool apply, exactpush&& exact) {
+        pairpush p;
         const float dx = offsetx(a, b), dy = offsety(a, b);
         p.ux = -static_cast<double>(dx) * D;
         p.uy = -static_cast<double>(dy) * D;
@@ -224,7 +236,7 @@ struct checkedform {
             b.fx = static_cast<float>(tx);
             b.fy = static_cast<float>(ty);
         } else {
-            addpush(b, relaxpair(n, q, q2, pa, pna, a, b));
+            addpush(b, exact());
         }
         return p;
     }
@@ -255,59 +267,146 @@ struct checkedform {
 // The form this build takes without viscosity.
 using relaxform = std::conditional_t<realisnative, extendedform, checkedform>;
 
-// With viscosity, in either build: every push formed at extended
-// precision as the model has it, with the viscous impulse of the pair added
-// to D before the division by the length (docs/model.md). The impulse is
-// formed in double precision, whose every operation is IEEE's on every
-// target (SSE2, AArch64, wasm; no contraction), so it has the same bits
+// With viscosity, in either build: the pair's viscous impulse added to D
+// before the division by the length (docs/model.md). The impulse is formed
+// in double precision, whose every operation is IEEE's on every target
+// (SSE2, AArch64, wasm; no contraction), so it has the same bits
 // everywhere without the extended arithmetic's cost:
 //
 //   w = (vax - vbx) dx + (vay - vby) dy,  u = max(-w, 0) / L  (the approach speed),
-//   I = q (sigma u + beta u^2) / 2,  D = D + I  (at extended precision),
+//   I = q (sigma u + beta u^2) / 2,  D = ext(ext(D + I) / L),
 //
 // so that b moves by half the impulse away from a, and a by half away from
 // b; a pair that does not approach gets I = +0. The velocities are those
-// integrate gave this step, read only here, so the order of the additions
-// is the relaxation's own.
-// The sums and their end are extendedform's.
-struct viscousform : extendedform {
-    const velocity* v;  // by the states' index
+// integrate gave this step, read only here (in the states beside the
+// positions), so the order of the additions is the relaxation's own.
+//
+// A holder's impulses are formed a batch of records at a time (`impulses`,
+// with formq's q), before the batch's pushes: the pairs' impulses do not
+// wait on each other, so their divisions overlap, and the pushes then take
+// each pair's I as the pressures' D does: the relaxation form of the build
+// with I added to D.
+//
+// For the build by way of double precision, checkedform's bound holds with
+// the impulse: I is exact (the model's own double), T = (A + B) + I is two
+// roundings more than A and B's, so with W = (|A| + |B| + |I|) / L,
+// |T - T*| <= 4.01 u W L, |D - D*| <= 6.02 u W and |ux - ux*| <= 7.03 u |dx| W
+// against the exact values of the same formulas (u = 2^-53); the extended
+// forms' own errors are 2^-11 of those. So |ux - ux_e| <= 2^-50 |dx| W, the
+// bound checkedform takes, and its checks of b's push and of the holder's
+// sum hold as they are. Floats, one I (of floats: at most 11 operations)
+// and at most six operations more keep every value within double's normal
+// range or at zero, where the relative bounds hold; an infinite or NaN I
+// fails the checks and takes the extended form.
+struct viscousform : relaxform {
     double sigma, beta;
 
-    template <class record, class unplained>
-    push pair(record* n, float q, float q2, real pa, real pna, const relaxstate& a, relaxstate& b, std::size_t ai,
-              std::size_t bi, bool apply, unplained&& unplain) const {
-        if (!plainlength(*n)) unplain(n);
-        const float length = relaxedlength(*n);
-        const real L = length;
-        const float dx = offsetx(a, b), dy = offsety(a, b);
-        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
-        const double w =
-            (static_cast<double>(v[ai].vx) - v[bi].vx) * dx + (static_cast<double>(v[ai].vy) - v[bi].vy) * dy;
+    // The impulse, from q and the approach speed u = max(-w, 0) / L.
+    double impulse(float q, double u) const { return q * (sigma * u + beta * u * u) * 0.5; }
+    static double approach(const viscousstate& a, const viscousstate& b, float dx, float dy) {
+        const double w = (static_cast<double>(a.vx) - b.vx) * dx + (static_cast<double>(a.vy) - b.vy) * dy;
         // A NaN w fails the comparison and gives 0.
-        const double approach = -w > 0.0 ? -w : 0.0;
-        const double u = approach / length;
-        D = D + static_cast<real>(q * (sigma * u + beta * u * u) * 0.5);
-        D = D / L;
-        const push p{-static_cast<real>(dx) * D, -static_cast<real>(dy) * D};
-        if (apply) addpush(b, p);
-        return p;
+        return -w > 0.0 ? -w : 0.0;
+    }
+    // The impulse of one record. A zero length (marked or not) counts as
+    // the 1 the pair is relaxed over; its dx, dy are 0, so its impulse is 0.
+    double impulse(const storedrecord& n, float q, const viscousstate& a, const viscousstate& b) const {
+        return impulse(q, approach(a, b, offsetx(a, b), offsety(a, b)) / relaxedlength(n));
+    }
+    // The impulses of `count` records from n on, of holder a, into is.
+    template <class sides>
+    void impulses(const storedrecord* n, std::int32_t count, const viscousstate& a, const viscousstate* relaxed,
+                  const sides& own, const float* qs, double* is) const {
+        std::int32_t m = 0;
+#if FLUID_SSE2
+        // Two records at a time, their quotients one packed division: each
+        // lane's operations are the scalar ones, rounded alike.
+        // A state's x, y, vx, vy in one register; dx, dy are the float
+        // differences, widened, and w = (vx - vbx) dx + (vy - vby) dy the
+        // sum of the two products in either order; max(-w, 0) is the packed
+        // maximum, which gives its second operand, +0, for a NaN or a zero -w.
+        const auto motion = [](const viscousstate& p) { return _mm_setr_ps(p.x, p.y, p.vx, p.vy); };
+        const __m128 ap = motion(a);
+        const __m128d av = _mm_cvtps_pd(_mm_movehl_ps(ap, ap));
+        const __m128d s = _mm_set1_pd(sigma), bq = _mm_set1_pd(beta), half = _mm_set1_pd(0.5);
+        for (; m + 1 < count; m += 2) {
+            const __m128 b0 = motion(relaxed[own.at(n[m].j)]);
+            const __m128 b1 = motion(relaxed[own.at(n[m + 1].j)]);
+            const __m128d p0 = _mm_mul_pd(_mm_sub_pd(av, _mm_cvtps_pd(_mm_movehl_ps(b0, b0))),
+                                          _mm_cvtps_pd(_mm_sub_ps(ap, b0)));
+            const __m128d p1 = _mm_mul_pd(_mm_sub_pd(av, _mm_cvtps_pd(_mm_movehl_ps(b1, b1))),
+                                          _mm_cvtps_pd(_mm_sub_ps(ap, b1)));
+            const __m128d w = _mm_add_pd(_mm_unpacklo_pd(p0, p1), _mm_unpackhi_pd(p0, p1));
+            const __m128d closing = _mm_max_pd(_mm_xor_pd(w, _mm_set1_pd(-0.0)), _mm_setzero_pd());
+            const __m128d u = _mm_div_pd(closing, _mm_set_pd(relaxedlength(n[m + 1]), relaxedlength(n[m])));
+            const __m128d q = _mm_set_pd(qs[m + 1], qs[m]);
+            const __m128d I =
+                _mm_mul_pd(_mm_mul_pd(q, _mm_add_pd(_mm_mul_pd(s, u), _mm_mul_pd(_mm_mul_pd(bq, u), u))), half);
+            _mm_storeu_pd(is + m, I);
+        }
+#endif
+        for (; m < count; ++m) is[m] = impulse(n[m], qs[m], a, relaxed[own.at(n[m].j)]);
+    }
+
+    // The push of the model at extended precision, with the impulse I.
+    static push exact(const storedrecord* n, float q, float q2, real pa, real pna, const relaxstate& a,
+                      const relaxstate& b, double I) {
+        real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+        D = D + static_cast<real>(I);
+        D = D / relaxedlength(*n);
+        return {-static_cast<real>(offsetx(a, b)) * D, -static_cast<real>(offsety(a, b)) * D};
+    }
+    // The same from the record alone (resum's).
+    push exact(const storedrecord* n, float q, float q2, real pa, real pna, const viscousstate& a,
+               const viscousstate& b) const {
+        return exact(n, q, q2, pa, pna, a, b, impulse(*n, q, a, b));
+    }
+
+    template <class record, class unplained>
+    auto pair(record* n, float q, float q2, pressure pa, pressure pna, const viscousstate& a, viscousstate& b, double I,
+              bool apply, unplained&& unplain) const {
+        if constexpr (realisnative) {
+            // extendedform's, with I.
+            real D = q * (pa + b.press) + q2 * (pna + b.press_near);
+            D = D + static_cast<real>(I);
+            return extendedform::divided(n, D, a, b, apply, unplain);
+        } else {
+            // checkedform's, with I.
+            if (__builtin_expect(!plainlength(*n), 0)) {
+                unplain(n);
+                const push u = exact(n, q, q2, pa, pna, a, b, I);
+                if (apply) addpush(b, u);
+                return checkedform::ofextended(u);
+            }
+            // (The pressures are doubles in this build; the casts are for
+            // the other's reading of this branch.)
+            const double A = q * (static_cast<double>(pa) + b.press);
+            const double B = q2 * (static_cast<double>(pna) + b.press_near);
+            const double inverse = 1.0 / static_cast<double>(n->lng);
+            const double D = ((A + B) + I) * inverse;
+            const double W = ((std::fabs(A) + std::fabs(B)) + std::fabs(I)) * inverse * 0x1p-50;
+            return checkedform::checked(a, b, D, W, apply, [&] { return exact(n, q, q2, pa, pna, a, b, I); });
+        }
     }
 };
-
 // The holder's pushes summed again at extended precision, taken from its
-// displacement (checkedform's fallback: the viscous form always finishes).
+// displacement (checkedform's fallback).
 // A zero length counts as the 1 it became in the holder's
 // pass, so this changes nothing but the sums.
-template <class sides>
-void resum(const storedrecord* records, const relaxstate* relaxed, const recordruns& runs, real pa, real pna,
-           relaxstate& ra, const sides& own) {
+template <class sides, class form, class state>
+void resum(const storedrecord* records, const state* relaxed, const recordruns& runs, real pa, real pna, state& ra,
+           const sides& own, const form& f) {
     real ex = 0, ey = 0;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             const float q = n->q();
-            const push u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[own.at(n->j)]);
+            const std::size_t bi = own.at(n->j);
+            push u;
+            if constexpr (std::is_same_v<form, viscousform>)
+                u = f.exact(n, q, q * q, pa, pna, ra, relaxed[bi]);
+            else
+                u = relaxpair(n, q, q * q, pa, pna, ra, relaxed[bi]);
             ex += u.ux;
             ey += u.uy;
         }
@@ -318,50 +417,53 @@ void resum(const storedrecord* records, const relaxstate* relaxed, const recordr
 
 // Relaxes particle a's pairs (a's state in ra): pushes the partners that
 // `own` lets it, and takes the sum of its pushes from its own displacement.
-template <class sides, class form>
-void relaxholder(storedrecord* records, relaxstate* relaxed, const recordruns& runs, point& a, relaxstate& ra,
+template <class sides, class form, class state>
+void relaxholder(storedrecord* records, state* relaxed, const recordruns& runs, point& a, state& ra,
                  float* qs, float* q2s, const sides& own, const form& f, bool& zero) {
-    const auto ai = static_cast<std::size_t>(&ra - relaxed);
     const typename form::pressure pa = ra.press, pna = ra.press_near;
+    // With viscosity, the impulses of a batch of records.
+    constexpr bool viscous = std::is_same_v<form, viscousform>;
+    alignas(16) double is[viscous ? qbatch : 1];
     // a's position for the offsets, which no push changes: held in
     // registers through the loop, where through ra it would be read again
     // after every store to a partner (which may be a itself).
-    const relaxstate at = ra;
+    const state at = ra;
     typename form::sum sum;
     for (const auto& run : runs.at) {
         for (std::int32_t done = 0; done < run[1]; done += qbatch) {
             storedrecord* n = records + run[0] + done;
             const std::int32_t count = std::min(run[1] - done, qbatch);
             formq(n, count, qs, q2s);
+            if constexpr (viscous) f.impulses(n, count, at, relaxed, own, qs, is);
             for (std::int32_t m = 0; m < count; ++m, ++n) {
                 const std::size_t bi = own.at(n->j);
-                relaxstate& b = relaxed[bi];
+                state& b = relaxed[bi];
                 const float q = qs[m], q2 = q2s[m];
-                form::add(sum, f.pair(n, q, q2, pa, pna, at, b, ai, bi, own.owns(n->j),
+                form::add(sum, f.pair(n, q, q2, pa, pna, at, b, viscous ? is[m] : 0.0, own.owns(n->j),
                                       [&a, &zero](storedrecord* r) { coincident<sides>(r, a, zero); }));
             }
         }
     }
-    if (!form::finish(ra, sum)) resum(records, relaxed, runs, pa, pna, ra, own);
+    if (!form::finish(ra, sum)) resum(records, relaxed, runs, pa, pna, ra, own, f);
 }
 
 // The pushes that a particle of a tile's rim, held by another tile, gives
 // the tile's own particles: relaxholder's partner side alone, the same
 // arithmetic.
-template <class form>
-void relaxrim(const storedrecord* records, relaxstate* relaxed, const recordruns& runs, const relaxstate& ra,
+template <class form, class state>
+void relaxrim(const storedrecord* records, state* relaxed, const recordruns& runs, const state& ra,
               const border& own, const form& f) {
-    const auto ai = static_cast<std::size_t>(&ra - relaxed);
     const typename form::pressure pa = ra.press, pna = ra.press_near;
     for (const auto& run : runs.at) {
         const storedrecord* n = records + run[0];
         for (std::int32_t m = 0; m < run[1]; ++m, ++n) {
             if (!own.owns(n->j)) continue;
-            const std::size_t bi = own.at(n->j);
-            relaxstate& b = relaxed[bi];
+            state& b = relaxed[own.at(n->j)];
             const float q = n->q();
+            double I = 0;
+            if constexpr (std::is_same_v<form, viscousform>) I = f.impulse(*n, q, ra, b);
             // A zero length is for the holder's own tile to deal with.
-            f.pair(n, q, q * q, pa, pna, ra, b, ai, bi, true, [](const storedrecord*) {});
+            f.pair(n, q, q * q, pa, pna, ra, b, I, true, [](const storedrecord*) {});
         }
     }
 }
@@ -388,41 +490,46 @@ relaxstate pressures(point& p, const parameters& ps) {
     return relaxstate{p.press, p.press_near, p.fx, p.fy, p.x, p.y};
 }
 
+// A particle's state, with its velocity where the relaxation is viscous.
+void fill(relaxstate& s, point& p, const parameters& ps) { s = pressures(p, ps); }
+void fill(viscousstate& s, point& p, const parameters& ps) {
+    static_cast<relaxstate&>(s) = pressures(p, ps);
+    s.vx = p.vx;
+    s.vy = p.vy;
+}
+
 // The relaxation of the whole grid as one tile: every particle its own, the
 // states by index, each holder's records in the runs its point gives
 // (runsof), however they were made.
-void relaxwhole(world& w, stepcontext& ctx) {
+template <class state, class form>
+void relaxwhole(world& w, stepcontext& ctx, const form& f) {
     const std::int32_t last = w.lastpoint;
     pointarray& allpoints = w.allpoints;
     const auto n = static_cast<std::size_t>(last + 1);
-    const bool viscous = w.params.viscous();
-    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + (viscous ? detail::scratch::room<velocity>(n) : 0));
-    relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
-    velocity* const velocities = viscous ? ctx.workspace.take<velocity>(n) : nullptr;
+    ctx.workspace.begin(detail::scratch::room<state>(n));
+    state* const relaxed = ctx.workspace.take<state>(n);
     // q and q2 of up to qbatch records at a time (two more for formq's
     // last pair).
     alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
-    for (std::int32_t i = 0; i <= last; ++i) relaxed[i] = pressures(allpoints[i], w.params);
-    if (viscous)
-        for (std::int32_t i = 0; i <= last; ++i) velocities[i] = velocity{allpoints[i].vx, allpoints[i].vy};
+    for (std::int32_t i = 0; i <= last; ++i) fill(relaxed[i], allpoints[i], w.params);
     storedrecord* const records = w.neighbors.data();
     bool zero = false;
-    auto holders = [&](const auto& f) {
-        for (std::int32_t i = 0; i <= last; ++i) {
-            point& a = allpoints[i];
-            relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, f, zero);
-        }
-    };
-    if (viscous)
-        holders(viscousform{{}, velocities, w.params.sigma, w.params.beta});
-    else
-        holders(relaxform{});
+    for (std::int32_t i = 0; i <= last; ++i) {
+        point& a = allpoints[i];
+        relaxholder(records, relaxed, runsof(a), a, relaxed[i], qs, q2s, whole{}, f, zero);
+    }
     for (std::int32_t i = 0; i <= last; ++i) {
         point& p = allpoints[i];
         const relaxstate& r = relaxed[i];
         p.fx = r.fx;
         p.fy = r.fy;
     }
+}
+void relaxwhole(world& w, stepcontext& ctx) {
+    if (w.params.viscous())
+        relaxwhole<viscousstate>(w, ctx, viscousform{{}, w.params.sigma, w.params.beta});
+    else
+        relaxwhole<relaxstate>(w, ctx, relaxform{});
 }
 
 // The relaxation in the tiles of `tiles` (tiles.h), on the threads of
@@ -482,11 +589,12 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     constexpr std::size_t mostentries = 1 + tiling::mostreaders;
     const std::size_t entries = n * mostentries;
     const bool viscous = w.params.viscous();
-    ctx.workspace.begin(detail::scratch::room<relaxstate>(n) + detail::scratch::room<std::uint32_t>(entries) +
-                        (viscous ? detail::scratch::room<velocity>(n) : 0));
-    relaxstate* const relaxed = ctx.workspace.take<relaxstate>(n);
+    ctx.workspace.begin((viscous ? detail::scratch::room<viscousstate>(n) : detail::scratch::room<relaxstate>(n)) +
+                        detail::scratch::room<std::uint32_t>(entries));
+    // The states, of one kind or the other.
+    relaxstate* const plain = viscous ? nullptr : ctx.workspace.take<relaxstate>(n);
+    viscousstate* const viscid = viscous ? ctx.workspace.take<viscousstate>(n) : nullptr;
     std::uint32_t* const list = ctx.workspace.take<std::uint32_t>(entries);
-    velocity* const velocities = viscous ? ctx.workspace.take<velocity>(n) : nullptr;
 
     // Each own entry says whether every partner of the particle is the
     // tile's (its cell is not on the tile's right, top or bottom edge).
@@ -530,8 +638,10 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
             const bool inside = g.x + 1 < own.c1 && g.y > own.r0 && g.y + 1 < own.r1;
             const auto slot = static_cast<std::uint32_t>(slotof[i]);
             point& p = w.allpoints[i];
-            relaxed[slot] = pressures(p, w.params);
-            if (viscous) velocities[slot] = velocity{p.vx, p.vy};
+            if (viscous)
+                fill(viscid[slot], p, w.params);
+            else
+                plain[slot] = pressures(p, w.params);
             list[next[t]++] = inside ? slot | inneronly : slot;
             for (const std::uint16_t reader : tiles.rimreaders(c)) {
                 if (reader == tiling::none) break;
@@ -549,7 +659,7 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
     const std::int32_t* const ends = sl.next.data();
     const std::int32_t* const counts = sl.count.data();
     std::atomic<bool> anyzero{false};
-    auto relaxtiles = [&](const auto& f) {
+    auto relaxtiles = [&](auto* relaxed, const auto& f) {
         pool.run(ntiles, [&](std::int32_t job) {
             alignas(16) float qs[qbatch + 2], q2s[qbatch + 2];
             const auto t = static_cast<std::uint16_t>(job);
@@ -590,9 +700,9 @@ bool relaxtiled(world& w, stepcontext& ctx, parallelfor& pool, const tiling& til
         });
     };
     if (viscous)
-        relaxtiles(viscousform{{}, velocities, w.params.sigma, w.params.beta});
+        relaxtiles(viscid, viscousform{{}, w.params.sigma, w.params.beta});
     else
-        relaxtiles(relaxform{});
+        relaxtiles(plain, relaxform{});
 
     // The marks of zero lengths, where there are any (coincident
     // particles, seldom), once no tile reads the records.
