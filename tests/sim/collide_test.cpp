@@ -1,8 +1,10 @@
 // Obstacles: the shapes the box takes, and the phase that keeps particles
 // out of them: never inside, never through one, at any speed.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "sim/invariants.h"
 #include "sim/scene.h"
@@ -198,6 +200,75 @@ TEST_F(collide_, a_dam_held_by_a_wall_stays_behind_it) {
         for (std::int32_t i = 0; i <= sim.lastpoint; ++i)
             ASSERT_LT(sim.allpoints[i].x, 298.0f) << "particle " << i << " past the wall at step " << s + 1;
     }
+}
+
+TEST_F(collide_, paths_beside_a_wall_keep_their_ends_to_the_bit_and_paths_into_it_are_put_out) {
+    // Paths of 5 pixels along a wall 8 pixels thick, level and slanted, on
+    // both sides, starting from an eighth of a pixel beyond its surface to
+    // 3/8 of a pixel, in steps of 1/256 (through the sixteenth of a pixel
+    // within which the phase takes its full tests), and ending up to half a
+    // pixel nearer: one that stays clear of the wall by more than the
+    // phase's put-out distance ends where it was going, to the bit; one that
+    // ends inside is put out of it; none is left inside.
+    struct line {
+        double x0, y0, x1, y1;
+    };
+    const line walls[] = {{200, 300, 800, 300}, {200, 450, 800, 650}};
+    for (const line& l : walls)
+        sim.obstacles.addwall(static_cast<float>(l.x0), static_cast<float>(l.y0), static_cast<float>(l.x1),
+                              static_cast<float>(l.y1), 8);
+    const double r = 4;
+    std::vector<std::size_t> wallof;
+    std::vector<float> endx, endy;
+    for (std::size_t w = 0; w < 2; ++w) {
+        const line& l = walls[w];
+        const double len = std::hypot(l.x1 - l.x0, l.y1 - l.y0);
+        const double ux = (l.x1 - l.x0) / len, uy = (l.y1 - l.y0) / len;
+        for (const int side : {-1, 1}) {
+            for (int k = 32; k <= 96; ++k) {
+                for (const double nearer : {0.0, 1.0 / 64, 1.0 / 16, 0.25, 0.5}) {
+                    const double d0 = r + k / 256.0, d1 = d0 - nearer;
+                    const double along = len * (0.3 + 0.001 * k);
+                    const double ax = l.x0 + ux * along - side * uy * d0, ay = l.y0 + uy * along + side * ux * d0;
+                    const double bx = l.x0 + ux * (along + 5) - side * uy * d1;
+                    const double by = l.y0 + uy * (along + 5) + side * ux * d1;
+                    point& p = add(static_cast<float>(bx), static_cast<float>(by));
+                    p.ox = static_cast<float>(ax);
+                    p.oy = static_cast<float>(ay);
+                    p.fx = 0;
+                    p.fy = 0;
+                    wallof.push_back(w);
+                    endx.push_back(p.x);
+                    endy.push_back(p.y);
+                }
+            }
+        }
+    }
+    collide(sim, ctx);
+    const std::vector<obstacle>& shapes = sim.obstacles.shapes();
+    std::size_t kept = 0, putout = 0;
+    for (std::int32_t i = 0; i <= sim.lastpoint; ++i) {
+        const point& p = sim.allpoints[i];
+        const auto at = static_cast<std::size_t>(i);
+        const obstacle& o = shapes[wallof[at]];
+        // Both walls' cores are far longer than the paths, which run beside
+        // their middles: the path's nearest point to the core is one of its
+        // ends.
+        const double from = nearestcore(o, p.ox, p.oy).d2, to = nearestcore(o, endx[at], endy[at]).d2;
+        const double clear = std::sqrt(std::min(from, to)) - r;
+        ASSERT_GE(nearestcore(o, p.x, p.y).d2, r * r) << "particle " << i << " left inside";
+        if (clear > 1.0 / 128) {
+            EXPECT_EQ(p.x, endx[at]) << "particle " << i << ", " << clear << " px clear of the wall";
+            EXPECT_EQ(p.y, endy[at]) << "particle " << i << ", " << clear << " px clear of the wall";
+            ++kept;
+        } else if (to < r * r) {
+            EXPECT_FALSE(p.x == endx[at] && p.y == endy[at]) << "particle " << i << " not put out";
+            ++putout;
+        }
+    }
+    // The sweep has both kinds in plenty (the fixture is what it claims).
+    EXPECT_GT(kept, 500u);
+    EXPECT_GT(putout, 100u);
 }
 
 TEST_F(collide_, with_no_obstacle_the_phase_changes_nothing) {
