@@ -327,7 +327,10 @@ private:
             const storedrecord n = form == pairform::extended
                                        ? accept<sd>(a, t0 + k, sum, sumnear)
                                        : acceptfast<form, sd>(ax, ay, t0 + k, sum, sumnear, (inexact >> k & 1) != 0);
-            *out = n;
+            // Field by field: two stores where the record whole would be
+            // put together in a general register first.
+            out->j = n.j;
+            out->lng = n.lng;
             ++out;
         }
         arho = sum;
@@ -359,8 +362,16 @@ private:
         // struct was measurably slower on this path.
         const double u = qbydouble(r);
         // u <= 1 always holds here: r is a square root, never negative.
-        const bool bydouble = u >= 0x1p-10 && !nearfloatmidpoint(u);
-        const float q = bydouble ? static_cast<float>(u) : qofdistanceextended(r);
+        // The record's length: r, or -r where q takes the extended form
+        // (storedrecord::of), chosen on the two paths rather than from a
+        // flag kept past them.
+        float q, length = r;
+        if (__builtin_expect(u >= 0x1p-10 && !nearfloatmidpoint(u), 1)) {
+            q = static_cast<float>(u);
+        } else {
+            q = qofdistanceextended(r);
+            length = -r;
+        }
         const float q2 = q * q;  // exact product rounded once, as above
         const double q3 = static_cast<double>(q2) * q;  // exact
         if (sd != side::holder) rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
@@ -371,7 +382,7 @@ private:
             rho_near_[b] = addweight(rho_near_[b], q3);
         else
             arho_near = addweight(arho_near, q3);
-        return storedrecord::of(id_[b], r, bydouble);
+        return storedrecord{id_[b], length};
     }
 
     // Offers the particles of slots t0 .. t1 - 1, in order, to slot a. The
