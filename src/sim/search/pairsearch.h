@@ -210,8 +210,11 @@ private:
         return static_cast<real>(dx) * dx + static_cast<real>(dy) * dy < h2;
     }
 
-    // The masks of slot a's block.
-    static std::size_t maskat(std::size_t a, searchblock block) { return a * searchblocks + block; }
+    // Where the masks of slot a's block are (word 1 for candidates 64 to
+    // 127).
+    static std::size_t maskat(std::size_t a, searchblock block, std::size_t word = 0) {
+        return (a * searchblocks + block) * maskwords + word;
+    }
 
     // Keeps what the counting walk found of slot a's block: the accepted
     // candidates and, of those, the ones that fail squaresexact.
@@ -225,17 +228,32 @@ private:
     }
 
     // Counts slot a's pairs among the n candidates from slot t0 (block
-    // `block`): kept as bits where n <= 64, offered in runs of 64 otherwise.
+    // `block`): kept as bits where n <= 128 (both words of the block where
+    // n > 64, the inexact ones both or neither), offered in runs of 64
+    // otherwise.
     template <bool tiled>
     void countblock(std::size_t a, std::size_t t0, std::size_t n, searchblock block) {
-        if (n > 64) {
+        if (n > 64 * maskwords) {
             float unused = 0, unusednear = 0;
             offerrange<false, tiled>(a, t0, t0 + n, unused, unusednear, true, true);
             return;
         }
-        const screened c = screen(a, t0, n);
+        const screened c = screen(a, t0, std::min<std::size_t>(n, 64));
         const std::uint64_t accepted = resolve(a, t0, c);
-        note(a, block, accepted, accepted & c.inexact);
+        if (n <= 64) {
+            note(a, block, accepted, accepted & c.inexact);
+            return;
+        }
+        const screened more = screen(a, t0 + 64, n - 64);
+        const std::uint64_t further = resolve(a, t0 + 64, more);
+        accepted_[maskat(a, block)] = accepted;
+        accepted_[maskat(a, block, 1)] = further;
+        count_[a] += popcount(accepted) + popcount(further);
+        if (((accepted & c.inexact) | (further & more.inexact)) != 0) {
+            inexact_[maskat(a, block)] = accepted & c.inexact;
+            inexact_[maskat(a, block, 1)] = further & more.inexact;
+            uneven_[a] |= static_cast<std::uint8_t>(1u << block);
+        }
     }
 
     // countblock for two blocks that lie one after the other, n1 and n2
@@ -261,23 +279,32 @@ private:
     // precision when the density sums start in addweight's range, each
     // distance by distanceofsquares where its pair passes squaresexact and
     // by distancechecked where it does not; otherwise at extended precision.
-    // A block of more than 64 candidates is screened again.
+    // A block of more than 128 candidates is screened again.
     template <bool tiled>
     void makeblock(std::size_t a, searchblock block, std::size_t t0, std::size_t t1, float& arho,
                    float& arho_near, bool holder, bool partner) {
         if (tiled && !(holder || partner)) return;
-        if (t1 - t0 > 64) {
+        if (t1 - t0 > 64 * maskwords) {
             offerrange<true, tiled>(a, t0, t1, arho, arho_near, holder, partner);
             return;
         }
-        const std::uint64_t accepted = accepted_[maskat(a, block)];
+        makeword<tiled>(a, block, 0, t0, arho, arho_near, holder, partner);
+        if (t1 - t0 > 64) makeword<tiled>(a, block, 1, t0 + 64, arho, arho_near, holder, partner);
+    }
+
+    // makeblock for the candidates of one word of the block's masks, from
+    // slot t0.
+    template <bool tiled>
+    void makeword(std::size_t a, searchblock block, std::size_t word, std::size_t t0, float& arho,
+                  float& arho_near, bool holder, bool partner) {
+        const std::uint64_t accepted = accepted_[maskat(a, block, word)];
         if (!sumsinrange_)
             makeside<pairform::extended, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
         else if ((uneven_[a] >> block & 1) == 0)
             makeside<pairform::exact, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
         else
             makeside<pairform::mixed, tiled>(a, t0, accepted, arho, arho_near, holder, partner,
-                                             inexact_[maskat(a, block)]);
+                                             inexact_[maskat(a, block, word)]);
     }
 
     // Which sides of a pair a tile makes (walk): the holder's, the

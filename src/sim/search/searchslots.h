@@ -30,6 +30,8 @@ namespace fluid::detail {
 // (anti-diagonal pairs).
 enum searchblock : std::uint8_t { ownblock, rightblock, lowerblock, lowerrightblock, antidiagonalblock };
 inline constexpr std::size_t searchblocks = 5;
+// The words of a block's masks: blocks of up to 128 candidates have them.
+inline constexpr std::size_t maskwords = 2;
 
 // The search works on a copy of the binned particles' positions and density
 // sums laid out cell by cell in the order it visits the cells (column by
@@ -50,10 +52,11 @@ struct searchslots {
     // the accepted candidates, bit k for the k-th slot of the block, as the
     // counting walk found them for the making walk, and of those the ones
     // that fail squaresexact (written only where there are any: the block's
-    // bit in `uneven` says so). Blocks of more than 64 candidates have
-    // neither and are screened again. They live in the context's workspace
-    // (scratch.h), from the counting walk to the making walk, slot a's words
-    // at a * searchblocks.
+    // bit in `uneven` says so), maskwords words a block, the second for
+    // candidates 64 to 127 (only written where the block has them). Blocks
+    // of more than 128 candidates have neither and are screened again. They
+    // live in the context's workspace (scratch.h), from the counting walk to
+    // the making walk, slot a's words at a * searchblocks * maskwords.
     std::uint64_t* accepted = nullptr;
     std::uint64_t* inexact = nullptr;
     // By slot: bit b set when an accepted pair of block b fails
@@ -107,7 +110,7 @@ struct searchslots {
     // The accepted and inexact candidates' masks for `slots` slots, in
     // `workspace`.
     void takemasks(scratch& workspace, std::size_t slots) {
-        const std::size_t words = slots * searchblocks;
+        const std::size_t words = slots * searchblocks * maskwords;
         workspace.begin(2 * scratch::room<std::uint64_t>(words));
         accepted = workspace.take<std::uint64_t>(words);
         inexact = workspace.take<std::uint64_t>(words);
