@@ -72,6 +72,20 @@ inline float distanceofsquares(float dx, float dy) {
 #endif
 }
 
+// distanceofsquares(ax - bx, ay - by), the two differences, conversions and
+// squares in the two lanes of SSE2 registers: the same operations lane by
+// lane, then the same sum, square root and rounding.
+inline float distancebetween(float ax, float ay, float bx, float by) {
+#if FLUID_SSE2
+    const __m128d d = _mm_cvtps_pd(_mm_sub_ps(_mm_setr_ps(ax, ay, 0.0f, 0.0f), _mm_setr_ps(bx, by, 0.0f, 0.0f)));
+    const __m128d squares = _mm_mul_pd(d, d);
+    const __m128d dd = _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares));
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(dd, dd)));
+#else
+    return distanceofsquares(ax - bx, ay - by);
+#endif
+}
+
 // The model's distance, from the extended-precision sum of squares, for any
 // pair: the reference for distanceofsquares and distancechecked.
 inline float distanceextended(float dx, float dy) {

@@ -378,13 +378,14 @@ private:
     template <pairform form, side sd = side::both>
     storedrecord acceptfast(float ax, float ay, std::size_t b, float& arho, float& arho_near, bool uneven) {
         if (sd != side::partner) ++hits_;
-        const float dx = ax - x_[b];  // as in screen, ax and ay slot a's
-        const float dy = ay - y_[b];
+        // The offsets as in screen, ax and ay slot a's.
         float r;
-        if (form == pairform::exact || __builtin_expect(!uneven, 1))
-            r = distanceofsquares(dx, dy);
-        else if (__builtin_expect(!distancechecked(dx, dy, r), 0))
-            r = distanceextended(dx, dy);
+        if (form == pairform::exact || __builtin_expect(!uneven, 1)) {
+            r = distancebetween(ax, ay, x_[b], y_[b]);
+        } else {
+            const float dx = ax - x_[b], dy = ay - y_[b];
+            if (__builtin_expect(!distancechecked(dx, dy, r), 0)) r = distanceextended(dx, dy);
+        }
         // qofdistanceformed written out: returning the pair through a
         // struct was measurably slower on this path.
         const double u = qbydouble(r);
