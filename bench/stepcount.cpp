@@ -3,9 +3,11 @@
 // difference of two step counts is the cost of the steps between, free of
 // the loading around them and of the machine's load.
 //
-// Usage: valgrind --tool=callgrind fluid2d-stepcount POOLFILE STEPS
+// Usage: valgrind --tool=callgrind fluid2d-stepcount POOLFILE STEPS [sse2]
+//        (sse2: the search's build for any x86-64, not its AVX2 one)
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "benchworld.h"
@@ -14,9 +16,10 @@
 
 int main(int argc, char** argv) {
     using namespace fluid;
-    const int steps = argc == 3 ? std::atoi(argv[2]) : -1;
+    const bool baseline = argc == 4 && std::string(argv[3]) == "sse2";
+    const int steps = argc == 3 || baseline ? std::atoi(argv[2]) : -1;
     if (steps < 0) {
-        std::fprintf(stderr, "usage: fluid2d-stepcount POOLFILE STEPS\n");
+        std::fprintf(stderr, "usage: fluid2d-stepcount POOLFILE STEPS [sse2]\n");
         return 2;
     }
     std::FILE* f = std::fopen(argv[1], "rb");
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
     std::fclose(f);
     world w;
     stepcontext ctx;
+    if (baseline) ctx.searchwithavx2 = false;
     placepool(w, pool);
     script::scriptedinput in;
     platform::nullconsole out;
