@@ -211,9 +211,10 @@ private:
     }
 
     // Where the masks of slot a's block are (word 1 for candidates 64 to
-    // 127).
+    // 127): the slot's first words together, then its second ones, which
+    // only crowded cells' particles touch.
     static std::size_t maskat(std::size_t a, searchblock block, std::size_t word = 0) {
-        return (a * searchblocks + block) * maskwords + word;
+        return (a * maskwords + word) * searchblocks + block;
     }
 
     // Keeps what the counting walk found of slot a's block: the accepted

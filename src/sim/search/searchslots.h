@@ -56,7 +56,7 @@ struct searchslots {
     // candidates 64 to 127 (only written where the block has them). Blocks
     // of more than 128 candidates have neither and are screened again. They
     // live in the context's workspace (scratch.h), from the counting walk to
-    // the making walk, slot a's words at a * searchblocks * maskwords.
+    // the making walk, slot a's words from a * searchblocks * maskwords.
     std::uint64_t* accepted = nullptr;
     std::uint64_t* inexact = nullptr;
     // By slot: bit b set when an accepted pair of block b fails
