@@ -205,6 +205,41 @@ inline void addweights(float& vb, float& va, double w) {
     va = addweight(va, w);
 }
 
+// A near density sum held through a loop: in lane 0 of an SSE2 register
+// where there is one, so that addweights neither stores it nor loads it
+// again for each pair.
+#if FLUID_SSE2
+struct heldsum {
+    __m128 v;
+    explicit heldsum(float s) : v(_mm_set_ss(s)) {}
+    float value() const { return _mm_cvtss_f32(v); }
+};
+// addweights for a held sum: the same two lanes, the held sum in lane 1.
+inline void addweights(float& vb, heldsum& va, double w) {
+    const __m128d t = _mm_add_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&vb), va.v)), _mm_set1_pd(w));
+    constexpr std::int32_t dropped = (1 << 29) - 1, offset = 0x70001000;  // 2^31 - m
+    const __m128i x = _mm_and_si128(_mm_castpd_si128(t), _mm_setr_epi32(dropped, 0, dropped, 0));
+    const __m128i shifted = _mm_add_epi32(x, _mm_setr_epi32(offset, 0, offset, 0));
+    const __m128i far = _mm_cmpgt_epi32(shifted, _mm_set1_epi32(INT32_MIN + (1 << 13)));
+    if (__builtin_expect(_mm_movemask_ps(_mm_castsi128_ps(far)) == 15, 1)) {
+        const __m128 f = _mm_cvtpd_ps(t);
+        vb = _mm_cvtss_f32(f);
+        va.v = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1));
+        return;
+    }
+    float a = va.value();
+    addweights(vb, a, w);
+    va = heldsum(a);
+}
+#else
+struct heldsum {
+    float v;
+    explicit heldsum(float s) : v(s) {}
+    float value() const { return v; }
+};
+inline void addweights(float& vb, heldsum& va, double w) { addweights(vb, va.v, w); }
+#endif
+
 // a + b in double precision, and whether that is the exact sum (Knuth's
 // two-sum: the rounding error, found exactly, is zero). Infinite and NaN
 // sums count as inexact. A sum exact in double is exact at extended

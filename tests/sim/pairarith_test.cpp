@@ -27,7 +27,14 @@ __attribute__((noinline)) float near(float v, double w) { return fluid::addweigh
 
 // addweights, v in either lane beside a sum of 1 (which nothing here puts
 // near a midpoint): v's lane as addweight, the other lane untouched by v's.
-__attribute__((noinline)) void both(float& vb, float& va, double w) { fluid::addweights(vb, va, w); }
+// Both forms, the holder's sum as a float and held in a register, must agree.
+__attribute__((noinline)) void both(float& vb, float& va, double w) {
+    float heldvb = vb;
+    fluid::heldsum held(va);
+    fluid::addweights(heldvb, held, w);
+    fluid::addweights(vb, va, w);
+    if (bits(heldvb) != bits(vb) || bits(held.value()) != bits(va)) vb = va = std::nanf("");
+}
 
 ::testing::AssertionResult sameweight(float v, double w, float got) {
     const float want = extended(v, w), one = extended(1.0f, w);

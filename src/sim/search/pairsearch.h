@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "sim/pairarith.h"
 #include "sim/search/screencandidates.h"
@@ -348,13 +349,16 @@ private:
         // the near sum stored) after every record, no store of the loop
         // writing them.
         storedrecord* out = records_ + next_[a];
-        float sum = arho, sumnear = arho_near;
+        float sum = arho;
+        std::conditional_t<form == pairform::extended, float, heldsum> sumnear(arho_near);
         const float ax = x_[a], ay = y_[a];
         for (; accepted != 0; accepted &= accepted - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctzll(accepted));
-            const storedrecord n = form == pairform::extended
-                                       ? accept<sd>(a, t0 + k, sum, sumnear)
-                                       : acceptfast<form, sd>(ax, ay, t0 + k, sum, sumnear, (inexact >> k & 1) != 0);
+            storedrecord n;
+            if constexpr (form == pairform::extended)
+                n = accept<sd>(a, t0 + k, sum, sumnear);
+            else
+                n = acceptfast<form, sd>(ax, ay, t0 + k, sum, sumnear, (inexact >> k & 1) != 0);
             // Field by field: two stores where the record whole would be
             // put together in a general register first.
             out->j = n.j;
@@ -362,7 +366,10 @@ private:
             ++out;
         }
         arho = sum;
-        arho_near = sumnear;
+        if constexpr (form == pairform::extended)
+            arho_near = sumnear;
+        else
+            arho_near = sumnear.value();
         next_[a] = static_cast<std::int32_t>(out - records_);
     }
 
@@ -376,8 +383,8 @@ private:
     // any pair, for the rest (0.9% of pairs at 20,000 particles fail, and
     // 13% of particles have one; a bit's test per pair costs less than
     // checking every pair of those particles).
-    template <pairform form, side sd = side::both>
-    storedrecord acceptfast(float ax, float ay, std::size_t b, float& arho, float& arho_near, bool uneven) {
+    template <pairform form, side sd = side::both, class nearsum = float>
+    storedrecord acceptfast(float ax, float ay, std::size_t b, float& arho, nearsum& arho_near, bool uneven) {
         if (sd != side::partner) ++hits_;
         // The offsets as in screen, ax and ay slot a's.
         float r;
@@ -409,8 +416,10 @@ private:
             addweights(rho_near_[b], arho_near, q3);
         else if (sd == side::partner)
             rho_near_[b] = addweight(rho_near_[b], q3);
-        else
+        else if constexpr (std::is_same_v<nearsum, float>)
             arho_near = addweight(arho_near, q3);
+        else
+            arho_near = nearsum(addweight(arho_near.value(), q3));
         return storedrecord{id_[b], length};
     }
 
