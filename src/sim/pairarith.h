@@ -180,21 +180,26 @@ inline float addweight(float v, double w) {
 // addweight of one weight w to two sums at once, the partner's (vb) and the
 // holder's (va): both double-precision additions in the two lanes of one
 // SSE2 register, the same IEEE additions and roundings lane by lane, and
-// nearfloatmidpoint of both sums in one test. nearfloatmidpoint looks at the
-// 29 bits that rounding to float drops, the low bits of each lane's low
-// 32-bit half: x = dropped lies within [m, m + 2^13], m = 2^28 - 2^12,
+// nearfloatmidpoint of both sums in one test (nearfloatmidpoints).
+// nearfloatmidpoint looks at the 29 bits that rounding to float drops, the
+// low bits of each lane's low 32-bit half: x = dropped lies within [m, m + 2^13], m = 2^28 - 2^12,
 // exactly when x + (2^31 - m), which does not wrap in 32 bits (x < 2^29),
 // read as a signed integer is at most INT32_MIN + 2^13; the high halves are
 // masked to 0, which is never near. Where either sum is near a midpoint,
 // both take addweight.
-inline void addweights(float& vb, float& va, double w) {
 #if FLUID_SSE2
-    const __m128d t = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(vb, va, 0.0f, 0.0f)), _mm_set1_pd(w));
+inline bool nearfloatmidpoints(__m128d t) {
     constexpr std::int32_t dropped = (1 << 29) - 1, offset = 0x70001000;  // 2^31 - m
     const __m128i x = _mm_and_si128(_mm_castpd_si128(t), _mm_setr_epi32(dropped, 0, dropped, 0));
     const __m128i shifted = _mm_add_epi32(x, _mm_setr_epi32(offset, 0, offset, 0));
     const __m128i far = _mm_cmpgt_epi32(shifted, _mm_set1_epi32(INT32_MIN + (1 << 13)));
-    if (__builtin_expect(_mm_movemask_ps(_mm_castsi128_ps(far)) == 15, 1)) {
+    return _mm_movemask_ps(_mm_castsi128_ps(far)) != 15;
+}
+#endif
+inline void addweights(float& vb, float& va, double w) {
+#if FLUID_SSE2
+    const __m128d t = _mm_add_pd(_mm_cvtps_pd(_mm_setr_ps(vb, va, 0.0f, 0.0f)), _mm_set1_pd(w));
+    if (__builtin_expect(!nearfloatmidpoints(t), 1)) {
         const __m128 f = _mm_cvtpd_ps(t);
         vb = _mm_cvtss_f32(f);
         va = _mm_cvtss_f32(_mm_shuffle_ps(f, f, 1));
@@ -217,11 +222,7 @@ struct heldsum {
 // addweights for a held sum: the same two lanes, the held sum in lane 1.
 inline void addweights(float& vb, heldsum& va, double w) {
     const __m128d t = _mm_add_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&vb), va.v)), _mm_set1_pd(w));
-    constexpr std::int32_t dropped = (1 << 29) - 1, offset = 0x70001000;  // 2^31 - m
-    const __m128i x = _mm_and_si128(_mm_castpd_si128(t), _mm_setr_epi32(dropped, 0, dropped, 0));
-    const __m128i shifted = _mm_add_epi32(x, _mm_setr_epi32(offset, 0, offset, 0));
-    const __m128i far = _mm_cmpgt_epi32(shifted, _mm_set1_epi32(INT32_MIN + (1 << 13)));
-    if (__builtin_expect(_mm_movemask_ps(_mm_castsi128_ps(far)) == 15, 1)) {
+    if (__builtin_expect(!nearfloatmidpoints(t), 1)) {
         const __m128 f = _mm_cvtpd_ps(t);
         vb = _mm_cvtss_f32(f);
         va.v = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1));
