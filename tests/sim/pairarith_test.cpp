@@ -25,31 +25,12 @@ __attribute__((noinline)) float extended(float v, double w) { return fluid::addw
 __attribute__((noinline)) float fast(float v, double w) { return fluid::addweight(v, w); }
 __attribute__((noinline)) float near(float v, double w) { return fluid::addweightnear(v, w, static_cast<double>(v) + w); }
 
-// addweights, v in either lane beside a sum of 1 (which nothing here puts
-// near a midpoint): v's lane as addweight, the other lane untouched by v's.
-// Both forms, the holder's sum as a float and held in a register, must agree.
-__attribute__((noinline)) void both(float& vb, float& va, double w) {
-    float heldvb = vb;
-    fluid::heldsum held(va);
-    fluid::addweights(heldvb, held, w);
-    fluid::addweights(vb, va, w);
-    if (bits(heldvb) != bits(vb) || bits(held.value()) != bits(va)) vb = va = std::nanf("");
-}
-
 ::testing::AssertionResult sameweight(float v, double w, float got) {
-    const float want = extended(v, w), one = extended(1.0f, w);
-    float partner = v, holder = 1.0f, partner2 = 1.0f, holder2 = v;
-    both(partner, holder, w);
-    both(partner2, holder2, w);
-    const char* form = nullptr;
-    if (bits(want) != bits(got)) form = "double path";
-    else if (bits(want) != bits(partner) || bits(one) != bits(holder)) form = "two lanes, v first";
-    else if (bits(want) != bits(holder2) || bits(one) != bits(partner2)) form = "two lanes, v second";
-    if (form == nullptr) return ::testing::AssertionSuccess();
-    char buf[240];
-    std::snprintf(buf, sizeof buf, "v = %a, w = %a: extended %a, %s %a %a %a", static_cast<double>(v), w,
-                  static_cast<double>(want), form, static_cast<double>(got), static_cast<double>(partner),
-                  static_cast<double>(holder2));
+    const float want = extended(v, w);
+    if (bits(want) == bits(got)) return ::testing::AssertionSuccess();
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "v = %a, w = %a: extended %a, double path %a", static_cast<double>(v), w,
+                  static_cast<double>(want), static_cast<double>(got));
     return ::testing::AssertionFailure() << buf;
 }
 

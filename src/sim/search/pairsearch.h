@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 
 #include "sim/pairarith.h"
 #include "sim/search/screencandidates.h"
@@ -350,7 +349,7 @@ private:
         // writing them.
         storedrecord* out = records_ + next_[a];
         float sum = arho;
-        std::conditional_t<form == pairform::extended, float, heldsum> sumnear(arho_near);
+        float sumnear = arho_near;
         const float ax = x_[a], ay = y_[a];
         for (; accepted != 0; accepted &= accepted - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctzll(accepted));
@@ -366,10 +365,7 @@ private:
             ++out;
         }
         arho = sum;
-        if constexpr (form == pairform::extended)
-            arho_near = sumnear;
-        else
-            arho_near = sumnear.value();
+        arho_near = sumnear;
         next_[a] = static_cast<std::int32_t>(out - records_);
     }
 
@@ -383,8 +379,8 @@ private:
     // any pair, for the rest (0.9% of pairs at 20,000 particles fail, and
     // 13% of particles have one; a bit's test per pair costs less than
     // checking every pair of those particles).
-    template <pairform form, side sd = side::both, class nearsum = float>
-    storedrecord acceptfast(float ax, float ay, std::size_t b, float& arho, nearsum& arho_near, bool uneven) {
+    template <pairform form, side sd = side::both>
+    storedrecord acceptfast(float ax, float ay, std::size_t b, float& arho, float& arho_near, bool uneven) {
         if (sd != side::partner) ++hits_;
         // The offsets as in screen, ax and ay slot a's.
         float r;
@@ -412,14 +408,11 @@ private:
         const double q3 = static_cast<double>(q2) * q;  // exact
         if (sd != side::holder) rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
         if (sd != side::partner) arho = arho + q2;
-        if (sd == side::both)
-            addweights(rho_near_[b], arho_near, q3);
-        else if (sd == side::partner)
-            rho_near_[b] = addweight(rho_near_[b], q3);
-        else if constexpr (std::is_same_v<nearsum, float>)
-            arho_near = addweight(arho_near, q3);
-        else
-            arho_near = nearsum(addweight(arho_near.value(), q3));
+        // The two sums one by one: added in two lanes of one register they
+        // take fewer instructions but lengthen the chain from one pair's
+        // near sum to the next, and the search is slower for it.
+        if (sd != side::holder) rho_near_[b] = addweight(rho_near_[b], q3);
+        if (sd != side::partner) arho_near = addweight(arho_near, q3);
         return storedrecord{id_[b], length};
     }
 
