@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 
@@ -68,6 +69,20 @@ inline float distanceofsquares(float dx, float dy) {
     return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(dd, dd)));
 #else
     return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+#endif
+}
+
+// distanceofsquares(ax - bx, ay - by), the two differences, conversions and
+// squares in the two lanes of SSE2 registers: the same operations lane by
+// lane, then the same sum, square root and rounding.
+inline float distancebetween(float ax, float ay, float bx, float by) {
+#if FLUID_SSE2
+    const __m128d d = _mm_cvtps_pd(_mm_sub_ps(_mm_setr_ps(ax, ay, 0.0f, 0.0f), _mm_setr_ps(bx, by, 0.0f, 0.0f)));
+    const __m128d squares = _mm_mul_pd(d, d);
+    const __m128d dd = _mm_add_sd(squares, _mm_unpackhi_pd(squares, squares));
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_sqrt_sd(dd, dd)));
+#else
+    return distanceofsquares(ax - bx, ay - by);
 #endif
 }
 
@@ -254,7 +269,32 @@ template <class record>
 inline void formq(const record* n, std::int32_t count, float* qs, float* q2s) {
 #if FLUID_SSE2
     const __m128d c = _mm_set1_pd(1.0 / 25.0), one = _mm_set1_pd(1.0);
-    for (std::int32_t at = 0; at < count; at += 2) {
+    static_assert(sizeof(record) == 8 && offsetof(record, lng) == 4, "a record is j, then the length");
+    std::int32_t at = 0;
+    // Four records at a time, the lengths taken from two loads of two
+    // records each; the last one to three two at a time (no load past the
+    // run, which may end the store).
+    for (; at + 4 <= count; at += 4) {
+        // (The intrinsic loads may alias anything.)
+        const __m128 r01 = _mm_loadu_ps(reinterpret_cast<const float*>(n + at));
+        const __m128 r23 = _mm_loadu_ps(reinterpret_cast<const float*>(n + at + 2));
+        const __m128 lengths = _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128d u01 = _mm_sub_pd(one, _mm_mul_pd(_mm_cvtps_pd(lengths), c));
+        const __m128d u23 = _mm_sub_pd(one, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(lengths, lengths)), c));
+        const __m128 q = _mm_movelh_ps(_mm_cvtpd_ps(u01), _mm_cvtpd_ps(u23));
+        _mm_storeu_ps(qs + at, q);
+        _mm_storeu_ps(q2s + at, _mm_mul_ps(q, q));
+        const int marked = _mm_movemask_ps(lengths);
+        if (marked != 0) {
+            for (std::int32_t lane = 0; lane < 4; ++lane) {
+                if (!(marked & (1 << lane))) continue;
+                const float v = n[at + lane].q();
+                qs[at + lane] = v;
+                q2s[at + lane] = v * v;
+            }
+        }
+    }
+    for (; at < count; at += 2) {
         const float l0 = n[at].lng, l1 = at + 1 < count ? n[at + 1].lng : l0;
         const __m128 lengths = _mm_setr_ps(l0, l1, 0.0f, 0.0f);
         const __m128d u = _mm_sub_pd(one, _mm_mul_pd(_mm_cvtps_pd(lengths), c));

@@ -126,6 +126,22 @@ void checkdistance(float dx, float dy, long& passed) {
     ASSERT_EQ(bits(want), bits(got)) << "dx = " << dx << ", dy = " << dy;
 }
 
+// The distance from two positions, its differences formed in two lanes:
+// distanceofsquares of the two float differences, for neighbours anywhere
+// in the box, far from the origin and near it.
+TEST(pairarith, distances_between_positions_are_those_of_the_offsets) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> place(0.0f, 1200.0f), off(-25.0f, 25.0f);
+    std::uniform_int_distribution<int> scale(0, 20);
+    for (int n = 0; n < 2000000; ++n) {
+        const float ax = std::ldexp(place(gen), -scale(gen) / 2), ay = place(gen);
+        const float bx = ax + off(gen), by = n % 16 == 0 ? ay : ay + std::ldexp(off(gen), -scale(gen));
+        const float want = fluid::distanceofsquares(ax - bx, ay - by);
+        ASSERT_EQ(bits(want), bits(fluid::distancebetween(ax, ay, bx, by)))
+            << "a = " << ax << ", " << ay << ", b = " << bx << ", " << by;
+    }
+}
+
 TEST(pairarith, distances_that_pass_are_exact) {
     std::mt19937 gen(3);
     std::uniform_real_distribution<float> off(-25.0f, 25.0f);

@@ -12,8 +12,10 @@
 
 namespace fluid::detail {
 
-// How the search forms a particle's pairs (pairsearch::formof).
-enum class pairform { exact, checked, extended };
+// How the search forms a block's pairs (pairsearch::makeblock): in double
+// precision, every distance by distanceofsquares (exact) or each by the one
+// its pair's screening allows (mixed); or at extended precision.
+enum class pairform { exact, mixed, extended };
 
 // The search's pair test, on slots. The arithmetic is the model's pair
 // test, to the bit (the tests hold it to that test written plainly,
@@ -50,9 +52,8 @@ public:
           id_(slots.id.data()),
           count_(slots.count.data()),
           next_(slots.next.data()),
-          accepted_own_lower_(slots.accepted_own_lower),
-          accepted_right_lower_right_(slots.accepted_right_lower_right),
-          accepted_anti_diagonal_(slots.accepted_anti_diagonal),
+          accepted_(slots.accepted),
+          inexact_(slots.inexact),
           uneven_(slots.uneven.data()),
           sumsinrange_(slots.sumsinrange),
           records_(records.data()) {}
@@ -84,7 +85,6 @@ public:
                 const bool ownr = !tiled || (col + 1 < t.c1 && row >= t.r0);
                 const bool ownl = !tiled || (col >= t.c0 && row + 1 < t.r1);
                 const bool ownd = !tiled || (col + 1 < t.c1 && row + 1 < t.r1);
-                const owners own{owna, owna, ownr, ownl, ownd};
                 std::size_t a0, a1;
                 range(c, a0, a1);
                 const bool hasright = col < gridw;
@@ -111,45 +111,17 @@ public:
                             arho = rho_[s];
                             arho_near = rho_near_[s];
                         }
-                        const std::size_t na = l1 - (s + 1), nb = d1 - r0;
-                        if (na <= 64 && nb <= 64) {
+                        if (!making) {
                             // The counting walk screens and keeps the
                             // accepted candidates' bits; the making walk
                             // takes them.
-                            std::uint64_t A, B;
-                            if (!making) {
-                                const screened a = screen(s, s + 1, na), b = screen(s, r0, nb);
-                                A = resolve(s, s + 1, a);
-                                B = resolve(s, r0, b);
-                                accepted_own_lower_[s] = A;
-                                accepted_right_lower_right_[s] = B;
-                                if (((A & a.inexact) | (B & b.inexact)) != 0) uneven_[s] |= 1;
-                                count_[s] += popcount(A) + popcount(B);
-                            } else {
-                                A = accepted_own_lower_[s];
-                                B = accepted_right_lower_right_[s];
-                                const std::uint64_t ownbits = lowbits(a1 - (s + 1));
-                                const std::uint64_t right = lowbits(r1 - r0);
-                                switch (formof(s, 1)) {
-                                    case pairform::exact:
-                                        makeblocks<pairform::exact, tiled>(s, r0, A, ownbits, B, right, arho,
-                                                                           arho_near, own);
-                                        break;
-                                    case pairform::checked:
-                                        makeblocks<pairform::checked, tiled>(s, r0, A, ownbits, B, right, arho,
-                                                                             arho_near, own);
-                                        break;
-                                    case pairform::extended:
-                                        makeblocks<pairform::extended, tiled>(s, r0, A, ownbits, B, right, arho,
-                                                                              arho_near, own);
-                                        break;
-                                }
-                            }
+                            countblocks<tiled>(s, s + 1, a1 - (s + 1), l1 - l0, ownblock, lowerblock);
+                            countblocks<tiled>(s, r0, r1 - r0, d1 - d0, rightblock, lowerrightblock);
                         } else {
-                            offerrange<making, tiled>(s, s + 1, a1, arho, arho_near, owna, owna);
-                            offerrange<making, tiled>(s, r0, r1, arho, arho_near, owna, ownr);
-                            offerrange<making, tiled>(s, l0, l1, arho, arho_near, owna, ownl);
-                            offerrange<making, tiled>(s, d0, d1, arho, arho_near, owna, ownd);
+                            makeblock<tiled>(s, ownblock, s + 1, a1, arho, arho_near, owna, owna);
+                            makeblock<tiled>(s, rightblock, r0, r1, arho, arho_near, owna, ownr);
+                            makeblock<tiled>(s, lowerblock, l0, l1, arho, arho_near, owna, ownl);
+                            makeblock<tiled>(s, lowerrightblock, d0, d1, arho, arho_near, owna, ownd);
                         }
                         if (owna) {
                             rho_[s] = arho;
@@ -170,30 +142,10 @@ public:
                             arho = rho_[s];
                             arho_near = rho_near_[s];
                         }
-                        if (r1 - r0 <= 64) {
-                            if (!making) {
-                                const screened d = screen(s, r0, r1 - r0);
-                                const std::uint64_t D = resolve(s, r0, d);
-                                accepted_anti_diagonal_[s] = D;
-                                if ((D & d.inexact) != 0) uneven_[s] |= 2;
-                                count_[s] += popcount(D);
-                            } else {
-                                const std::uint64_t D = accepted_anti_diagonal_[s];
-                                switch (formof(s, 2)) {
-                                    case pairform::exact:
-                                        makeside<pairform::exact, tiled>(s, r0, D, arho, arho_near, ownl, ownr);
-                                        break;
-                                    case pairform::checked:
-                                        makeside<pairform::checked, tiled>(s, r0, D, arho, arho_near, ownl, ownr);
-                                        break;
-                                    case pairform::extended:
-                                        makeside<pairform::extended, tiled>(s, r0, D, arho, arho_near, ownl, ownr);
-                                        break;
-                                }
-                            }
-                        } else {
-                            offerrange<making, tiled>(s, r0, r1, arho, arho_near, ownl, ownr);
-                        }
+                        if (!making)
+                            countblock<tiled>(s, r0, r1 - r0, antidiagonalblock);
+                        else
+                            makeblock<tiled>(s, antidiagonalblock, r0, r1, arho, arho_near, ownl, ownr);
                         if (ownl) {
                             rho_[s] = arho;
                             rho_near_[s] = arho_near;
@@ -258,124 +210,215 @@ private:
         return static_cast<real>(dx) * dx + static_cast<real>(dy) * dy < h2;
     }
 
-    // How slot a's pairs of the given walk (bit 0: own, right, lower and
-    // lower-right; bit 1: anti-diagonal) are made: in double precision when
-    // the density sums start in addweight's range, the distances by
-    // distanceofsquares when every pair of the walk passes squaresexact and
-    // by distancechecked when some do not; otherwise at extended precision.
-    pairform formof(std::size_t a, std::uint8_t walkbit) const {
-        if (!sumsinrange_) return pairform::extended;
-        return (uneven_[a] & walkbit) == 0 ? pairform::exact : pairform::checked;
+    // Where the masks of slot a's block are (word 1 for candidates 64 to
+    // 127): the slot's first words together, then its second ones, which
+    // only crowded cells' particles touch.
+    static std::size_t maskat(std::size_t a, searchblock block, std::size_t word = 0) {
+        return (a * maskwords + word) * searchblocks + block;
     }
 
-    // Which sides of a pair a tile makes (walk): the holder's, and the
-    // partner's in each of the holder's four blocks.
-    enum class side { both, holder, partner };
-    struct owners {
-        bool holder, own, right, lower, lowerright;
-    };
+    // Keeps what the counting walk found of slot a's block: the accepted
+    // candidates and, of those, the ones that fail squaresexact.
+    void note(std::size_t a, searchblock block, std::uint64_t accepted, std::uint64_t inexact) {
+        accepted_[maskat(a, block)] = accepted;
+        count_[a] += popcount(accepted);
+        if (inexact != 0) {
+            inexact_[maskat(a, block)] = inexact;
+            uneven_[a] |= static_cast<std::uint8_t>(1u << block);
+        }
+    }
 
-    // Makes slot a's partners among its own and lower cells' slots (bits A,
-    // from slot a + 1) and its right and lower-right cells' (bits B, from
-    // r0) in the plain pair test's order: own, right, lower, lower-right.
-    template <pairform form, bool tiled>
-    void makeblocks(std::size_t a, std::size_t r0, std::uint64_t A, std::uint64_t own, std::uint64_t B,
-                    std::uint64_t right, float& arho, float& arho_near, const owners& sides) {
-        if (!tiled || (sides.holder && sides.right && sides.lower && sides.lowerright)) {
-            make<form, side::both>(a, a + 1, A & own, arho, arho_near);
-            make<form, side::both>(a, r0, B & right, arho, arho_near);
-            make<form, side::both>(a, a + 1, A & ~own, arho, arho_near);
-            make<form, side::both>(a, r0, B & ~right, arho, arho_near);
+    // Counts slot a's pairs among the n candidates from slot t0 (block
+    // `block`): kept as bits where n <= 128 (both words of the block where
+    // n > 64, the inexact ones both or neither), offered in runs of 64
+    // otherwise.
+    template <bool tiled>
+    void countblock(std::size_t a, std::size_t t0, std::size_t n, searchblock block) {
+        if (n > 64 * maskwords) {
+            float unused = 0, unusednear = 0;
+            offerrange<false, tiled>(a, t0, t0 + n, unused, unusednear, true, true);
             return;
         }
-        makeside<form, true>(a, a + 1, A & own, arho, arho_near, sides.holder, sides.own);
-        makeside<form, true>(a, r0, B & right, arho, arho_near, sides.holder, sides.right);
-        makeside<form, true>(a, a + 1, A & ~own, arho, arho_near, sides.holder, sides.lower);
-        makeside<form, true>(a, r0, B & ~right, arho, arho_near, sides.holder, sides.lowerright);
+        const screened c = screen(a, t0, std::min<std::size_t>(n, 64));
+        const std::uint64_t accepted = resolve(a, t0, c);
+        if (n <= 64) {
+            note(a, block, accepted, accepted & c.inexact);
+            return;
+        }
+        const screened more = screen(a, t0 + 64, n - 64);
+        const std::uint64_t further = resolve(a, t0 + 64, more);
+        accepted_[maskat(a, block)] = accepted;
+        accepted_[maskat(a, block, 1)] = further;
+        count_[a] += popcount(accepted) + popcount(further);
+        if (((accepted & c.inexact) | (further & more.inexact)) != 0) {
+            inexact_[maskat(a, block)] = accepted & c.inexact;
+            inexact_[maskat(a, block, 1)] = further & more.inexact;
+            uneven_[a] |= static_cast<std::uint8_t>(1u << block);
+        }
     }
+
+    // countblock for two blocks that lie one after the other, n1 and n2
+    // candidates from slot t0: screened as one where they fit 64 bits.
+    template <bool tiled>
+    void countblocks(std::size_t a, std::size_t t0, std::size_t n1, std::size_t n2, searchblock first,
+                     searchblock second) {
+        if (n1 + n2 > 64) {
+            countblock<tiled>(a, t0, n1, first);
+            countblock<tiled>(a, t0 + n1, n2, second);
+            return;
+        }
+        const screened c = screen(a, t0, n1 + n2);
+        const std::uint64_t accepted = resolve(a, t0, c), inexact = accepted & c.inexact;
+        const std::uint64_t low = lowbits(n1);
+        note(a, first, accepted & low, inexact & low);
+        // (n1 is 64 only where n2 is 0.)
+        note(a, second, n1 < 64 ? accepted >> n1 : 0, n1 < 64 ? inexact >> n1 : 0);
+    }
+
+    // Makes slot a's pairs of block `block`, the candidates t0 .. t1 - 1,
+    // for the sides the tile owns: from the counting walk's bits, in double
+    // precision when the density sums start in addweight's range, each
+    // distance by distanceofsquares where its pair passes squaresexact and
+    // by distancechecked where it does not; otherwise at extended precision.
+    // A block of more than 128 candidates is screened again.
+    template <bool tiled>
+    void makeblock(std::size_t a, searchblock block, std::size_t t0, std::size_t t1, float& arho,
+                   float& arho_near, bool holder, bool partner) {
+        if (tiled && !(holder || partner)) return;
+        if (t1 - t0 > 64 * maskwords) {
+            offerrange<true, tiled>(a, t0, t1, arho, arho_near, holder, partner);
+            return;
+        }
+        makeword<tiled>(a, block, 0, t0, arho, arho_near, holder, partner);
+        if (t1 - t0 > 64) makeword<tiled>(a, block, 1, t0 + 64, arho, arho_near, holder, partner);
+    }
+
+    // makeblock for the candidates of one word of the block's masks, from
+    // slot t0.
+    template <bool tiled>
+    void makeword(std::size_t a, searchblock block, std::size_t word, std::size_t t0, float& arho,
+                  float& arho_near, bool holder, bool partner) {
+        const std::uint64_t accepted = accepted_[maskat(a, block, word)];
+        if (!sumsinrange_)
+            makeside<pairform::extended, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
+        else if ((uneven_[a] >> block & 1) == 0)
+            makeside<pairform::exact, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
+        else
+            makeside<pairform::mixed, tiled>(a, t0, accepted, arho, arho_near, holder, partner,
+                                             inexact_[maskat(a, block, word)]);
+    }
+
+    // Which sides of a pair a tile makes (walk): the holder's, the
+    // partner's, or both.
+    enum class side { both, holder, partner };
 
     // make, for the sides a tile owns.
     template <pairform form, bool tiled>
     void makeside(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near,
-                  bool holder, bool partner) {
+                  bool holder, bool partner, std::uint64_t inexact = 0) {
         if (!tiled || (holder && partner))
-            make<form, side::both>(a, t0, accepted, arho, arho_near);
+            make<form, side::both>(a, t0, accepted, arho, arho_near, inexact);
         else if (holder)
-            make<form, side::holder>(a, t0, accepted, arho, arho_near);
+            make<form, side::holder>(a, t0, accepted, arho, arho_near, inexact);
         else if (partner)
-            make<form, side::partner>(a, t0, accepted, arho, arho_near);
+            make<form, side::partner>(a, t0, accepted, arho, arho_near, inexact);
     }
 
     // Makes, in slot order, the records of the accepted candidates t0 + k
     // for the bits k of `accepted`, into slot a's run: in double precision
-    // (pairarith.h) or at extended precision.
+    // (pairarith.h), the form `mixed` checking the distances of the pairs
+    // whose bits `inexact` has, or at extended precision.
     template <pairform form, side sd = side::both>
-    void make(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near) {
+    void make(std::size_t a, std::size_t t0, std::uint64_t accepted, float& arho, float& arho_near,
+              std::uint64_t inexact) {
         if constexpr (sd == side::partner) {
             for (; accepted != 0; accepted &= accepted - 1) {
-                const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
+                const auto k = static_cast<std::size_t>(__builtin_ctzll(accepted));
                 if constexpr (form == pairform::extended)
-                    accept<sd>(a, b, arho, arho_near);
+                    accept<sd>(a, t0 + k, arho, arho_near);
                 else
-                    acceptfast<form == pairform::checked, sd>(a, b, arho, arho_near);
+                    acceptfast<form, sd>(x_[a], y_[a], t0 + k, arho, arho_near, (inexact >> k & 1) != 0);
             }
             return;
         }
         // No test for an empty set: whether a block has partners is as good
-        // as random, and the loop's own test does the job. The cursor is
-        // kept here: written through the record pointer it would be reloaded
-        // after every record.
+        // as random, and the loop's own test does the job. The cursor, the
+        // holder's position and its sums are kept here: through the record
+        // pointer, the slots and the references they would be reloaded (and
+        // the near sum stored) after every record, no store of the loop
+        // writing them.
         storedrecord* out = records_ + next_[a];
+        float sum = arho;
+        float sumnear = arho_near;
+        const float ax = x_[a], ay = y_[a];
         for (; accepted != 0; accepted &= accepted - 1) {
-            const std::size_t b = t0 + static_cast<std::size_t>(__builtin_ctzll(accepted));
-            const storedrecord n = form == pairform::extended
-                                       ? accept<sd>(a, b, arho, arho_near)
-                                       : acceptfast<form == pairform::checked, sd>(a, b, arho, arho_near);
-            *out = n;
+            const auto k = static_cast<std::size_t>(__builtin_ctzll(accepted));
+            storedrecord n;
+            if constexpr (form == pairform::extended)
+                n = accept<sd>(a, t0 + k, sum, sumnear);
+            else
+                n = acceptfast<form, sd>(ax, ay, t0 + k, sum, sumnear, (inexact >> k & 1) != 0);
+            // Field by field: two stores where the record whole would be
+            // put together in a general register first.
+            out->j = n.j;
+            out->lng = n.lng;
             ++out;
         }
+        arho = sum;
+        arho_near = sumnear;
         next_[a] = static_cast<std::int32_t>(out - records_);
     }
 
     // accept in double precision, for density sums in addweight's range:
     // the same bits with no extended arithmetic (but in the rare cases that the
     // proofs leave to it) and no trip through memory between the two kinds
-    // of register. `checked`: the pair may fail squaresexact, and its
-    // distance is checked instead (0.9% of pairs at 20,000 particles fail,
-    // and 13% of particles have one; the check costs less than taking those
-    // particles' pairs at extended precision).
-    template <bool checked, side sd = side::both>
-    storedrecord acceptfast(std::size_t a, std::size_t b, float& arho, float& arho_near) {
+    // of register. The distance by distanceofsquares for a pair that passes
+    // squaresexact (`exact`: every pair of the block; `mixed`: the pairs
+    // without `uneven`, which says that screening found the pair failing
+    // it, on these same dx and dy), and by distancechecked, which holds for
+    // any pair, for the rest (0.9% of pairs at 20,000 particles fail, and
+    // 13% of particles have one; a bit's test per pair costs less than
+    // checking every pair of those particles).
+    template <pairform form, side sd = side::both>
+    storedrecord acceptfast(float ax, float ay, std::size_t b, float& arho, float& arho_near, bool uneven) {
         if (sd != side::partner) ++hits_;
-        const float dx = x_[a] - x_[b];  // as in screen
-        const float dy = y_[a] - y_[b];
+        // The offsets as in screen, ax and ay slot a's.
         float r;
-        if (!checked)
-            r = distanceofsquares(dx, dy);
-        else if (__builtin_expect(!distancechecked(dx, dy, r), 0))
-            r = distanceextended(dx, dy);
+        if (form == pairform::exact || __builtin_expect(!uneven, 1)) {
+            r = distancebetween(ax, ay, x_[b], y_[b]);
+        } else {
+            const float dx = ax - x_[b], dy = ay - y_[b];
+            if (__builtin_expect(!distancechecked(dx, dy, r), 0)) r = distanceextended(dx, dy);
+        }
         // qofdistanceformed written out: returning the pair through a
         // struct was measurably slower on this path.
         const double u = qbydouble(r);
         // u <= 1 always holds here: r is a square root, never negative.
-        const bool bydouble = u >= 0x1p-10 && !nearfloatmidpoint(u);
-        const float q = bydouble ? static_cast<float>(u) : qofdistanceextended(r);
+        // The record's length: r, or -r where q takes the extended form
+        // (storedrecord::of), chosen on the two paths rather than from a
+        // flag kept past them.
+        float q, length = r;
+        if (__builtin_expect(u >= 0x1p-10 && !nearfloatmidpoint(u), 1)) {
+            q = static_cast<float>(u);
+        } else {
+            q = qofdistanceextended(r);
+            length = -r;
+        }
         const float q2 = q * q;  // exact product rounded once, as above
         const double q3 = static_cast<double>(q2) * q;  // exact
-        if (sd != side::holder) {
-            rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
-            rho_near_[b] = addweight(rho_near_[b], q3);
-        }
-        if (sd != side::partner) {
-            arho = arho + q2;
-            arho_near = addweight(arho_near, q3);
-        }
-        return storedrecord::of(id_[b], r, bydouble);
+        if (sd != side::holder) rho_[b] = rho_[b] + q2;  // one addition of two floats, as above
+        if (sd != side::partner) arho = arho + q2;
+        // The two sums one by one: added in two lanes of one register they
+        // take fewer instructions but lengthen the chain from one pair's
+        // near sum to the next, and the search is slower for it.
+        if (sd != side::holder) rho_near_[b] = addweight(rho_near_[b], q3);
+        if (sd != side::partner) arho_near = addweight(arho_near, q3);
+        return storedrecord{id_[b], length};
     }
 
     // Offers the particles of slots t0 .. t1 - 1, in order, to slot a. The
-    // pairs are made in double precision, their distances checked
-    // (distancechecked holds for any pair), when the density sums start in
+    // pairs are made in double precision, the distances of those that fail
+    // squaresexact checked, when the density sums start in
     // addweight's range.
     template <bool making, bool tiled>
     void offerrange(std::size_t a, std::size_t t0, std::size_t t1, float& arho, float& arho_near, bool holder,
@@ -383,9 +426,11 @@ private:
         if (tiled && !(holder || (making && partner))) return;
         while (t0 < t1) {
             const std::size_t n = std::min<std::size_t>(t1 - t0, 64);
-            const std::uint64_t accepted = resolve(a, t0, screen(a, t0, n));
+            const screened c = screen(a, t0, n);
+            const std::uint64_t accepted = resolve(a, t0, c);
             if (making && sumsinrange_)
-                makeside<pairform::checked, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
+                makeside<pairform::mixed, tiled>(a, t0, accepted, arho, arho_near, holder, partner,
+                                                 accepted & c.inexact);
             else if (making)
                 makeside<pairform::extended, tiled>(a, t0, accepted, arho, arho_near, holder, partner);
             else
@@ -426,9 +471,8 @@ private:
     const std::int32_t* id_;
     std::int32_t* count_;
     std::int32_t* next_;
-    std::uint64_t* accepted_own_lower_;
-    std::uint64_t* accepted_right_lower_right_;
-    std::uint64_t* accepted_anti_diagonal_;
+    std::uint64_t* accepted_;
+    std::uint64_t* inexact_;
     std::uint8_t* uneven_;
     bool sumsinrange_;
     storedrecord* records_;

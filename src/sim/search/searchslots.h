@@ -24,6 +24,15 @@ struct position {
 
 namespace fluid::detail {
 
+// A holder's blocks of candidates, in the order the plain pair test offers
+// them: its own cell's later slots, the right, lower and lower-right cells'
+// slots, and, as the lower particle of an anchor, the anchor's right cell
+// (anti-diagonal pairs).
+enum searchblock : std::uint8_t { ownblock, rightblock, lowerblock, lowerrightblock, antidiagonalblock };
+inline constexpr std::size_t searchblocks = 5;
+// The words of a block's masks: blocks of up to 128 candidates have them.
+inline constexpr std::size_t maskwords = 2;
+
 // The search works on a copy of the binned particles' positions and density
 // sums laid out cell by cell in the order it visits the cells (column by
 // column, top to bottom), so that every cell's particles, and a cell and the
@@ -39,17 +48,19 @@ struct searchslots {
     // By slot: the number of records the particle holds, and where the next
     // one goes.
     std::vector<std::int32_t> count, next;
-    // By slot: the accepted candidates, bit k for the k-th slot of the
-    // block, as the counting walk found them for the making walk: the own
-    // and lower cells, the right and lower-right cells, and the anti-diagonal
-    // right cell. They live in the context's workspace (scratch.h), from the
-    // counting walk to the making walk.
-    std::uint64_t* accepted_own_lower = nullptr;
-    std::uint64_t* accepted_right_lower_right = nullptr;
-    std::uint64_t* accepted_anti_diagonal = nullptr;
-    // By slot: bit 0 (own, right, lower and lower-right partners) and bit 1
-    // (anti-diagonal partners) are set when a pair of that walk fails
-    // squaresexact, so that the walk's distances must be checked.
+    // By slot, for each of the particle's blocks of candidates (searchblock):
+    // the accepted candidates, bit k for the k-th slot of the block, as the
+    // counting walk found them for the making walk, and of those the ones
+    // that fail squaresexact (written only where there are any: the block's
+    // bit in `uneven` says so), maskwords words a block, the second for
+    // candidates 64 to 127 (only written where the block has them). Blocks
+    // of more than 128 candidates have neither and are screened again. They
+    // live in the context's workspace (scratch.h), from the counting walk to
+    // the making walk, slot a's words from a * searchblocks * maskwords.
+    std::uint64_t* accepted = nullptr;
+    std::uint64_t* inexact = nullptr;
+    // By slot: bit b set when an accepted pair of block b fails
+    // squaresexact, so that the pair's distance must be checked.
     std::vector<std::uint8_t> uneven;
     // Whether every density sum starts where the double-precision forms
     // of the search hold (addweight): zero or in [2^-126, 2^100).
@@ -96,12 +107,13 @@ struct searchslots {
         }
     }
 
-    // The accepted candidates' masks for `slots` slots, in `workspace`.
+    // The accepted and inexact candidates' masks for `slots` slots, in
+    // `workspace`.
     void takemasks(scratch& workspace, std::size_t slots) {
-        workspace.begin(3 * scratch::room<std::uint64_t>(slots));
-        accepted_own_lower = workspace.take<std::uint64_t>(slots);
-        accepted_right_lower_right = workspace.take<std::uint64_t>(slots);
-        accepted_anti_diagonal = workspace.take<std::uint64_t>(slots);
+        const std::size_t words = slots * searchblocks * maskwords;
+        workspace.begin(2 * scratch::room<std::uint64_t>(words));
+        accepted = workspace.take<std::uint64_t>(words);
+        inexact = workspace.take<std::uint64_t>(words);
     }
 
     // Copies the binned particles of `cells` into the slots, on the threads
