@@ -35,15 +35,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int steps = argc > 2 ? std::atoi(argv[2]) : 100;
-    std::FILE* f = std::fopen(argv[1], "rb");
-    if (!f || steps < 1) {
+    std::vector<point> pool;
+    if (steps < 1 || !readpool(argv[1], pool)) {
         std::fprintf(stderr, "fluid2d-phasetimes: cannot read %s\n", argv[1]);
         return 2;
     }
-    std::vector<point> pool;
-    point p;
-    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
-    std::fclose(f);
     world w;
     stepcontext ctx;
     placepool(w, pool);

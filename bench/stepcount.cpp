@@ -22,15 +22,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fluid2d-stepcount POOLFILE STEPS [sse2]\n");
         return 2;
     }
-    std::FILE* f = std::fopen(argv[1], "rb");
-    if (!f) {
+    std::vector<point> pool;
+    if (!readpool(argv[1], pool)) {
         std::fprintf(stderr, "fluid2d-stepcount: cannot read %s\n", argv[1]);
         return 2;
     }
-    std::vector<point> pool;
-    point p;
-    while (std::fread(&p, sizeof p, 1, f) == 1) pool.push_back(p);
-    std::fclose(f);
     world w;
     stepcontext ctx;
     if (baseline) ctx.searchwithavx2 = false;
